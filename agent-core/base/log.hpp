@@ -1,0 +1,63 @@
+// The agent's structured log: one line per event,
+//   2026-12-15T05:09:11.123456Z  INFO agent_core::agent: event_name field="text" other=shown
+// Text values are written between double quotes in a debug form; shown values (paths, errors,
+// numbers, switches) as they are displayed. Every value is escaped so that outside text can never
+// break a line or forge another event.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvanta::log {
+
+enum class Level { Info, Warn, Error };
+
+// Targets: the part of the program that writes the event.
+inline constexpr std::string_view kApprovals = "agent_core::approvals";
+inline constexpr std::string_view kAgent = "agent_core::agent";
+inline constexpr std::string_view kCloud = "agent_core::cloud";
+inline constexpr std::string_view kSkills = "agent_core::skills";
+inline constexpr std::string_view kShell = "orvanta_agent";
+
+// One named field of an event. Build it with text(), shown(), number() or flag().
+struct Field {
+  std::string_view name;
+  std::string value;  // already in its written form
+};
+Field text(std::string_view name, std::string_view value);
+Field shown(std::string_view name, std::string_view value);
+Field number(std::string_view name, std::int64_t value);
+Field flag(std::string_view name, bool value);
+
+// Where lines go. write_line receives one whole line without its line break.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void write_line(std::string_view line) = 0;
+};
+
+// Installs the process-wide sink (nullptr: events are dropped). Thread-safe.
+void set_sink(std::shared_ptr<Sink> sink);
+
+// A sink that writes to a file descriptor, one write per line, under a lock.
+std::shared_ptr<Sink> fd_sink(int fd);
+
+// Formats one event line (without its line break) with the given UTC time in microseconds.
+std::string format_line(std::int64_t unix_micros, Level level, std::string_view target,
+                        std::string_view message, std::initializer_list<Field> fields);
+
+void event(Level level, std::string_view target, std::string_view message,
+           std::initializer_list<Field> fields = {});
+inline void info(std::string_view target, std::string_view message,
+                 std::initializer_list<Field> fields = {}) {
+  event(Level::Info, target, message, fields);
+}
+inline void warn(std::string_view target, std::string_view message,
+                 std::initializer_list<Field> fields = {}) {
+  event(Level::Warn, target, message, fields);
+}
+
+}  // namespace orvanta::log

@@ -1,0 +1,34 @@
+// Unicode text helpers. Text is UTF-8 in std::string; "characters" are Unicode scalar values.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvanta::text {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes bytes as UTF-8, replacing each maximal invalid subsequence with one U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// The number of scalar values in valid UTF-8 text.
+std::size_t char_count(std::string_view utf8);
+
+// The first (last) `n` scalar values of valid UTF-8 text, or the whole text when it is shorter.
+std::string_view first_chars(std::string_view utf8, std::size_t n);
+std::string_view last_chars(std::string_view utf8, std::size_t n);
+
+// True for a code point with the Unicode White_Space property.
+bool is_unicode_space(char32_t c);
+
+// Removes Unicode white space at both ends.
+std::string_view trim(std::string_view utf8);
+
+// True when the text holds a control character (Unicode general category Cc).
+bool has_control_char(std::string_view utf8);
+
+// Full Unicode lower-casing (ICU, root locale).
+std::string to_lower(std::string_view utf8);
+
+}  // namespace orvanta::text

@@ -1,0 +1,40 @@
+// Path rules and file queries of the host this build runs on (the POSIX flavour on Linux).
+// The Windows rules are pure logic in platform/windows_paths.hpp; both flavours share the
+// algorithms that take a path flavour and a file probe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace orvanta::host {
+
+// A full path of this host (POSIX: starts with '/').
+bool is_absolute_path(std::string_view path);
+
+// Paths equal component by component (repeated and trailing separators and "." after the
+// first component do not count; letters compare exactly).
+bool same_path(std::string_view a, std::string_view b);
+
+// `folder` joined with `name`, with one separator between them.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The last component, or empty when the path has none (a root).
+std::string file_name(std::string_view path);
+
+// Following links: the entry exists and is neither a folder nor a link.
+bool is_regular_file(std::string_view path);
+
+// Following links: the entry exists and is a folder.
+bool is_folder(std::string_view path);
+
+// The operating system's canonical form of an existing path, or its error text
+// ("<strerror> (os error N)").
+Result<std::string> canonical_path(std::string_view path);
+
+// The system's description of an errno value: strerror, then " (os error N)".
+std::string os_error_text(int error_number);
+
+}  // namespace orvanta::host

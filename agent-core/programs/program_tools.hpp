@@ -1,0 +1,62 @@
+// Program tools as the cloud offers them: reading the offers, filling blanks, the command line
+// shown in the window, and each tool's standing for the window's status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "approvals/state.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace orvanta {
+
+// One part of an offered tool's argument list: a literal, or a blank with its description.
+struct ToolArg {
+  enum class Kind { Literal, Blank };
+  Kind kind = Kind::Literal;
+  std::string text;         // the literal's text, or the blank's name
+  std::string description;  // a blank's description (empty for literals)
+};
+
+struct ProgramTool {
+  std::string name;
+  std::string description;
+  std::string command;
+  std::vector<ToolArg> args;
+};
+
+// An offered program's or skill's standing in the window.
+enum class Standing { Approved, Waiting, Changed, MissingProgram };
+std::string_view standing_text(Standing standing);  // "approved", "waiting", "changed", "missing-program"
+
+// The window's status record of one offered program tool.
+struct ProgramStatus {
+  std::string name;
+  std::string description;
+  std::string command_line;
+  Standing status = Standing::Waiting;
+  std::optional<std::string> path;
+};
+
+// The valid tools among the first 20 entries, in order; a repeated name keeps its first entry.
+std::vector<ProgramTool> program_tools(const std::vector<json::Json>& offers);
+Result<ProgramTool> parse_program_tool(const json::Json& entry);
+
+// The approval form of a tool's argument list (blank descriptions dropped).
+std::vector<ArgPart> arg_parts(const std::vector<ToolArg>& args);
+
+// The argument texts of an approval filled from a call's `values`, or "Fill in '{}'.".
+Result<std::vector<std::string>> fill_blanks(const std::vector<ArgPart>& parts, const json::Json& values);
+
+// The command line shown in the window.
+std::string display_command_line(const ProgramTool& tool);
+
+// One ProgramStatus per tool, in the tools' order.
+std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools,
+                                                  const State& state,
+                                                  const std::optional<std::string>& search_path);
+
+}  // namespace orvanta

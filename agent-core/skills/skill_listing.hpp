@@ -1,0 +1,43 @@
+// Skill offers as the cloud sends them, validated into SkillListings, and the small routines over
+// skill file lists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "approvals/state.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace orvanta {
+
+// One validated skill offer; files sorted by the bytes of their paths.
+struct SkillListing {
+  std::string name;
+  std::vector<SyncedFile> files;
+};
+
+// The readable listings among the first 50 entries, in order (each unreadable entry logged as
+// the warning skill_unreadable); a repeated name keeps its first listing.
+std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers);
+Result<SkillListing> parse_skill_listing(const json::Json& entry);
+
+// The skill-name rule "^[a-z][a-z0-9_-]{0,39}$", matched against the whole name.
+bool is_skill_name(std::string_view name);
+
+// The skill-file path rule.
+bool is_skill_relative_path(std::string_view path);
+
+// The listing's file whose path equals `path` exactly, or none.
+std::optional<SyncedFile> skill_file_by_path(const SkillListing& listing, std::string_view path);
+
+// True when the lower-case hex SHA-256 of `bytes` equals `id` exactly.
+bool content_matches_id(std::string_view bytes, std::string_view id);
+
+// The (path, id) pairs sorted by path, then id, byte by byte.
+std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<SyncedFile>& files);
+
+}  // namespace orvanta

@@ -1,0 +1,67 @@
+# Shared build settings and the small helpers every area's CMakeLists uses.
+include_guard(GLOBAL)
+
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+find_package(Threads REQUIRED)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+if(ORVANTA_TESTS AND NOT ORVANTA_FUZZ)
+  find_package(GTest REQUIRED)
+  enable_testing()
+endif()
+
+set(ORVANTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wconversion -Wsign-conversion -Wimplicit-fallthrough)
+
+add_library(orvanta_options INTERFACE)
+target_compile_options(orvanta_options INTERFACE ${ORVANTA_WARNINGS})
+target_include_directories(orvanta_options INTERFACE ${PROJECT_SOURCE_DIR}/agent-core)
+if(ORVANTA_SANITIZE)
+  target_compile_options(orvanta_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+  target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ORVANTA_FUZZ)
+  target_compile_options(orvanta_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer)
+  target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# orvanta_library(NAME SOURCES ... DEPS ...): one static library of an area.
+function(orvanta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC orvanta_options ${ARG_DEPS})
+endfunction()
+
+# orvanta_test(NAME SOURCES ... DEPS ... [ENV ...]): one GoogleTest binary, registered with ctest.
+function(orvanta_test name)
+  if(NOT ORVANTA_TESTS OR ORVANTA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvanta_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(ARG_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+  endif()
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# orvanta_fuzzer(NAME SOURCES ... DEPS ...): one libFuzzer target (built only with ORVANTA_FUZZ).
+function(orvanta_fuzzer name)
+  if(NOT ORVANTA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvanta_options ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
