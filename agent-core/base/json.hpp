@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,10 +24,15 @@ inline constexpr int kMaxDepth = 127;
 // Strict pull reader over UTF-8 text: exactly standard JSON (RFC 8259), no comments, no trailing
 // commas, no byte-order mark, no bytes that are not UTF-8; white space is blank, tab, LF and CR.
 // Every error is a short description with the place where the fault was found.
+//
+// A value of another kind than the one asked for (or a number that read_u64 does not take) is
+// refused without consuming anything. A text that is not JSON ends the reading: every later call
+// fails with the same error.
 class Reader {
  public:
   enum class Kind { Object, Array, String, Number, Bool, Null };
 
+  // Reads `text` in place: the text must outlive the reader.
   explicit Reader(std::string_view text);
 
   // The kind of the next value, without consuming it.
@@ -63,9 +70,32 @@ class Reader {
   std::string error_here(std::string_view what) const;
 
  private:
+  // A container opened with begin_object or begin_array and not yet closed.
+  struct Open {
+    bool object;
+    bool has_members;
+  };
+
   std::string_view text_;
   std::size_t pos_ = 0;
-  // Implementation state (the expected next token) is added by the implementation.
+  std::vector<Open> open_;
+  bool value_expected_ = true;  // the next call reads a value
+  bool complete_ = false;       // the outermost value has been read whole
+  std::optional<std::string> error_;  // set once the text proved not to be JSON
+
+  std::string describe_at(std::size_t at, std::string_view what) const;
+  Failure<std::string> fault_at(std::size_t at, std::string_view what);
+  void skip_white_space();
+  Status<> expect_value();
+  void value_consumed();
+  Status<> scan_string(std::string* out);
+  Status<> scan_escape(std::string* out);
+  Result<std::string_view> scan_number();
+  Status<> scan_literal(std::string_view word);
+  template <typename Sink>
+  Status<> scan_member_key(Sink& sink);
+  template <typename Sink>
+  Status<> scan_value(Sink& sink);
   friend struct ReaderAccess;
 };
 

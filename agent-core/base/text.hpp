@@ -19,6 +19,14 @@ std::size_t char_count(std::string_view utf8);
 std::string_view first_chars(std::string_view utf8, std::size_t n);
 std::string_view last_chars(std::string_view utf8, std::size_t n);
 
+// Reads the scalar value that starts at byte `pos` (pos < size) and moves `pos` past it. An
+// ill-formed sequence there reads as U+FFFD and `pos` moves past its maximal subpart, as
+// decode_utf8_lossy does.
+char32_t next_char(std::string_view utf8, std::size_t& pos);
+
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t c);
+
 // True for a code point with the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 

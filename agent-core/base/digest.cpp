@@ -1,0 +1,137 @@
+#include "base/digest.hpp"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <openssl/evp.h>
+
+namespace orvanta {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+[[noreturn]] void die(const char* what) {
+  std::fprintf(stderr, "fatal: %s\n", what);
+  std::abort();
+}
+
+// The value of a base64 digit, or -1 for any other character ('=' included).
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  // A failure here means the crypto library itself is broken; no digest can be trusted then.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+      length != digest.size()) {
+    die("SHA-256 is not available from the crypto library");
+  }
+  return digest;
+}
+
+std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes)); }
+
+std::string hex_lower(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t b : bytes) {
+    text.push_back(kHexDigits[b >> 4]);
+    text.push_back(kHexDigits[b & 0x0F]);
+  }
+  return text;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  const auto at = [&bytes](std::size_t index) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[index])); };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+    text.push_back(kBase64Alphabet[group >> 18]);
+    text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
+    text.push_back(kBase64Alphabet[(group >> 6) & 0x3F]);
+    text.push_back(kBase64Alphabet[group & 0x3F]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    const std::uint32_t group = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
+    text.push_back(kBase64Alphabet[group >> 18]);
+    text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
+    text.push_back(rest == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=');
+    text.push_back('=');
+  }
+  return text;
+}
+
+Result<std::string> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) {
+    return fail("base64 text has " + std::to_string(text.size()) +
+                " characters, which is not a multiple of 4");
+  }
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  const std::size_t digits = text.size() - padding;
+  std::string bytes;
+  bytes.reserve(digits / 4 * 3 + 2);
+  std::uint32_t group = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const int value = base64_value(text[i]);
+    if (value < 0) {
+      return fail("base64 text has an invalid character at position " + std::to_string(i + 1));
+    }
+    group = group << 6 | static_cast<std::uint32_t>(value);
+    if (i % 4 == 3) {
+      bytes.push_back(static_cast<char>(group >> 16));
+      bytes.push_back(static_cast<char>((group >> 8) & 0xFF));
+      bytes.push_back(static_cast<char>(group & 0xFF));
+      group = 0;
+    }
+  }
+  // The last group: two digits give one byte, three digits two; the bits beyond them must be 0.
+  if (padding == 2) {
+    if ((group & 0x0F) != 0) return fail("base64 text has non-zero bits before its padding");
+    bytes.push_back(static_cast<char>(group >> 4));
+  } else if (padding == 1) {
+    if ((group & 0x03) != 0) return fail("base64 text has non-zero bits before its padding");
+    bytes.push_back(static_cast<char>(group >> 10));
+    bytes.push_back(static_cast<char>((group >> 2) & 0xFF));
+  }
+  return bytes;
+}
+
+bool random_bytes(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::string random_hex_id() {
+  std::array<std::uint8_t, 16> bytes{};
+  // An id must never be guessable: without a working random source there is no safe way on.
+  if (!random_bytes(bytes)) die("the operating system's random source failed");
+  return hex_lower(bytes);
+}
+
+}  // namespace orvanta

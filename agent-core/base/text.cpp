@@ -1,0 +1,265 @@
+#include "base/text.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+namespace orvanta::text {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+unsigned char byte_at(std::string_view s, std::size_t pos) {
+  return static_cast<unsigned char>(s[pos]);
+}
+
+bool is_continuation(unsigned char b) { return (b & 0xC0u) == 0x80u; }
+
+// The length of the run of ASCII bytes that starts at `pos`, eight bytes at a time.
+std::size_t ascii_run(std::string_view s, std::size_t pos) {
+  const std::size_t start = pos;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (pos + 8 <= s.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    pos += 8;
+  }
+  while (pos < s.size() && byte_at(s, pos) < 0x80) ++pos;
+  return pos - start;
+}
+
+bool is_ascii(std::string_view s) { return ascii_run(s, 0) == s.size(); }
+
+// One step of UTF-8 decoding at `pos`. A well-formed sequence gives its scalar value; an
+// ill-formed one gives the length of its maximal subpart (at least 1), the longest prefix of a
+// well-formed sequence found there, which is replaced by one U+FFFD.
+struct Step {
+  char32_t c;
+  std::size_t length;
+  bool valid;
+};
+
+Step decode_at(std::string_view s, std::size_t pos) {
+  const unsigned char lead = byte_at(s, pos);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t continuations = 0;
+  unsigned char low = 0x80;  // the range of the byte after the lead
+  unsigned char high = 0xBF;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+    c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    c = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    c = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {kReplacement, 1, false};
+  }
+  for (std::size_t k = 1; k <= continuations; ++k) {
+    if (pos + k >= s.size()) return {kReplacement, k, false};
+    const unsigned char b = byte_at(s, pos + k);
+    if (b < low || b > high) return {kReplacement, k, false};
+    low = 0x80;
+    high = 0xBF;
+    c = (c << 6) | (b & 0x3Fu);
+  }
+  return {c, continuations + 1, true};
+}
+
+// Lower-cases through UTF-16 with ICU; ill-formed input reads as U+FFFD.
+std::string icu_lower(std::string_view utf8) {
+  const auto length = static_cast<std::int32_t>(utf8.size());
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t wide_length = 0;
+  u_strFromUTF8WithSub(nullptr, 0, &wide_length, utf8.data(), length, 0xFFFD, nullptr, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
+  std::vector<UChar> wide(static_cast<std::size_t>(wide_length) + 1);
+  status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &wide_length,
+                       utf8.data(), length, 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
+
+  // Full lower-casing can lengthen a text (İ becomes i and a combining dot); ask ICU how much.
+  status = U_ZERO_ERROR;
+  const std::int32_t lower_length = u_strToLower(nullptr, 0, wide.data(), wide_length, "", &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
+  std::vector<UChar> lower(static_cast<std::size_t>(lower_length) + 1);
+  status = U_ZERO_ERROR;
+  u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()), wide.data(), wide_length, "",
+               &status);
+  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
+
+  status = U_ZERO_ERROR;
+  std::int32_t out_length = 0;
+  u_strToUTF8(nullptr, 0, &out_length, lower.data(), lower_length, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
+  std::string out(static_cast<std::size_t>(out_length), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), out_length, &out_length, lower.data(), lower_length, &status);
+  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
+  return out;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    pos += ascii_run(bytes, pos);
+    if (pos == bytes.size()) break;
+    const Step step = decode_at(bytes, pos);
+    if (!step.valid) return false;
+    pos += step.length;
+  }
+  return true;
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  std::size_t run_start = 0;  // start of the well-formed bytes not yet copied
+  while (pos < bytes.size()) {
+    pos += ascii_run(bytes, pos);
+    if (pos == bytes.size()) break;
+    const Step step = decode_at(bytes, pos);
+    if (!step.valid) {
+      out.append(bytes.substr(run_start, pos - run_start));
+      append_utf8(out, kReplacement);
+      run_start = pos + step.length;
+    }
+    pos += step.length;
+  }
+  out.append(bytes.substr(run_start));
+  return out;
+}
+
+std::size_t char_count(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char b : utf8) {
+    if (!is_continuation(static_cast<unsigned char>(b))) ++count;
+  }
+  return count;
+}
+
+std::string_view first_chars(std::string_view utf8, std::size_t n) {
+  if (n >= utf8.size()) return utf8;  // never more characters than bytes
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (is_continuation(byte_at(utf8, i))) continue;
+    if (seen == n) return utf8.substr(0, i);
+    ++seen;
+  }
+  return utf8;
+}
+
+std::string_view last_chars(std::string_view utf8, std::size_t n) {
+  if (n >= utf8.size()) return utf8;
+  if (n == 0) return utf8.substr(utf8.size());
+  std::size_t seen = 0;
+  for (std::size_t i = utf8.size(); i-- > 0;) {
+    if (is_continuation(byte_at(utf8, i))) continue;
+    if (++seen == n) return utf8.substr(i);
+  }
+  return utf8;
+}
+
+char32_t next_char(std::string_view utf8, std::size_t& pos) {
+  const Step step = decode_at(utf8, pos);
+  pos += step.length;
+  return step.c;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+bool is_unicode_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (c > 0x10FFFF) return false;
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+std::string_view trim(std::string_view utf8) {
+  std::size_t begin = 0;
+  while (begin < utf8.size()) {
+    const Step step = decode_at(utf8, begin);
+    if (!step.valid || !is_unicode_space(step.c)) break;
+    begin += step.length;
+  }
+  std::size_t end = utf8.size();
+  while (end > begin) {
+    // The last character starts at most three continuation bytes before the end.
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && is_continuation(byte_at(utf8, start))) --start;
+    const Step step = decode_at(utf8.substr(0, end), start);
+    if (!step.valid || start + step.length != end || !is_unicode_space(step.c)) break;
+    end = start;
+  }
+  return utf8.substr(begin, end - begin);
+}
+
+bool has_control_char(std::string_view utf8) {
+  // Cc is U+0000..U+001F, U+007F and U+0080..U+009F; the last are C2 80..C2 9F in UTF-8.
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char b = byte_at(utf8, i);
+    if (b < 0x20 || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < utf8.size() && byte_at(utf8, i + 1) <= 0x9F &&
+        byte_at(utf8, i + 1) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string to_lower(std::string_view utf8) {
+  if (is_ascii(utf8)) {
+    std::string out(utf8);
+    for (char& ch : out) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+  }
+  // ICU measures texts in 32-bit lengths. A huge text is lowered in pieces that end after a blank
+  // or a line break where there is one: those end every case context (the final sigma's), so the
+  // pieces lower as the whole would.
+  constexpr std::size_t kPiece = std::numeric_limits<std::int32_t>::max() / 4;
+  std::string out;
+  while (utf8.size() > kPiece) {
+    std::size_t cut = utf8.find_last_of(" \n", kPiece - 1);
+    cut = cut == std::string_view::npos ? first_chars(utf8, kPiece / 4).size() : cut + 1;
+    out += icu_lower(utf8.substr(0, cut));
+    utf8.remove_prefix(cut);
+  }
+  return out + icu_lower(utf8);
+}
+
+}  // namespace orvanta::text
