@@ -16,7 +16,9 @@ if(ORVANTA_TESTS AND NOT ORVANTA_FUZZ)
 endif()
 
 set(ORVANTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wconversion -Wsign-conversion -Wimplicit-fallthrough)
+    -Wcast-align -Woverloaded-virtual -Wconversion -Wsign-conversion -Wimplicit-fallthrough
+    # GCC 12 misreads the frame allocator of Boost.Asio coroutines as a mismatched new/delete.
+    -Wno-mismatched-new-delete)
 
 add_library(orvanta_options INTERFACE)
 target_compile_options(orvanta_options INTERFACE ${ORVANTA_WARNINGS})
@@ -27,8 +29,10 @@ if(ORVANTA_SANITIZE)
   target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(ORVANTA_FUZZ)
+  # clang 14 cannot emit the function-type checks of coroutine frames ("Cannot represent a difference
+  # across sections"), so the fuzz build leaves that one check out.
   target_compile_options(orvanta_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-    -fno-omit-frame-pointer)
+    -fno-sanitize=function -fno-omit-frame-pointer)
   target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -23,4 +23,8 @@ std::optional<std::string> resolve_program(std::string_view word,
 std::string explain_missing_program(std::string_view word,
                                     const std::optional<std::string>& search_path);
 
+// A program file of this host: for a file that a caller found by other means, such as a script's
+// program inside a skill's folder.
+bool is_runnable_file(std::string_view path);
+
 }  // namespace orvanta

@@ -11,6 +11,10 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 
+namespace re2 {
+class RE2;
+}
+
 namespace orvanta {
 
 // One part of an offered tool's argument list: a literal, or a blank with its description.
@@ -45,6 +49,16 @@ struct ProgramStatus {
 std::vector<ProgramTool> program_tools(const std::vector<json::Json>& offers);
 Result<ProgramTool> parse_program_tool(const json::Json& entry);
 
+// One element of an offer's `args`: a blank (it has a `param` member) or a literal `value`.
+Result<ToolArg> parse_arg_part(const json::Json& element);
+
+// True when two neighbours of the sorted blank names are equal.
+bool find_duplicate_blank(const std::vector<std::string>& sorted_names);
+
+// The rule of tool names and blank names, "[a-z][a-z0-9_]{0,39}", for whole-text matches; built
+// once, on first use.
+const re2::RE2& program_name_regex();
+
 // The approval form of a tool's argument list (blank descriptions dropped).
 std::vector<ArgPart> arg_parts(const std::vector<ToolArg>& args);
 
@@ -53,6 +67,10 @@ Result<std::vector<std::string>> fill_blanks(const std::vector<ArgPart>& parts, 
 
 // The command line shown in the window.
 std::string display_command_line(const ProgramTool& tool);
+
+// The word as it is, or as a JSON string when it is empty or holds white space, a control
+// character, a quote of either kind, '<' or '>'.
+std::string quote_for_display(std::string_view word);
 
 // One ProgramStatus per tool, in the tools' order.
 std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools,

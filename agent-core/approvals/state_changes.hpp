@@ -1,0 +1,65 @@
+// The changes made to a State under the store's lock: forgetting the link, replacing the cloud's
+// offers (and pruning approvals without an offer), approving program tools and skills, and the list
+// removals behind revoking. Beside them, the two comparisons that tell whether an approval still
+// fits the current offer, and the clock in Unix seconds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "approvals/state.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "programs/program_tools.hpp"
+#include "skills/skill_listing.hpp"
+
+namespace orvanta {
+
+// How many offers are kept from one answer.
+inline constexpr std::size_t kMaxProgramOffers = 20;
+inline constexpr std::size_t kMaxSkillOffers = 50;
+
+// The deepest an offer may nest so that state.json (State object, then the offers' array) stays
+// within json::kMaxDepth when it is read back.
+inline constexpr int kMaxOfferDepth = json::kMaxDepth - 2;
+
+// Drops the link and everything that came with it; the saved cloud address and pause stay.
+void forget_link(State& state);
+
+// Replaces the offers with the first 20 (50) entries and drops approvals whose name is no longer
+// among the valid offers. Entries nested deeper than kMaxOfferDepth are not kept.
+void set_programs(State& state, const std::vector<json::Json>& programs);
+void set_skills(State& state, const std::vector<json::Json>& skills);
+
+// Approves the first offered tool of that name, with the program file its command resolves to.
+Status<> approve_program(State& state, std::string_view name,
+                         const std::optional<std::string>& search_path);
+
+// Records the skill as approved and placed, at the end of both lists.
+void approve_skill(State& state, const ApprovedSkill& skill);
+
+// Records the skill as placed only, dropping any approval of that name.
+void record_placed_skill(State& state, std::string_view name, const std::vector<SyncedFile>& files);
+
+// True when the approval was made for exactly this tool's name, command and argument parts.
+bool approval_matches(const Approved& approval, const ProgramTool& tool);
+
+// True when the names are equal and the (path, id) pairs are the same, in any order.
+bool same_skill_files(const ApprovedSkill& skill, const SkillListing& listing);
+bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing);
+
+// Whole seconds since 1970-01-01 00:00:00 UTC; 0 for a clock set before that.
+std::uint64_t unix_now();
+
+// List removals: each removes every matching entry and keeps the others in order.
+void remove_folder_entry(State& state, std::string_view id);
+void remove_approved_program(State& state, std::string_view name);
+void remove_approved_skill(State& state, std::string_view name);
+void remove_placed_skill(State& state, std::string_view name);
+void keep_offered_programs(State& state, const std::vector<std::string>& names);
+void keep_offered_skills(State& state, const std::vector<std::string>& names);
+
+}  // namespace orvanta

@@ -1,0 +1,269 @@
+#include "approvals/state_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include "approvals/state_json.hpp"
+#include "base/log.hpp"
+#include "platform/host_fs.hpp"
+
+namespace orvanta {
+namespace {
+
+constexpr std::string_view kFileName = "state.json";
+constexpr std::string_view kKeptAsideSuffix = ".unreadable";
+
+// Closes a file descriptor when it goes away.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now, reporting the error a deferred write may only show here.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+Failure<std::string> os_failure() { return fail(host::os_error_text(errno)); }
+
+// What reading state.json found.
+struct FileRead {
+  enum class Outcome { Missing, Failed, Read };
+  Outcome outcome = Outcome::Missing;
+  std::string content;  // the bytes, when read
+  std::string error;    // the system's description, when the read failed
+};
+
+FileRead read_whole_file(const std::string& path) {
+  FileRead result;
+  // Non-blocking, so that a named pipe put in the file's place cannot hold up the start.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return result;
+    result.outcome = FileRead::Outcome::Failed;
+    result.error = host::os_error_text(errno);
+    return result;
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      result.outcome = FileRead::Outcome::Failed;
+      result.error = host::os_error_text(errno);
+      return result;
+    }
+    result.content.append(buffer, static_cast<std::size_t>(count));
+  }
+  result.outcome = FileRead::Outcome::Read;
+  return result;
+}
+
+Status<> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return os_failure();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return done;
+}
+
+// Flushes the folder's entries, so that a rename inside it survives a crash. File systems that
+// cannot flush a folder say so with EINVAL; their renames are as durable as they get.
+Status<> sync_folder(const std::string& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return os_failure();
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) return os_failure();
+  return done;
+}
+
+// Moves an unreadable state.json to the first free name beside it ("state.json.unreadable",
+// then "state.json.unreadable-2", ...) so that the save after it destroys nothing. Gives the new
+// path, or nullopt when the file is no longer there.
+Result<std::optional<std::string>> keep_aside(const std::string& path) {
+  for (int number = 1;; ++number) {
+    std::string target = path;
+    target += kKeptAsideSuffix;
+    if (number > 1) {
+      target += '-';
+      target += std::to_string(number);
+    }
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) continue;  // taken
+    if (errno != ENOENT) return os_failure();
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+      if (errno == ENOENT) return std::optional<std::string>();
+      return os_failure();
+    }
+    return std::optional<std::string>(std::move(target));
+  }
+}
+
+// Equal in every detail: the same types, members in the same order, the same bits.
+bool identical(const json::Json& a, const json::Json& b) {
+  using Json = json::Json;
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Json::value_t::object: {
+      const auto& x = a.get_ref<const Json::object_t&>();
+      const auto& y = b.get_ref<const Json::object_t&>();
+      if (x.size() != y.size()) return false;
+      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j) {
+        if (i->first != j->first || !identical(i->second, j->second)) return false;
+      }
+      return true;
+    }
+    case Json::value_t::array: {
+      const auto& x = a.get_ref<const Json::array_t&>();
+      const auto& y = b.get_ref<const Json::array_t&>();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!identical(x[i], y[i])) return false;
+      }
+      return true;
+    }
+    case Json::value_t::number_float:
+      return std::bit_cast<std::uint64_t>(a.get<double>()) ==
+             std::bit_cast<std::uint64_t>(b.get<double>());
+    default: return a == b;
+  }
+}
+
+// Makes `to` identical to `from`, copying only the entries that differ.
+void catch_up(std::vector<json::Json>& to, const std::vector<json::Json>& from) {
+  to.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (!identical(to[i], from[i])) to[i] = from[i];
+  }
+}
+
+// Makes `before` a copy of `live`. The offers are most of a State's storage and seldom change
+// along with the rest, so only the offers that differ are copied.
+void catch_up(State& before, const State& live) {
+  before.cloud_url = live.cloud_url;
+  before.link = live.link;
+  before.paused = live.paused;
+  catch_up(before.programs, live.programs);
+  before.approved = live.approved;
+  catch_up(before.skills, live.skills);
+  before.approved_skills = live.approved_skills;
+  before.placed_skills = live.placed_skills;
+  before.folders = live.folders;
+  before.any_program = live.any_program;
+  before.screen_control = live.screen_control;
+  before.dev_access = live.dev_access;
+  before.android_dev = live.android_dev;
+}
+
+void warn_not_saved(std::string_view error) {
+  log::warn(log::kApprovals, "state_not_saved", {log::shown("error", error)});
+}
+
+}  // namespace
+
+StateStore::StateStore(std::string path, State state, bool unreadable)
+    : path_(std::move(path)),
+      state_(std::move(state)),
+      before_(state_),
+      keep_aside_pending_(unreadable) {}
+
+StateStore load_state(std::string_view state_dir) {
+  std::string path = host::join_path(state_dir, kFileName);
+  FileRead file = read_whole_file(path);
+  switch (file.outcome) {
+    case FileRead::Outcome::Missing: return StateStore(std::move(path), State{}, false);
+    case FileRead::Outcome::Failed:
+      log::warn(log::kApprovals, "state_unreadable", {log::shown("error", file.error)});
+      return StateStore(std::move(path), State{}, true);
+    case FileRead::Outcome::Read: break;
+  }
+  auto state = state_from_json(file.content);
+  if (!state) {
+    log::warn(log::kApprovals, "state_unreadable", {log::shown("error", state.error())});
+    return StateStore(std::move(path), State{}, true);
+  }
+  return StateStore(std::move(path), std::move(*state), false);
+}
+
+State snapshot_state(StateStore& store) {
+  std::lock_guard lock(store.mutex_);
+  return store.state_;
+}
+
+namespace state_store_detail {
+
+void run_change(StateStore& store, void* context, void (*run)(void* context, State& state)) {
+  std::lock_guard lock(store.mutex_);
+  try {
+    run(context, store.state_);
+  } catch (...) {
+    // A change that fails part-way leaves nothing behind.
+    store.state_ = store.before_;
+    throw;
+  }
+  if (same_state(store.before_, store.state_)) return;
+  // From here on the change counts, saved or not.
+  catch_up(store.before_, store.state_);
+
+  if (store.keep_aside_pending_) {
+    auto kept = keep_aside(store.path_);
+    if (!kept) {
+      // Saving now would replace the unreadable file; it stays, and the next change tries again.
+      warn_not_saved(kept.error());
+      return;
+    }
+    store.keep_aside_pending_ = false;
+    if (kept->has_value()) {
+      log::warn(log::kApprovals, "state_kept_aside", {log::shown("path", **kept)});
+    }
+  }
+  if (auto saved = save_state(store.path_, store.state_); !saved) warn_not_saved(saved.error());
+}
+
+}  // namespace state_store_detail
+
+Status<> save_state(const std::string& path, const State& state) {
+  const std::filesystem::path target(path);
+  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(host::os_error_text(error.value()));
+
+  const std::string part = std::filesystem::path(target).replace_extension("json.part").string();
+  FileDescriptor file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (file.get() < 0) return os_failure();
+  // The text goes to the file as it is made; a State that cannot be written stops the save
+  // here, before the rename, so state.json stays as it was.
+  const int fd = file.get();
+  auto written =
+      write_state_json(state, [fd](std::string_view piece) { return write_all(fd, piece); });
+  if (!written) return written;
+  if (::fsync(file.get()) != 0) return os_failure();
+  if (file.close() != 0) return os_failure();
+  if (::rename(part.c_str(), path.c_str()) != 0) return os_failure();
+  return sync_folder(folder);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,122 @@
+#include "folders/folder_records.hpp"
+
+#include "base/digest.hpp"
+#include "base/text.hpp"
+#include "platform/host_fs.hpp"
+
+namespace orvanta {
+namespace {
+
+constexpr std::string_view kDefaultName = "Folder";
+
+bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The first `n` characters of the text that are not control characters; the dropped ones do not
+// count towards `n`.
+std::string printable_prefix(std::string_view text, std::size_t n) {
+  std::string kept;
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && count < n) {
+    const char32_t c = text::next_char(text, pos);
+    if (is_control_char(c)) continue;
+    text::append_utf8(kept, c);
+    ++count;
+  }
+  return kept;
+}
+
+// Characters as the person sees them: each ill-formed byte sequence counts as one U+FFFD.
+std::size_t display_chars(std::string_view text) { return text::char_count(text::decode_utf8_lossy(text)); }
+
+// True when one of the shared folders is the folder at `path` (canonical form `canonical`): by its
+// stored path, or by the canonical form of its stored path where that can still be taken.
+bool is_shared_already(const std::vector<Folder>& folders, std::string_view path, std::string_view canonical) {
+  for (const Folder& folder : folders) {
+    if (host::same_path(folder.path, path)) return true;
+    const Result<std::string> shared = host::canonical_path(folder.path);
+    if (shared && host::same_path(*shared, canonical)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<Folder> new_folder(const std::vector<Folder>& folders, std::string_view path, std::string_view name,
+                          std::string_view mode, std::string_view description) {
+  if (folders.size() >= kMaxFolders) {
+    return fail("At most " + std::to_string(kMaxFolders) + " folders: remove one first.");
+  }
+  const std::string_view trimmed = text::trim(path);
+  if (!host::is_absolute_path(trimmed)) return fail("Pick the folder: its full path is needed.");
+  if (!host::is_folder(trimmed)) return fail("There is no folder at " + std::string(trimmed) + ".");
+  if (display_chars(trimmed) > kMaxFolderPathChars) {
+    return fail("That folder's path is longer than " + std::to_string(kMaxFolderPathChars) + " characters.");
+  }
+  Result<std::string> canonical = host::canonical_path(trimmed);
+  if (!canonical) return fail(std::move(canonical).error());
+  if (is_shared_already(folders, trimmed, *canonical)) return fail("That folder is here already.");
+
+  Folder folder;
+  folder.id = random_hex_id();
+  Result<std::string> checked_name = check_folder_name(name, folder_own_name(trimmed));
+  if (!checked_name) return fail(std::move(checked_name).error());
+  const Result<Mode> checked_mode = parse_folder_mode(mode);
+  if (!checked_mode) return fail(checked_mode.error());
+  Result<std::string> checked_description = check_folder_description(description);
+  if (!checked_description) return fail(std::move(checked_description).error());
+
+  folder.name = std::move(*checked_name);
+  folder.path = std::string(trimmed);
+  folder.mode = *checked_mode;
+  folder.description = std::move(*checked_description);
+  return folder;
+}
+
+std::string folder_own_name(std::string_view path) {
+  const std::string_view trimmed = text::trim(path);
+  const std::string last = host::file_name(trimmed);
+  return text::decode_utf8_lossy(last.empty() ? trimmed : std::string_view(last));
+}
+
+Result<std::string> check_folder_name(std::string_view typed, std::string_view own_name) {
+  const std::string_view trimmed = text::trim(typed);
+  if (!trimmed.empty()) {
+    if (display_chars(trimmed) > kMaxFolderNameChars || text::has_control_char(trimmed)) {
+      return fail("A folder's name is one line of at most " + std::to_string(kMaxFolderNameChars) +
+                  " characters.");
+    }
+    return std::string(trimmed);
+  }
+  const std::string printable = printable_prefix(own_name, kMaxFolderNameChars);
+  const std::string_view derived = text::trim(printable);
+  return std::string(derived.empty() ? kDefaultName : derived);
+}
+
+Result<Mode> parse_folder_mode(std::string_view typed) {
+  const std::string_view trimmed = text::trim(typed);
+  if (trimmed == "read") return Mode::Read;
+  if (trimmed == "write") return Mode::Write;
+  return fail("A folder's permission is read (read only) or write (read and write).");
+}
+
+Result<std::string> check_folder_description(std::string_view typed) {
+  const std::string_view trimmed = text::trim(typed);
+  if (display_chars(trimmed) > kMaxFolderDescriptionChars) {
+    return fail("Say what the folder holds in at most " + std::to_string(kMaxFolderDescriptionChars) +
+                " characters.");
+  }
+  return std::string(trimmed);
+}
+
+json::Json folder_json(const Folder& folder) {
+  json::Json object = json::Json::object();
+  object["id"] = folder.id;
+  object["name"] = folder.name;
+  object["path"] = text::decode_utf8_lossy(folder.path);
+  object["mode"] = folder.mode == Mode::Write ? "write" : "read";
+  object["description"] = folder.description;
+  return object;
+}
+
+}  // namespace orvanta

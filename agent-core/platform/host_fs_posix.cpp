@@ -1,0 +1,49 @@
+// The host's path rules and file queries on a POSIX system.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/file_probe.hpp"
+#include "platform/host_fs.hpp"
+#include "platform/posix_paths.hpp"
+
+namespace orvanta::host {
+namespace {
+
+// strerror_r comes in a GNU form (gives the text) and an XSI form (fills the buffer).
+[[maybe_unused]] const char* error_text(char* given, const char* /*buffer*/) { return given; }
+[[maybe_unused]] const char* error_text(int rc, const char* buffer) { return rc == 0 ? buffer : "Unknown error"; }
+
+}  // namespace
+
+bool is_absolute_path(std::string_view path) { return posix_path::is_absolute(path); }
+
+bool same_path(std::string_view a, std::string_view b) { return posix_path::same_path(a, b); }
+
+std::string join_path(std::string_view folder, std::string_view name) { return posix_path::join(folder, name); }
+
+std::string file_name(std::string_view path) { return posix_path::file_name(path); }
+
+bool is_regular_file(std::string_view path) { return platform::is_regular_file(platform::host_file_probe(), path); }
+
+bool is_folder(std::string_view path) {
+  const platform::ProbeResult entry = platform::host_file_probe().metadata(path);
+  return entry.ok() && entry->kind == platform::EntryKind::Folder;
+}
+
+Result<std::string> canonical_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return fail(os_error_text(EINVAL));
+  const std::string text(path);
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(text.c_str(), nullptr), &std::free);
+  if (!resolved) return fail(os_error_text(errno));
+  return std::string(resolved.get());
+}
+
+std::string os_error_text(int error_number) {
+  char buffer[256] = {};
+  const char* text = error_text(::strerror_r(error_number, buffer, sizeof buffer), buffer);
+  return std::string(text) + " (os error " + std::to_string(error_number) + ")";
+}
+
+}  // namespace orvanta::host

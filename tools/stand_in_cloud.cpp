@@ -1,0 +1,302 @@
+#include "stand_in_cloud.hpp"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <thread>
+
+#include "agent_routes.hpp"
+#include "cloud_state.hpp"
+#include "control_routes.hpp"
+
+namespace orvanta::tools {
+namespace {
+
+constexpr std::array<std::string_view, endpoint_count> endpoint_names = {"start", "poll", "result",
+                                                                         "skill-file", "end"};
+
+constexpr std::size_t server_threads = 16;
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view endpoint_name(Endpoint endpoint) {
+  return endpoint_names[endpoint_index(endpoint)];
+}
+
+std::optional<Endpoint> endpoint_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < endpoint_count; ++i) {
+    if (endpoint_names[i] == name) return static_cast<Endpoint>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault::Kind> fault_kind_from_name(std::string_view name) {
+  if (name == "status") return Fault::Kind::status;
+  if (name == "delay") return Fault::Kind::delay;
+  if (name == "broken-body") return Fault::Kind::broken_body;
+  if (name == "oversized-body") return Fault::Kind::oversized_body;
+  if (name == "drop") return Fault::Kind::drop;
+  return std::nullopt;
+}
+
+bool RequestRecord::has_header(std::string_view name) const {
+  for (const auto& header : headers) {
+    if (same_name(header.first, name)) return true;
+  }
+  return false;
+}
+
+std::string RequestRecord::header(std::string_view name) const {
+  for (const auto& header : headers) {
+    if (same_name(header.first, name)) return header.second;
+  }
+  return {};
+}
+
+struct StandInCloud::Server {
+  CloudState state;
+  httplib::Server http;
+  std::thread listener;
+  std::mutex lifecycle;  // start and stop, one at a time
+  bool started = false;
+  std::string base_url;  // written once by start, before it returns
+};
+
+StandInCloud::StandInCloud() : server_(std::make_unique<Server>()) {}
+
+StandInCloud::~StandInCloud() { stop(); }
+
+std::optional<std::string> StandInCloud::start(int port) {
+  std::lock_guard lifecycle(server_->lifecycle);
+  if (server_->started || server_->state.stopping) return std::nullopt;
+  httplib::Server& http = server_->http;
+  http.new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
+  // The library's default also sets SO_REUSEPORT, which would let a second cloud share a busy port.
+  http.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  // Idle kept-alive connections hold a server thread until this runs out; stop waits for them.
+  http.set_keep_alive_timeout(1);
+  http.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 400;
+        res.set_content(R"({"detail":"The request could not be read."})", "application/json");
+      });
+  add_agent_routes(http, server_->state);
+  add_control_routes(http, *this);
+  const int bound = port == 0 ? http.bind_to_any_port("127.0.0.1")
+                              : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) return std::nullopt;
+  server_->started = true;
+  server_->base_url = "http://127.0.0.1:" + std::to_string(bound);
+  server_->listener = std::thread([&http] {
+    // The server writes without MSG_NOSIGNAL; a peer that went away (an abandoned poll, a dropped
+    // connection) must fail the write, not end the process. Its worker threads, made by
+    // listen_after_bind on this thread, inherit the mask.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    http.listen_after_bind();
+  });
+  return server_->base_url;
+}
+
+void StandInCloud::stop() {
+  std::lock_guard lifecycle(server_->lifecycle);
+  {
+    std::lock_guard lock(server_->state.mutex);
+    server_->state.stopping = true;
+  }
+  server_->state.changed.notify_all();
+  if (server_->listener.joinable()) {
+    server_->http.stop();
+    server_->listener.join();
+  }
+}
+
+std::string StandInCloud::base_url() const {
+  std::lock_guard lifecycle(server_->lifecycle);
+  return server_->base_url;
+}
+
+bool StandInCloud::confirm(std::string_view code, std::string_view agent_name,
+                           std::string_view agent_label) {
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    CloudLink* link = state.find_pending(code, Clock::now());
+    if (link == nullptr) return false;
+    link->stage = CloudLink::Stage::paired;
+    link->agent_name = agent_name;
+    link->agent_label = agent_label;
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+bool StandInCloud::refuse(std::string_view code, std::string_view message) {
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    CloudLink* link = state.find_pending(code, Clock::now());
+    if (link == nullptr) return false;
+    link->stage = CloudLink::Stage::refused;
+    link->refusal = message;
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+bool StandInCloud::expire(std::string_view code) {
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    CloudLink* link = state.find_pending(code, Clock::now());
+    if (link == nullptr) return false;
+    link->stage = CloudLink::Stage::expired;
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+bool StandInCloud::unpair(std::string_view link_id) {
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    CloudLink* link = state.find_link(link_id, Clock::now());
+    if (link == nullptr) return false;
+    link->stage = CloudLink::Stage::ended;
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+namespace {
+
+bool set_offers(CloudState& state, std::optional<Json> CloudState::*offers, Json value) {
+  if (!value.is_array() && !value.is_null()) return false;
+  {
+    std::lock_guard lock(state.mutex);
+    state.*offers = value.is_null() ? std::nullopt : std::optional<Json>(std::move(value));
+    ++state.offer_generation;
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+}  // namespace
+
+bool StandInCloud::set_program_offers(Json offers) {
+  return set_offers(server_->state, &CloudState::program_offers, std::move(offers));
+}
+
+bool StandInCloud::set_skill_offers(Json offers) {
+  return set_offers(server_->state, &CloudState::skill_offers, std::move(offers));
+}
+
+std::string StandInCloud::add_skill_file(std::string bytes) {
+  std::string id = sha256_hex(bytes);
+  add_skill_file(id, std::move(bytes));
+  return id;
+}
+
+void StandInCloud::add_skill_file(std::string id, std::string bytes) {
+  std::lock_guard lock(server_->state.mutex);
+  server_->state.skill_files[std::move(id)] = std::move(bytes);
+}
+
+bool StandInCloud::queue_call(std::string_view link_id, Json call) {
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    CloudLink* link = state.find_link(link_id, Clock::now());
+    if (link == nullptr) return false;
+    link->calls.push_back(std::move(call));
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+bool StandInCloud::cancel_call(std::string_view link_id, std::string call_id) {
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    CloudLink* link = state.find_link(link_id, Clock::now());
+    if (link == nullptr) return false;
+    link->cancelled.push_back(std::move(call_id));
+  }
+  state.changed.notify_all();
+  return true;
+}
+
+std::vector<Json> StandInCloud::results(std::string_view call_id) const {
+  return wait_for_results(call_id, 0, std::chrono::milliseconds(0));
+}
+
+std::vector<Json> StandInCloud::wait_for_results(std::string_view call_id, std::size_t count,
+                                                 std::chrono::milliseconds timeout) const {
+  CloudState& state = server_->state;
+  std::unique_lock lock(state.mutex);
+  const auto arrived = [&] {
+    const auto found = state.results.find(call_id);
+    return found == state.results.end() ? std::size_t{0} : found->second.size();
+  };
+  state.changed.wait_for(lock, timeout, [&] { return state.stopping || arrived() >= count; });
+  const auto found = state.results.find(call_id);
+  return found == state.results.end() ? std::vector<Json>{} : found->second;
+}
+
+void StandInCloud::inject_fault(Endpoint endpoint, Fault fault, int count) {
+  if (count <= 0) return;
+  std::lock_guard lock(server_->state.mutex);
+  server_->state.faults[endpoint_index(endpoint)].push_back(QueuedFault{std::move(fault), count});
+}
+
+std::size_t StandInCloud::request_count(Endpoint endpoint) const {
+  std::lock_guard lock(server_->state.mutex);
+  return server_->state.counts[endpoint_index(endpoint)];
+}
+
+bool StandInCloud::wait_for_requests(Endpoint endpoint, std::size_t count,
+                                     std::chrono::milliseconds timeout) const {
+  CloudState& state = server_->state;
+  std::unique_lock lock(state.mutex);
+  const auto arrived = [&] { return state.counts[endpoint_index(endpoint)] >= count; };
+  state.changed.wait_for(lock, timeout, [&] { return state.stopping || arrived(); });
+  return arrived();
+}
+
+std::vector<RequestRecord> StandInCloud::requests() const {
+  std::lock_guard lock(server_->state.mutex);
+  return server_->state.requests;
+}
+
+std::vector<LinkInfo> StandInCloud::links() const {
+  CloudState& state = server_->state;
+  std::lock_guard lock(state.mutex);
+  const auto now = Clock::now();
+  std::vector<LinkInfo> out;
+  for (auto& link : state.links) {
+    expire_if_due(link, now);
+    out.push_back(LinkInfo{link.id, link.code, std::string(stage_name(link.stage)),
+                           link.pairing_request, link.agent_name, link.agent_label,
+                           link.last_status});
+  }
+  return out;
+}
+
+}  // namespace orvanta::tools
