@@ -288,4 +288,14 @@ void event(Level level, std::string_view target, std::string_view message,
   }
 }
 
+std::vector<bool> RepeatedWarnings::take_pass(const std::vector<std::string>& keys) {
+  std::set<std::string> pass(keys.begin(), keys.end());
+  std::vector<bool> fresh;
+  fresh.reserve(keys.size());
+  std::lock_guard lock(mutex_);
+  for (const auto& key : keys) fresh.push_back(last_.count(key) == 0);
+  last_ = std::move(pass);
+  return fresh;
+}
+
 }  // namespace orvanta::log

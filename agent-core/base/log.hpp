@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta::log {
 
@@ -59,5 +62,19 @@ inline void warn(std::string_view target, std::string_view message,
                  std::initializer_list<Field> fields = {}) {
   event(Level::Warn, target, message, fields);
 }
+
+// Remembers the warnings of one kind that the last pass of a repeated reader raised (a reader that
+// runs at every status read of the window, once a second), so that each warning is written when
+// it appears rather than at every pass.
+class RepeatedWarnings {
+ public:
+  // Given the keys of this pass's warnings, returns whether each is new since the last pass (in
+  // the order given) and remembers this pass's keys in place of the last.
+  std::vector<bool> take_pass(const std::vector<std::string>& keys);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> last_;
+};
 
 }  // namespace orvanta::log

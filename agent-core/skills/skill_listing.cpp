@@ -169,13 +169,31 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   return SkillListing{name, std::move(files)};
 }
 
+namespace {
+
+// The offers are read at every status read of the window; an unreadable entry is written to the
+// log when it first appears (or changes), not once a second.
+void warn_unreadable(const std::vector<std::pair<std::size_t, std::string>>& errors) {
+  static log::RepeatedWarnings repeated;
+  std::vector<std::string> keys;
+  keys.reserve(errors.size());
+  for (const auto& [index, error] : errors) keys.push_back(std::to_string(index) + '\n' + error);
+  const auto fresh = repeated.take_pass(keys);
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (fresh[i]) log::warn(log::kSkills, "skill_unreadable", {log::shown("error", errors[i].second)});
+  }
+}
+
+}  // namespace
+
 std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers) {
   std::vector<SkillListing> listings;
+  std::vector<std::pair<std::size_t, std::string>> errors;
   const std::size_t count = std::min(offers.size(), kMaxListedSkills);
   for (std::size_t i = 0; i < count; ++i) {
     auto parsed = parse_skill_listing(offers[i]);
     if (!parsed.ok()) {
-      log::warn(log::kSkills, "skill_unreadable", {log::shown("error", parsed.error())});
+      errors.emplace_back(i, std::move(parsed).error());
       continue;
     }
     const bool known = std::any_of(listings.begin(), listings.end(), [&](const SkillListing& kept) {
@@ -183,6 +201,7 @@ std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers) 
     });
     if (!known) listings.push_back(std::move(parsed).value());
   }
+  warn_unreadable(errors);
   return listings;
 }
 

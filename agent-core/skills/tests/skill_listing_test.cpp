@@ -287,20 +287,31 @@ TEST(OfferedSkills, KeepsTheFirstReadableOfferOfEachName) {
   EXPECT_EQ(listings[1].name, "other");
 }
 
-TEST(OfferedSkills, WarnsAboutEachUnreadableEntryAtEveryRead) {
+TEST(OfferedSkills, WarnsAboutAnUnreadableEntryWhenItAppearsNotAtEveryRead) {
   testing::LogCapture log;
-  const std::vector<Json> offers = {offer("ok", {}), offer("s", {file_entry("a\\b")}), Json(3)};
-  for (int round = 1; round <= 2; ++round) {
-    EXPECT_EQ(offered_skills(offers).size(), 1u);
-    const auto warnings = log.events("skill_unreadable");
-    ASSERT_EQ(warnings.size(), static_cast<std::size_t>(2 * round));
-    EXPECT_NE(warnings[0].find(" WARN agent_core::skills: skill_unreadable error="),
-              std::string::npos)
-        << warnings[0];
-    EXPECT_NE(warnings[0].find("the path 'a"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[0].find("is not one inside the skill's folder."), std::string::npos);
-    EXPECT_NE(warnings[1].find("'': a skill's name starts with"), std::string::npos);
-  }
+  std::vector<Json> offers = {offer("ok", {}), offer("s", {file_entry("a\\b")}), Json(3)};
+  EXPECT_EQ(offered_skills(offers).size(), 1u);
+  auto warnings = log.events("skill_unreadable");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find(" WARN agent_core::skills: skill_unreadable error="), std::string::npos)
+      << warnings[0];
+  EXPECT_NE(warnings[0].find("the path 'a"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("is not one inside the skill's folder."), std::string::npos);
+  EXPECT_NE(warnings[1].find("'': a skill's name starts with"), std::string::npos);
+
+  // The window reads the offers every second: the same entries are not written again.
+  EXPECT_EQ(offered_skills(offers).size(), 1u);
+  EXPECT_EQ(log.events("skill_unreadable").size(), 2u);
+
+  // A changed entry is written once more; one that went away and comes back is written again.
+  offers[1] = offer("s", {file_entry("/abs")});
+  offered_skills(offers);
+  warnings = log.events("skill_unreadable");
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_NE(warnings[2].find("the path '/abs'"), std::string::npos) << warnings[2];
+  offered_skills({offer("ok", {})});
+  offered_skills(offers);
+  EXPECT_EQ(log.events("skill_unreadable").size(), 5u);
 }
 
 TEST(SkillFileByPath, FindsOnlyTheExactPath) {
