@@ -1,0 +1,266 @@
+// The skill cache's file operations on a POSIX system: every entry is reached relative to one
+// opened cache folder, and nothing is opened, renamed or removed through a link.
+#include "skills/skill_cache.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/digest.hpp"
+#include "platform/host_fs.hpp"
+#include "skills/skill_listing.hpp"
+
+namespace orvanta {
+namespace {
+
+// File times come from a coarse clock that may lag the wall clock a little.
+constexpr auto kFileTimeMargin = std::chrono::seconds(5);
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes the descriptor and gives the errno of a failed close, or 0.
+  int close_checked() {
+    const int rc = ::close(std::exchange(fd_, -1));
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  int fd_;
+};
+
+// The id rule of cache entry names: 64 lower-case hex digits (so never a path of its own).
+bool is_entry_id(std::string_view id) {
+  if (id.size() != 64) return false;
+  for (const char c : id) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Opens the cache folder itself without following a link in its place; errno on failure.
+Result<UniqueFd, int> open_folder_nofollow(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return fail(EINVAL);
+  const std::string text(path);
+  UniqueFd fd(::open(text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return fail(errno);
+  return fd;
+}
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return 0;
+}
+
+// Reads at most `limit` + 1 bytes from the current offset (pread from `offset` when given).
+Result<std::string, int> read_up_to(int fd, std::uint64_t limit, std::optional<off_t> offset = std::nullopt) {
+  std::string bytes;
+  char buffer[64 * 1024];
+  off_t at = offset.value_or(0);
+  while (bytes.size() <= limit) {
+    const ssize_t got = offset ? ::pread(fd, buffer, sizeof buffer, at) : ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return bytes;
+}
+
+// The names in an opened folder, "." and ".." left out; errno on failure.
+Result<std::vector<std::string>, int> list_names(int folder_fd) {
+  const int listing_fd = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (listing_fd < 0) return fail(errno);
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(listing_fd);
+    return fail(error);
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+std::chrono::system_clock::time_point changed_at(const struct stat& info) {
+  const auto since_epoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+}
+
+// Empties an opened folder, removing links as entries and never entering them.
+int remove_contents(int folder_fd) {
+  auto names = list_names(folder_fd);
+  if (!names) return names.error();
+  int first_error = 0;
+  const auto note = [&first_error](int error) {
+    if (first_error == 0 && error != ENOENT) first_error = error;
+  };
+  for (const std::string& name : *names) {
+    struct stat info {};
+    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      note(errno);
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      UniqueFd inner(::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!inner) {
+        note(errno);
+        continue;
+      }
+      note(remove_contents(inner.get()));
+      if (::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR) != 0) note(errno);
+    } else if (::unlinkat(folder_fd, name.c_str(), 0) != 0) {
+      note(errno);
+    }
+  }
+  return first_error;
+}
+
+}  // namespace
+
+Result<std::string> read_cache_entry(std::string_view cache_dir, std::string_view id) {
+  if (!is_entry_id(id)) return fail(host::os_error_text(EINVAL));
+  auto folder = open_folder_nofollow(cache_dir);
+  if (!folder) return fail(host::os_error_text(folder.error()));
+  const std::string name(id);
+  // O_NONBLOCK: a planted pipe must not hang the reader; a regular file ignores it.
+  UniqueFd entry(::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!entry) return fail(host::os_error_text(errno));
+  struct stat info {};
+  if (::fstat(entry.get(), &info) != 0) return fail(host::os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(host::os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  auto bytes = read_up_to(entry.get(), kSkillFileMaxBytes);
+  if (!bytes) return fail(host::os_error_text(bytes.error()));
+  if (bytes->size() > kSkillFileMaxBytes) return fail(host::os_error_text(EFBIG));
+  return std::move(*bytes);
+}
+
+bool cache_entry_matches(std::string_view cache_dir, std::string_view id) {
+  const Result<std::string> bytes = read_cache_entry(cache_dir, id);
+  return bytes.ok() && content_matches_id(*bytes, id);
+}
+
+bool cache_entry_present(std::string_view cache_dir, std::string_view id) {
+  if (!is_entry_id(id)) return false;
+  auto folder = open_folder_nofollow(cache_dir);
+  if (!folder) return false;
+  const std::string name(id);
+  struct stat info {};
+  return ::fstatat(folder->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, std::string_view bytes) {
+  // A matching content also proves the id is 64 lower-case hex digits, so it is a safe name.
+  if (!content_matches_id(bytes, file.id)) {
+    return fail("'" + file.path +
+                "' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
+  }
+  const auto not_kept = [&file](int error) {
+    return fail("'" + file.path + "' could not be kept: " + host::os_error_text(error));
+  };
+
+  std::error_code created;
+  std::filesystem::create_directories(std::filesystem::path(std::string(cache_dir)), created);
+  if (created) return not_kept(created.value());
+  auto folder = open_folder_nofollow(cache_dir);
+  if (!folder) return not_kept(folder.error());
+
+  // A temporary name of this writer alone: another writer of the same id uses another one.
+  const std::string temporary = file.id + "." + random_hex_id() + ".part";
+  UniqueFd out(::openat(folder->get(), temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out) return not_kept(errno);
+  const auto give_up = [&](int error) {
+    ::unlinkat(folder->get(), temporary.c_str(), 0);
+    return not_kept(error);
+  };
+
+  if (const int error = write_all(out.get(), bytes); error != 0) return give_up(error);
+  if (::fsync(out.get()) != 0) return give_up(errno);
+  // What reached the file is what goes under the id: read it back and check it once more.
+  auto written = read_up_to(out.get(), kSkillFileMaxBytes, off_t{0});
+  if (!written) return give_up(written.error());
+  if (!content_matches_id(*written, file.id)) return give_up(EIO);
+  if (const int error = out.close_checked(); error != 0) return give_up(error);
+
+  if (::renameat(folder->get(), temporary.c_str(), folder->get(), file.id.c_str()) != 0) return give_up(errno);
+  ::fsync(folder->get());  // makes the rename itself durable; a failure here loses nothing stored
+  return done;
+}
+
+void clean_skill_cache(std::string_view cache_dir, const std::set<std::string>& keep_ids,
+                       std::chrono::system_clock::time_point run_started) {
+  auto folder = open_folder_nofollow(cache_dir);
+  if (!folder) return;
+  auto names = list_names(folder->get());
+  if (!names) return;
+  const auto kept_since = run_started - kFileTimeMargin;
+  for (const std::string& name : *names) {
+    if (keep_ids.count(name) != 0) continue;
+    struct stat info {};
+    if (::fstatat(folder->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (changed_at(info) >= kept_since) continue;  // possibly just stored by another writer
+    ::unlinkat(folder->get(), name.c_str(), 0);     // a folder fails here and stays
+  }
+}
+
+Status<> remove_skill_cache(std::string_view cache_dir) {
+  if (cache_dir.empty() || cache_dir.find('\0') != std::string_view::npos) return fail(host::os_error_text(EINVAL));
+  const std::string path(cache_dir);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return done;
+    return fail(host::os_error_text(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(host::os_error_text(errno));
+    return done;
+  }
+  auto folder = open_folder_nofollow(cache_dir);
+  if (!folder) return fail(host::os_error_text(folder.error()));
+  const int error = remove_contents(folder->get());
+  if (error != 0) return fail(host::os_error_text(error));
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return fail(host::os_error_text(errno));
+  return done;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,237 @@
+// Placing a skill's files on a POSIX system. The skill's folder is opened once without following
+// a link, and every step below it goes through openat/mkdirat/unlinkat/renameat relative to an
+// opened folder, each opened with O_NOFOLLOW: no piece of a path can be swapped for a link
+// between a check and its use.
+#include "skills/skill_placement.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "platform/host_fs.hpp"
+#include "skills/skill_cache.hpp"
+#include "skills/skill_listing.hpp"
+
+namespace orvanta {
+namespace {
+
+constexpr const char* kLinkOrFile = "The skill's folder is a link or a file: move it away, then allow it again.";
+constexpr const char* kSkillFolder = "The skill's folder";
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes the descriptor and gives the errno of a failed close, or 0.
+  int close_checked() {
+    const int rc = ::close(std::exchange(fd_, -1));
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// A listed path split at '/': the folders on its way, then the file's own name.
+struct PathPieces {
+  std::vector<std::string> folders;
+  std::string name;
+};
+
+PathPieces split_path(std::string_view path) {
+  PathPieces pieces;
+  std::size_t start = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    pieces.folders.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  pieces.name = std::string(path.substr(start));
+  return pieces;
+}
+
+UniqueFd same_folder(int folder_fd) { return UniqueFd(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0)); }
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return 0;
+}
+
+std::optional<struct stat> look_at(int folder_fd, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return info;
+}
+
+// Step 1 and 2: the skill's folder, opened without following a link.
+Result<UniqueFd> open_skill_folder(std::string_view skill_dir) {
+  if (skill_dir.find('\0') != std::string_view::npos || !is_skill_name(host::file_name(skill_dir))) {
+    return fail(file_error_text(kSkillFolder, EINVAL));
+  }
+  const std::string path(skill_dir);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return fail(kLinkOrFile);
+  std::error_code created;
+  std::filesystem::create_directories(std::filesystem::path(path), created);
+  if (created) return fail(file_error_text(kSkillFolder, created.value()));
+  UniqueFd folder(::open(path.c_str(), kOpenFolder));
+  if (!folder) {
+    // Swapped for a link or a file since the look above.
+    if (errno == ELOOP || errno == ENOTDIR) return fail(kLinkOrFile);
+    return fail(file_error_text(kSkillFolder, errno));
+  }
+  return folder;
+}
+
+// Step 4.1: the folder of a previous file, when every folder on its way is a real folder.
+std::optional<UniqueFd> existing_folder(int skill_fd, const std::vector<std::string>& folders) {
+  UniqueFd current = same_folder(skill_fd);
+  if (!current) return std::nullopt;
+  for (const std::string& piece : folders) {
+    UniqueFd next(::openat(current.get(), piece.c_str(), kOpenFolder));
+    if (!next) return std::nullopt;
+    current = std::move(next);
+  }
+  return current;
+}
+
+// Step 4: deletes one previous file's own entry (a file or a link), if it is still there.
+Status<> remove_previous_file(int skill_fd, const std::string& path) {
+  const PathPieces pieces = split_path(path);
+  const std::optional<UniqueFd> folder = existing_folder(skill_fd, pieces.folders);
+  if (!folder) return done;
+  const std::optional<struct stat> entry = look_at(folder->get(), pieces.name);
+  if (!entry || S_ISDIR(entry->st_mode)) return done;
+  if (::unlinkat(folder->get(), pieces.name.c_str(), 0) != 0 && errno != ENOENT) {
+    return fail(file_error_text(path, errno));
+  }
+  return done;
+}
+
+// Step 5.1: enters the folders on a listed file's way, creating the missing ones.
+Result<UniqueFd> enter_or_create_folders(int skill_fd, const std::string& path, const std::vector<std::string>& folders) {
+  UniqueFd current = same_folder(skill_fd);
+  if (!current) return fail(file_error_text(path, errno));
+  for (const std::string& piece : folders) {
+    UniqueFd next(::openat(current.get(), piece.c_str(), kOpenFolder));
+    if (!next) {
+      const int open_error = errno;
+      if (const std::optional<struct stat> entry = look_at(current.get(), piece)) {
+        if (!S_ISDIR(entry->st_mode)) {
+          return fail("'" + piece + "' in the skill's folder is in the way of '" + path +
+                      "': move it, then allow it again.");
+        }
+        return fail(file_error_text(path, open_error));  // a real folder that cannot be opened
+      }
+      if (::mkdirat(current.get(), piece.c_str(), 0777) != 0) return fail(file_error_text(path, errno));
+      next = UniqueFd(::openat(current.get(), piece.c_str(), kOpenFolder));
+      if (!next) return fail(file_error_text(path, errno));
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
+// Step 5: writes one listed file through its temporary name and renames it into place.
+Status<> write_listed_file(int skill_fd, const std::string& path, std::string_view bytes, bool program) {
+  const PathPieces pieces = split_path(path);
+  auto folder = enter_or_create_folders(skill_fd, path, pieces.folders);
+  if (!folder) return fail(std::move(folder).error());
+  const int folder_fd = folder->get();
+
+  if (const std::optional<struct stat> entry = look_at(folder_fd, pieces.name); entry && S_ISDIR(entry->st_mode)) {
+    return fail("A folder is in the way of '" + path + "': move it, then allow it again.");
+  }
+
+  // A leftover temporary file (of an interrupted placement), or a link planted under its name,
+  // goes first, so the new one is created afresh and never written through a link.
+  const std::string temporary = "." + pieces.name + ".orvanta-part";
+  if (::unlinkat(folder_fd, temporary.c_str(), 0) != 0 && errno != ENOENT) return fail(file_error_text(path, errno));
+  const mode_t mode = program ? 0777 : 0666;
+  UniqueFd out(::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!out) return fail(file_error_text(path, errno));
+  int error = write_all(out.get(), bytes);
+  if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+  if (const int closed = out.close_checked(); error == 0) error = closed;
+  if (error != 0) {
+    ::unlinkat(folder_fd, temporary.c_str(), 0);
+    return fail(file_error_text(path, error));
+  }
+
+  // Replaces a file or a link at the name; a link's target is never touched.
+  if (::renameat(folder_fd, temporary.c_str(), folder_fd, pieces.name.c_str()) != 0) {
+    return fail(file_error_text(path, errno));  // the temporary file stays, the next placement replaces it
+  }
+  return done;
+}
+
+}  // namespace
+
+std::string file_error_text(std::string_view path, int error_number) {
+  return std::string(path) + " could not be written: " + host::os_error_text(error_number);
+}
+
+Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_dir,
+                           const std::vector<SyncedFile>& files,
+                           const std::vector<SyncedFile>& previous_files,
+                           const std::set<std::string>& program_paths) {
+  auto skill_folder = open_skill_folder(skill_dir);
+  if (!skill_folder) return fail(std::move(skill_folder).error());
+  const int skill_fd = skill_folder->get();
+
+  // Step 3: every content read and checked before the first change.
+  std::vector<std::string> contents;
+  contents.reserve(files.size());
+  for (const SyncedFile& file : files) {
+    const std::string not_as_listed = "'" + file.path + "' was not downloaded as listed.";
+    if (!is_skill_relative_path(file.path)) return fail(not_as_listed);  // never placed outside
+    Result<std::string> bytes = read_cache_entry(cache_dir, file.id);
+    if (!bytes || !content_matches_id(*bytes, file.id)) return fail(not_as_listed);
+    contents.push_back(std::move(*bytes));
+  }
+
+  // Step 4: what the previous placement left and the listing no longer has. The previous list
+  // comes from the saved state, so a path that breaks the path rule is never used.
+  std::set<std::string_view> listed;
+  for (const SyncedFile& file : files) listed.insert(file.path);
+  for (const SyncedFile& previous : previous_files) {
+    if (listed.count(previous.path) != 0 || !is_skill_relative_path(previous.path)) continue;
+    if (Status<> removed = remove_previous_file(skill_fd, previous.path); !removed) return removed;
+  }
+
+  // Step 5: every listed file written anew.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const bool program = program_paths.count(files[i].path) != 0;
+    if (Status<> written = write_listed_file(skill_fd, files[i].path, contents[i], program); !written) {
+      return written;
+    }
+  }
+  return done;
+}
+
+}  // namespace orvanta
