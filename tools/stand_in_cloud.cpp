@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <csignal>
+#include <chrono>
 #include <thread>
 
 #include "agent_routes.hpp"
@@ -112,6 +113,11 @@ std::optional<std::string> StandInCloud::start(int port) {
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     http.listen_after_bind();
   });
+  // The library's stop() does nothing before the listener has started, so a stop() right after
+  // start() would leave the listener running for ever: start() returns once it is listening.
+  for (int waited_ms = 0; !http.is_running() && waited_ms < 5000; ++waited_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return server_->base_url;
 }
 
