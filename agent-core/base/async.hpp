@@ -11,8 +11,10 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -77,6 +79,30 @@ inline Task<Executor> current_executor() { co_return co_await asio::this_coro::e
 Task<void> sleep_for(Clock::duration duration);
 Task<void> sleep_until(Clock::time_point deadline);
 
+namespace detail {
+
+// One permit that asynchronous waiters take in turn, first come first served: the ground of
+// WakeUp and AsyncLock. Giving it hands it to the longest waiter, or stores it when nobody
+// waits (a stored permit stays one, however often it is given). A waiter that is abandoned after
+// the permit reached it gives it back, so the permit is never lost.
+class OnePermit {
+ public:
+  OnePermit(Executor executor, bool available);
+  void give();  // thread-safe, never waits
+  Task<void> take();
+
+ private:
+  struct Waiter;
+  struct Claim;
+
+  Executor executor_;
+  std::mutex mutex_;  // guards the two members below; never held across a wait
+  bool available_;
+  std::deque<std::shared_ptr<Waiter>> waiters_;
+};
+
+}  // namespace detail
+
 // A one-permit notification: fire() stores one permit (several firings while nobody waits leave
 // one); wait() returns at once by taking a stored permit, else when the next fire() comes.
 class WakeUp {
@@ -86,7 +112,7 @@ class WakeUp {
   Task<void> wait();
 
  private:
-  asio::experimental::concurrent_channel<void(boost::system::error_code)> channel_;
+  detail::OnePermit permit_;
 };
 
 // An asynchronous lock with one permit, which may be held across waits.
@@ -113,11 +139,13 @@ class AsyncLock {
 
  private:
   friend class Guard;
-  asio::experimental::concurrent_channel<void(boost::system::error_code)> permits_;
+  detail::OnePermit permit_;
 };
 
 // Runs `job` on the blocking pool and waits for its value (the wait is cancellable; an abandoned
 // job still runs to its end). A job that throws gives the exception's text as the error.
+// Name the job before the co_await: g++ 12 miscompiles a lambda with captures written inside a
+// co_await expression (its captures are destroyed twice).
 template <typename F>
 Task<Result<std::invoke_result_t<F>>> run_blocking(Executor blocking, F job);
 

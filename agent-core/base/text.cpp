@@ -262,4 +262,17 @@ std::string to_lower(std::string_view utf8) {
   return out + icu_lower(utf8);
 }
 
+std::string printable_prefix(std::string_view utf8, std::size_t n) {
+  std::string kept;
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size() && count < n) {
+    const char32_t c = next_char(utf8, pos);
+    if (is_control_char(c)) continue;
+    append_utf8(kept, c);
+    ++count;
+  }
+  return kept;
+}
+
 }  // namespace orvanta::text

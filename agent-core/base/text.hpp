@@ -36,6 +36,13 @@ std::string_view trim(std::string_view utf8);
 // True when the text holds a control character (Unicode general category Cc).
 bool has_control_char(std::string_view utf8);
 
+// True for a control character: U+0000 to U+001F and U+007F to U+009F (general category Cc).
+constexpr bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The first `n` characters of the text that are not control characters; dropped characters do
+// not count towards `n`.
+std::string printable_prefix(std::string_view utf8, std::size_t n);
+
 // Full Unicode lower-casing (ICU, root locale).
 std::string to_lower(std::string_view utf8);
 

@@ -9,22 +9,7 @@ namespace {
 
 constexpr std::string_view kDefaultName = "Folder";
 
-bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// The first `n` characters of the text that are not control characters; the dropped ones do not
-// count towards `n`.
-std::string printable_prefix(std::string_view text, std::size_t n) {
-  std::string kept;
-  std::size_t count = 0;
-  std::size_t pos = 0;
-  while (pos < text.size() && count < n) {
-    const char32_t c = text::next_char(text, pos);
-    if (is_control_char(c)) continue;
-    text::append_utf8(kept, c);
-    ++count;
-  }
-  return kept;
-}
 
 // Characters as the person sees them: each ill-formed byte sequence counts as one U+FFFD.
 std::size_t display_chars(std::string_view text) { return text::char_count(text::decode_utf8_lossy(text)); }
@@ -88,7 +73,7 @@ Result<std::string> check_folder_name(std::string_view typed, std::string_view o
     }
     return std::string(trimmed);
   }
-  const std::string printable = printable_prefix(own_name, kMaxFolderNameChars);
+  const std::string printable = text::printable_prefix(own_name, kMaxFolderNameChars);
   const std::string_view derived = text::trim(printable);
   return std::string(derived.empty() ? kDefaultName : derived);
 }

@@ -1,0 +1,243 @@
+#include "agent/dispatch.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <variant>
+
+#include "agent/agent.hpp"
+#include "agent/jobs.hpp"
+#include "approvals/state_changes.hpp"
+#include "approvals/state_store.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
+#include "platform/host_fs.hpp"
+#include "programs/any_program_guard.hpp"
+#include "programs/program_resolution.hpp"
+#include "programs/program_runner.hpp"
+
+namespace orvanta {
+namespace {
+
+using json::Json;
+
+// A text argument: the member when it is a JSON string, else the empty text.
+std::string text_arg(const Json& args, const char* name) {
+  if (!args.is_object()) return {};
+  const auto member = args.find(name);
+  if (member == args.end() || !member->is_string()) return {};
+  return member->get<std::string>();
+}
+
+// A member as it is, or null when it is missing (or `args` is no object).
+Json member_or_null(const Json& args, const char* name) {
+  if (!args.is_object()) return nullptr;
+  const auto member = args.find(name);
+  return member == args.end() ? Json(nullptr) : *member;
+}
+
+Failure<std::string> refuse(std::string_view sentence) { return fail(std::string(sentence)); }
+
+// The answer of a tool that has passed its gates but is not part of this build.
+CallOutcome not_in_this_build(std::string_view op) {
+  return fail("'" + std::string(op) + "' is not in this build of Orvanta Agent yet.");
+}
+
+std::optional<std::string> require_switch(Agent& agent, bool State::*field, std::string_view refusal) {
+  const State state = snapshot_state(agent.store);
+  if (state.paused) return std::string(kPausedSentence);
+  if (!(state.*field)) return std::string(refusal);
+  return std::nullopt;
+}
+
+std::int64_t whole_seconds(std::chrono::milliseconds duration) {
+  return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+}
+
+// The call's answer for a program run: its result, or the start or time-out sentence naming
+// `start_name` and `timeout_name`.
+CallOutcome run_outcome(RunOutcome outcome, std::string_view start_name, std::string_view timeout_name,
+                        std::chrono::milliseconds timeout) {
+  if (auto* output = std::get_if<ProgramOutput>(&outcome)) return run_result_json(*output);
+  if (auto* failure = std::get_if<RunFailure>(&outcome)) {
+    return fail("'" + std::string(start_name) + "' could not be started: " + failure->error);
+  }
+  return fail("'" + std::string(timeout_name) + "' did not finish within " +
+              std::to_string(whole_seconds(timeout)) + " seconds and was stopped.");
+}
+
+async::Task<CallOutcome> local_run(Agent& agent, const Json& args) {
+  const std::string name = text_arg(args, "name");
+  const Json values = member_or_null(args, "values");
+  const State state = snapshot_state(agent.store);
+  if (state.paused) co_return refuse(kPausedSentence);
+  const std::optional<ProgramTool> tool = find_program_tool(state, name);
+  if (!tool) co_return fail("This agent has no program '" + name + "'.");
+  const std::optional<Approved> approval = find_program_approval(state, name);
+  if (!approval) {
+    co_return fail("'" + name +
+                   "' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on "
+                   "that PC.");
+  }
+  Result<std::vector<std::string>> filled = fill_blanks(approval->args, values);
+  if (!filled) co_return fail(std::move(filled).error());
+  if (!host::is_regular_file(approval->path)) {
+    co_return fail("The program '" + tool->command + "' is no longer on the PC (it was " +
+                   approval->path +
+                   "). The person can allow it again in Orvanta Agent once it is back, or change the "
+                   "tool in Orvanta.");
+  }
+  log::info(log::kAgent, "program_started", {log::shown("program", name)});
+  // A named spec, moved in: g++ 12 mishandles a braced temporary handed by value to a coroutine.
+  RunSpec spec{agent.config.program_timeout, approval->path, std::move(*filled), agent.config.home_dir};
+  RunOutcome outcome = co_await run_program(std::move(spec));
+  co_return run_outcome(std::move(outcome), tool->command, tool->command, agent.config.program_timeout);
+}
+
+async::Task<CallOutcome> program_run(Agent& agent, const Json& args) {
+  const State state = snapshot_state(agent.store);
+  if (state.paused) co_return refuse(kPausedSentence);
+  if (!state.any_program) co_return refuse(kAnyProgramOffSentence);
+  const std::string program(text::trim(text_arg(args, "program")));
+  if (program.empty() || text::char_count(program) > kMaxProgramText) {
+    co_return fail("Name the program to run.");
+  }
+  Result<std::vector<std::string>> arguments = call_arg_texts(member_or_null(args, "args"));
+  if (!arguments) co_return fail(std::move(arguments).error());
+  const std::optional<std::string> file = resolve_program(program, agent.config.search_path);
+  if (!file) co_return fail(explain_missing_program(program, agent.config.search_path));
+  if (std::optional<std::string> refusal = guard_any_program(*file, *arguments)) {
+    log::info(log::kAgent, "any_program_refused", {log::shown("program", *file)});
+    co_return fail(std::move(*refusal));
+  }
+  log::info(log::kAgent, "any_program_started", {log::shown("program", *file)});
+  RunSpec spec{agent.config.program_timeout, *file, std::move(*arguments), agent.config.home_dir};
+  RunOutcome outcome = co_await run_program(std::move(spec));
+  co_return run_outcome(std::move(outcome), program, program, agent.config.program_timeout);
+}
+
+// The refusals of skill_run that need only the State. Running the script is not in this build:
+// a call that passes every check gets the not-yet answer.
+CallOutcome skill_run(Agent& agent, const Json& args) {
+  const std::string skill = text_arg(args, "skill");
+  const std::string script = text_arg(args, "script");
+  const State state = snapshot_state(agent.store);
+  if (state.paused) return refuse(kPausedSentence);
+  if (!find_skill(state, skill)) return fail("This agent has no skill '" + skill + "'.");
+  const std::optional<ApprovedSkill> approval = find_approved_skill(state, skill);
+  if (!approval) {
+    return fail("The skill '" + skill +
+                "' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that "
+                "PC.");
+  }
+  const bool has_script = std::any_of(approval->scripts.begin(), approval->scripts.end(),
+                                      [&](const ApprovedScript& entry) { return entry.name == script; });
+  if (!has_script) return fail("The skill '" + skill + "' has no script '" + script + "'.");
+  Result<std::vector<std::string>> arguments = call_arg_texts(member_or_null(args, "args"));
+  if (!arguments) return fail(std::move(arguments).error());
+  return not_in_this_build("skill_run");
+}
+
+CallOutcome paused_gate_only(Agent& agent, std::string_view op) {
+  if (snapshot_state(agent.store).paused) return refuse(kPausedSentence);
+  return not_in_this_build(op);
+}
+
+CallOutcome switch_gate(Agent& agent, std::string_view op, bool State::*field, std::string_view refusal) {
+  if (std::optional<std::string> refused = require_switch(agent, field, refusal)) {
+    return fail(std::move(*refused));
+  }
+  return not_in_this_build(op);
+}
+
+// The screen tools' gate: paused, then the screen switch, then a screen to use.
+CallOutcome screen_gate(Agent& agent, std::string_view op) {
+  const State state = snapshot_state(agent.store);
+  if (state.paused) return refuse(kPausedSentence);
+  if (!state.screen_control) return refuse(kScreenOffSentence);
+  if (!agent.config.screen) return refuse(kNoScreenSentence);
+  return not_in_this_build(op);
+}
+
+}  // namespace
+
+async::Task<CallOutcome> dispatch_call(Agent& agent, std::string op, Json args) {
+  if (op == "ping") co_return Json{{"pong", true}};
+  if (op == "local_run") co_return co_await local_run(agent, args);
+  if (op == "program_run") co_return co_await program_run(agent, args);
+  if (op == "skill_run") co_return skill_run(agent, args);
+  if (op == "folder_call") co_return paused_gate_only(agent, op);
+  if (op == "dev_shell" || op == "dev_file") {
+    co_return switch_gate(agent, op, &State::dev_access, kDevAccessOffSentence);
+  }
+  if (op == "dev_job") co_return run_dev_job(agent, args);
+  if (op == "android_dev") co_return switch_gate(agent, op, &State::android_dev, kAndroidOffSentence);
+  if (op == "screen_action" || op == "screen_screenshot") co_return screen_gate(agent, op);
+  co_return fail("Orvanta Agent for Windows cannot do '" + op + "'.");
+}
+
+std::optional<std::string> require_dev_access(Agent& agent, std::string_view refusal) {
+  return require_switch(agent, &State::dev_access, refusal);
+}
+
+std::optional<std::string> require_android_dev(Agent& agent, std::string_view refusal) {
+  return require_switch(agent, &State::android_dev, refusal);
+}
+
+Result<std::vector<std::string>> call_arg_texts(const Json& member) {
+  std::vector<std::string> texts;
+  if (member.is_null()) return texts;
+  if (!member.is_array() || member.size() > kMaxCallArgs) {
+    return fail("'args' is a list of at most " + std::to_string(kMaxCallArgs) + " arguments.");
+  }
+  texts.reserve(member.size());
+  for (const Json& element : member) {
+    texts.push_back(element.is_string() ? element.get<std::string>() : json::compact(element));
+  }
+  return texts;
+}
+
+std::optional<ProgramTool> find_program_tool(const State& state, std::string_view name) {
+  for (ProgramTool& tool : program_tools(state.programs)) {
+    if (tool.name == name) return std::move(tool);
+  }
+  return std::nullopt;
+}
+
+std::optional<Approved> find_program_approval(const State& state, std::string_view name) {
+  const std::optional<ProgramTool> tool = find_program_tool(state, name);
+  if (!tool) return std::nullopt;
+  for (const Approved& approval : state.approved) {
+    if (approval.name != name) continue;
+    if (approval_matches(approval, *tool)) return approval;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<SkillListing> find_skill(const State& state, std::string_view name) {
+  for (SkillListing& listing : offered_skills(state.skills)) {
+    if (listing.name == name) return std::move(listing);
+  }
+  return std::nullopt;
+}
+
+std::optional<ApprovedSkill> find_approved_skill(const State& state, std::string_view name) {
+  const std::optional<SkillListing> listing = find_skill(state, name);
+  if (!listing) return std::nullopt;
+  for (const ApprovedSkill& approval : state.approved_skills) {
+    if (approval.name != name) continue;
+    if (same_skill_files(approval, *listing)) return approval;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::vector<SyncedFile> find_skill_files(const State& state, std::string_view name) {
+  for (const PlacedSkill& placed : state.placed_skills) {
+    if (placed.name == name) return placed.files;
+  }
+  return {};
+}
+
+}  // namespace orvanta

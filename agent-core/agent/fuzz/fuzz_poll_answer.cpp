@@ -1,0 +1,28 @@
+// Reads arbitrary bytes as the body of a 200 poll answer. Reading never crashes, and what it
+// gives keeps the promises its users rely on: every call's id passes the id rule, at most
+// kMaxCallsPerAnswer calls, and a failure or refusal always carries a sentence.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "agent/cloud_api.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orvanta;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const PollAnswer answer = decode_poll_answer(200, bytes);
+  if (const auto* paired = answer.get<PollAnswer::Paired>()) {
+    if (paired->calls.size() > kMaxCallsPerAnswer) std::abort();
+    for (const CloudCall& call : paired->calls) {
+      if (!is_valid_id(call.id)) std::abort();
+    }
+  } else if (const auto* failed = answer.get<PollAnswer::Failed>()) {
+    if (failed->message.empty()) std::abort();
+  } else if (const auto* refused = answer.get<PollAnswer::Refused>()) {
+    if (refused->message.empty()) std::abort();
+  } else if (!answer.is<PollAnswer::Pending>()) {
+    std::abort();  // 401 and 410 are statuses, never bodies
+  }
+  return 0;
+}

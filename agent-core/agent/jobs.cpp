@@ -1,0 +1,241 @@
+#include "agent/jobs.hpp"
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <span>
+#include <tuple>
+#include <variant>
+
+#include "agent/agent.hpp"
+#include "agent/dispatch.hpp"
+#include "approvals/state_store.hpp"
+#include "base/digest.hpp"
+#include "base/text.hpp"
+#include "base/text_cuts.hpp"
+
+namespace orvanta {
+namespace {
+
+namespace asio = async::asio;
+using async::operator||;
+using json::Json;
+using Pipe = platform::ChildProcess::Pipe;
+
+std::string new_job_id() {
+  std::array<std::uint8_t, 4> bytes{};
+  if (!random_bytes(bytes)) {
+    std::random_device device;
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
+  }
+  return "job-" + hex_lower(bytes);
+}
+
+std::string_view status_name(JobState state) {
+  switch (state) {
+    case JobState::Running: return "running";
+    case JobState::Exited: return "exited";
+    case JobState::Stopped: return "stopped";
+  }
+  return "stopped";
+}
+
+// Reads one of the job's pipes to its end (or its first read error) into the job's output.
+async::Task<void> pump_job_output(JobPtr job, Pipe pipe) {
+  std::array<char, kJobReadChunk> buffer{};
+  for (;;) {
+    auto [error, count] =
+        co_await pipe.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
+    if (count > 0) {
+      append_job_output(*job, text::decode_utf8_lossy(std::string_view(buffer.data(), count)),
+                        kJobOutputKeep);
+    }
+    if (error) co_return;
+  }
+}
+
+// Owns the job's process: records how it ended, by itself or by the stop signal.
+async::Task<void> wait_job(JobPtr job, platform::ChildProcess child) {
+  auto first = co_await (child.wait() || job->stop_signal.wait());
+  if (first.index() == 0) {
+    const auto& ended = std::get<0>(first);
+    job->set_status(ended ? JobStatus{JobState::Exited, *ended} : JobStatus{JobState::Stopped, 0});
+    co_return;
+  }
+  if (child.kill()) {
+    auto ignored = co_await child.wait();
+    (void)ignored;
+  }
+  job->set_status(JobStatus{JobState::Stopped, 0});
+}
+
+// The job's output cut to its last `tail` characters.
+Json view_without_output(const Job& job, std::string_view id) {
+  const JobStatus status = job.status();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(async::Clock::now() - job.started).count();
+  Json view = Json::object();
+  view["job"] = std::string(id);
+  view["command"] = text::cut_text(job.command, kJobCommandShown, false);
+  view["status"] = std::string(status_name(status.state));
+  view["exit_code"] = status.state == JobState::Exited ? Json(status.exit_code) : Json(nullptr);
+  view["seconds"] = static_cast<std::int64_t>(seconds);
+  return view;
+}
+
+// `tail` of a dev_job call: a whole non-negative number, 0 counting as 1, at most 30000.
+std::size_t read_tail(const Json& args) {
+  if (!args.is_object()) return kJobTailMax;
+  const auto member = args.find("tail");
+  if (member == args.end()) return kJobTailMax;
+  std::uint64_t value = 0;
+  if (member->is_number_unsigned()) {
+    value = member->get<std::uint64_t>();
+  } else if (member->is_number_integer() && member->get<std::int64_t>() >= 0) {
+    value = static_cast<std::uint64_t>(member->get<std::int64_t>());
+  } else {
+    return kJobTailMax;
+  }
+  if (value == 0) return 1;
+  if (value > kJobTailMax) return kJobTailMax;
+  return static_cast<std::size_t>(value);
+}
+
+std::optional<std::string> string_member(const Json& args, const char* name) {
+  if (!args.is_object()) return std::nullopt;
+  const auto member = args.find(name);
+  if (member == args.end() || !member->is_string()) return std::nullopt;
+  return member->get<std::string>();
+}
+
+}  // namespace
+
+Job::Job(std::string command_text, async::Executor executor)
+    : command(std::move(command_text)), started(async::Clock::now()), stop_signal(std::move(executor)) {}
+
+JobStatus Job::status() const {
+  std::lock_guard lock(status_mutex_);
+  return status_;
+}
+
+void Job::set_status(JobStatus status) {
+  std::lock_guard lock(status_mutex_);
+  status_ = status;
+}
+
+std::string Job::output() const {
+  std::lock_guard lock(output_mutex_);
+  return output_;
+}
+
+std::uint64_t JobTable::generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+bool job_running(const Job& job) { return job.status().state == JobState::Running; }
+
+Result<std::string> start_job(JobTable& table, std::string command, platform::ChildProcess child,
+                              std::uint64_t generation) {
+  std::lock_guard lock(table.mutex_);
+  std::size_t running = 0;
+  for (const auto& entry : table.entries_) {
+    if (job_running(*entry.second)) ++running;
+  }
+  if (running >= kMaxRunningJobs) {
+    return fail(std::to_string(kMaxRunningJobs) +
+                " jobs are running already: stop one (dev_job) first.");
+  }
+  while (table.entries_.size() >= kMaxJobEntries) {
+    auto ended = std::find_if(table.entries_.begin(), table.entries_.end(),
+                              [](const auto& entry) { return !job_running(*entry.second); });
+    if (ended == table.entries_.end()) break;
+    table.entries_.erase(ended);
+  }
+
+  std::string id = new_job_id();
+  const async::Executor executor = child.standard_output().get_executor();
+  auto job = std::make_shared<Job>(std::move(command), executor);
+  Pipe standard_output = std::move(child.standard_output());
+  Pipe standard_error = std::move(child.standard_error());
+  async::spawn(executor, pump_job_output(job, std::move(standard_output)));
+  async::spawn(executor, pump_job_output(job, std::move(standard_error)));
+  async::spawn(executor, wait_job(job, std::move(child)));
+  table.entries_.emplace_back(id, job);
+
+  // The switches that allow jobs were turned off (and the jobs stopped) after the caller checked
+  // them: this job is stopped as if it had been running then.
+  if (generation != table.generation_) job->stop_signal.fire();
+  return id;
+}
+
+JobPtr find_job(JobTable& table, std::string_view id) {
+  std::lock_guard lock(table.mutex_);
+  for (const auto& entry : table.entries_) {
+    if (entry.first == id) return entry.second;
+  }
+  return nullptr;
+}
+
+Json list_jobs(JobTable& table) {
+  std::lock_guard lock(table.mutex_);
+  Json views = Json::array();
+  for (const auto& entry : table.entries_) views.push_back(view_without_output(*entry.second, entry.first));
+  return views;
+}
+
+bool stop_job(JobTable& table, std::string_view id) {
+  JobPtr job = find_job(table, id);
+  if (!job || !job_running(*job)) return false;
+  job->stop_signal.fire();
+  return true;
+}
+
+std::size_t stop_all_jobs(JobTable& table) {
+  std::vector<std::string> ids;
+  {
+    std::lock_guard lock(table.mutex_);
+    ++table.generation_;
+    ids.reserve(table.entries_.size());
+    for (const auto& entry : table.entries_) ids.push_back(entry.first);
+  }
+  std::size_t signalled = 0;
+  for (const auto& id : ids) {
+    if (stop_job(table, id)) ++signalled;
+  }
+  return signalled;
+}
+
+Json job_view(const Job& job, std::string_view id, std::size_t tail) {
+  Json view = view_without_output(job, id);
+  view["output"] = text::cut_text(job.output(), tail, true);
+  return view;
+}
+
+void append_job_output(Job& job, std::string_view chunk, std::size_t keep) {
+  std::lock_guard lock(job.output_mutex_);
+  job.output_.append(chunk);
+  if (text::char_count(job.output_) > 2 * keep) job.output_ = std::string(text::last_chars(job.output_, keep));
+}
+
+Result<Json> run_dev_job(Agent& agent, const Json& args) {
+  if (auto refusal = require_dev_access(agent, kDevAccessOffSentence)) return fail(std::move(*refusal));
+  JobTable& table = *agent.jobs;
+
+  const std::string action = string_member(args, "action").value_or("output");
+  if (action == "list") return Json{{"jobs", list_jobs(table)}};
+
+  const std::string id = string_member(args, "job").value_or("");
+  JobPtr job = find_job(table, id);
+  if (!job) return fail("There is no job '" + id + "': list them with action list.");
+  if (action == "output") return job_view(*job, id, read_tail(args));
+  if (action == "stop") {
+    Json answer = Json::object();
+    answer["job"] = id;
+    answer["stopped"] = stop_job(table, id);
+    return answer;
+  }
+  return fail("'" + action + "' is not an action: output, stop or list.");
+}
+
+}  // namespace orvanta

@@ -1,0 +1,200 @@
+#include "agent/poll_answers.hpp"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "agent/jobs.hpp"
+#include "agent/results.hpp"
+#include "agent/waiting_tools.hpp"
+#include "approvals/state_changes.hpp"
+#include "approvals/state_store.hpp"
+#include "base/log.hpp"
+#include "platform/host_fs.hpp"
+#include "secrets/secret_store.hpp"
+
+namespace orvanta {
+namespace {
+
+// Expiry moves of at most this many seconds leave state.json as it is.
+constexpr std::uint64_t kExpiryDriftSecs = 5;
+
+// With the Agent's lock held: the poll's secret is still the link secret in use. Forgetting the
+// pairing clears it and a new pairing replaces it, so this tells whether the polled link is
+// still the current one.
+bool secret_is_current(const Agent& agent, const std::string& secret) {
+  return agent.shared.cached_secret && *agent.shared.cached_secret == secret;
+}
+
+bool link_is_current(Agent& agent, const Link& link) {
+  const State state = snapshot_state(agent.store);
+  return state.link && state.link->id == link.id;
+}
+
+LoopStep step(LoopStep::Kind kind) { return LoopStep{kind, 0, {}}; }
+
+void remove_folder_tree(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error) log::warn(log::kAgent, "skills_not_removed", {log::shown("error", host::os_error_text(error.value()))});
+}
+
+// Everything of forget_pairing after the State's link is gone.
+void forget_the_rest(Agent& agent, std::optional<std::string> note) {
+  // The calls go first, and with them the secret in use, so that no call of this link starts
+  // after this point (handle_poll_answer checks the secret before it starts one).
+  {
+    std::lock_guard lock(agent.mutex);
+    drain_call_table(std::exchange(agent.shared.calls, {}));
+    agent.shared.cached_secret.reset();
+    agent.shared.connected = false;
+    agent.shared.note = std::move(note);
+    agent.shared.waiting_keys.clear();
+    agent.shared.download_errors.clear();
+  }
+  stop_all_jobs(*agent.jobs);
+  remove_folder_tree(skills_dir(agent));
+  remove_folder_tree(skill_cache_dir(agent));
+  if (Status<> deleted = agent.config.secret_store->delete_secret(); !deleted) {
+    log::warn(log::kAgent, "secret_not_deleted", {log::shown("error", deleted.error())});
+  }
+  // A reader may have cached the secret again, or a download recorded its outcome, meanwhile.
+  std::lock_guard lock(agent.mutex);
+  agent.shared.cached_secret.reset();
+  agent.shared.download_errors.clear();
+}
+
+LoopStep apply_failed(Agent& agent, const std::string& secret, const PollAnswer::Failed& failed) {
+  std::lock_guard lock(agent.mutex);
+  if (!secret_is_current(agent, secret)) return step(LoopStep::Kind::Wait);
+  agent.shared.connected = false;
+  return LoopStep{LoopStep::Kind::Failed, 0, failed.message};
+}
+
+LoopStep apply_pending(Agent& agent, const Link& link, const std::string& secret,
+                       const PollAnswer::Pending& pending) {
+  const std::optional<std::uint64_t> expiry =
+      pending.expires_in ? std::optional(expiry_time(unix_now(), *pending.expires_in)) : std::nullopt;
+  const bool current = update_state(agent.store, [&](State& state) {
+    if (!state.link || state.link->id != link.id) return false;
+    if (!expiry) return true;
+    const std::optional<std::uint64_t>& stored = state.link->expires_at;
+    const std::uint64_t drift = !stored ? 0 : (*stored > *expiry ? *stored - *expiry : *expiry - *stored);
+    if (!stored || drift > kExpiryDriftSecs) state.link->expires_at = expiry;
+    return true;
+  });
+  std::lock_guard lock(agent.mutex);
+  if (!current || !secret_is_current(agent, secret)) return step(LoopStep::Kind::Wait);
+  agent.shared.connected = true;
+  return step(LoopStep::Kind::Pending);
+}
+
+// Takes out and aborts the cancelled calls; gives whether an offer newly waits for the person.
+// Expects the Agent's lock held.
+bool apply_paired_in_memory(Agent& agent, const State& state, const PollAnswer::Paired& paired) {
+  agent.shared.connected = true;
+  for (const std::string& id : paired.cancelled) {
+    const auto entry = agent.shared.calls.find(id);
+    if (entry == agent.shared.calls.end()) continue;
+    log::info(log::kAgent, "call_cancelled", {log::text("call", id)});
+    entry->second.abort();
+    agent.shared.calls.erase(entry);
+  }
+  std::set<std::string> keys = waiting_tool_keys(state);
+  bool newly_waiting = false;
+  for (const std::string& key : keys) {
+    if (!agent.shared.waiting_keys.contains(key)) newly_waiting = true;
+  }
+  agent.shared.waiting_keys = std::move(keys);
+  return newly_waiting;
+}
+
+LoopStep apply_paired(const AgentPtr& agent, const Link& link, const std::string& secret,
+                      PollAnswer::Paired& paired) {
+  std::optional<State> changed = update_state(agent->store, [&](State& state) -> std::optional<State> {
+    if (!state.link || state.link->id != link.id) return std::nullopt;
+    state.link->agent = paired.agent;
+    state.link->code.reset();
+    state.link->expires_at.reset();
+    if (paired.programs) set_programs(state, *paired.programs);
+    if (paired.skills) set_skills(state, *paired.skills);
+    return state;
+  });
+  if (!changed) return step(LoopStep::Kind::Wait);
+
+  bool newly_waiting = false;
+  {
+    std::lock_guard lock(agent->mutex);
+    if (!secret_is_current(*agent, secret)) return step(LoopStep::Kind::Wait);
+    newly_waiting = apply_paired_in_memory(*agent, *changed, paired);
+  }
+  if (newly_waiting) fire_show_window_hook(*agent);
+
+  // A call whose id still runs is ignored: the table keeps one task per id, and the cloud's
+  // cancellation, pausing and forgetting the pairing can always reach it.
+  std::size_t started = 0;
+  for (CloudCall& call : paired.calls) {
+    std::lock_guard lock(agent->mutex);
+    if (!secret_is_current(*agent, secret)) break;
+    const auto running = agent->shared.calls.find(call.id);
+    if (running != agent->shared.calls.end() && !running->second.finished()) continue;
+    std::string id = call.id;
+    agent->shared.calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
+    ++started;
+  }
+  return LoopStep{LoopStep::Kind::Paired, started, {}};
+}
+
+// Ends the pairing for a refusal, a 401 or a 410, holding the pairing lock; false when the link
+// was no longer the current one.
+async::Task<bool> end_pairing(AgentPtr agent, Link link, std::optional<std::string_view> event,
+                              std::optional<std::string> note) {
+  async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
+  if (!link_is_current(*agent, link)) co_return false;
+  if (event) log::info(log::kAgent, *event);
+  co_return forget_pairing_of(*agent, link.id, std::move(note));
+}
+
+}  // namespace
+
+async::Task<LoopStep> handle_poll_answer(AgentPtr agent, Link link, std::string secret, PollAnswer answer) {
+  {
+    std::lock_guard lock(agent->mutex);
+    if (!secret_is_current(*agent, secret)) co_return step(LoopStep::Kind::Wait);
+  }
+  if (auto* failed = answer.get<PollAnswer::Failed>()) co_return apply_failed(*agent, secret, *failed);
+  if (auto* pending = answer.get<PollAnswer::Pending>()) co_return apply_pending(*agent, link, secret, *pending);
+  if (auto* paired = answer.get<PollAnswer::Paired>()) co_return apply_paired(agent, link, secret, *paired);
+  if (auto* refused = answer.get<PollAnswer::Refused>()) {
+    if (!co_await end_pairing(agent, link, std::nullopt, std::nullopt)) co_return step(LoopStep::Kind::Wait);
+    std::lock_guard lock(agent->mutex);
+    agent->shared.refusal_message = refused->message;
+    co_return step(LoopStep::Kind::Refused);
+  }
+  if (answer.is<PollAnswer::Unpaired>()) {
+    const bool ended =
+        co_await end_pairing(agent, link, "unpaired_by_cloud", std::string(kUnpairedByCloudNote));
+    co_return step(ended ? LoopStep::Kind::Unpaired : LoopStep::Kind::Wait);
+  }
+  const bool ended = co_await end_pairing(agent, link, std::nullopt, std::string(kCodeRanOutNote));
+  co_return step(ended ? LoopStep::Kind::Expired : LoopStep::Kind::Wait);
+}
+
+void forget_pairing(Agent& agent, std::optional<std::string> note) {
+  update_state(agent.store, [](State& state) { forget_link(state); });
+  forget_the_rest(agent, std::move(note));
+}
+
+bool forget_pairing_of(Agent& agent, std::string_view link_id, std::optional<std::string> note) {
+  const bool forgot = update_state(agent.store, [&](State& state) {
+    if (!state.link || state.link->id != link_id) return false;
+    forget_link(state);
+    return true;
+  });
+  if (forgot) forget_the_rest(agent, std::move(note));
+  return forgot;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,82 @@
+#include "agent/results.hpp"
+
+#include <utility>
+
+#include "agent/dispatch.hpp"
+#include "agent/jobs.hpp"
+#include "approvals/state_store.hpp"
+#include "base/log.hpp"
+
+namespace orvanta {
+namespace {
+
+using json::Json;
+
+bool delivered(long status) { return (status >= 200 && status <= 299) || status == 404; }
+
+}  // namespace
+
+Json result_body(const Result<Json>& outcome) {
+  Json body = Json::object();
+  if (outcome) {
+    body["ok"] = true;
+    body["result"] = *outcome;
+  } else {
+    body["ok"] = false;
+    body["error"] = outcome.error();
+  }
+  return body;
+}
+
+async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call) {
+  const CallOutcome outcome = co_await dispatch_call(*agent, call.op, std::move(call.args));
+  co_await post_result(*agent, std::move(link), std::move(secret), call.id, result_body(outcome));
+  std::lock_guard lock(agent->mutex);
+  agent->shared.calls.erase(call.id);
+}
+
+async::Task<void> post_result(Agent& agent, Link link, std::string secret, std::string call_id, Json body) {
+  const std::string url = link_url(link, "/calls/" + call_id + "/result");
+  for (std::size_t attempt = 0; attempt < kResultAttempts; ++attempt) {
+    http::Request request = cloud_request("POST", url, secret, body, agent.config.request_timeout,
+                                          kSmallAnswerMaxBody);
+    Result<http::Response, http::Error> answer = co_await agent.client.send(std::move(request));
+    if (answer && delivered(answer->status)) co_return;
+    const std::string error = answer ? read_error_detail(*answer) : cloud_error_text(answer.error());
+    log::warn(log::kAgent, "result_not_sent",
+              {log::text("call", call_id), log::number("attempt", static_cast<std::int64_t>(attempt)),
+               log::shown("error", error)});
+    co_await async::sleep_for(agent.config.short_pause);
+  }
+}
+
+async::Task<void> apply_paused(AgentPtr agent, bool paused) {
+  update_state(agent->store, [&](State& state) { state.paused = paused; });
+  if (paused) {
+    stop_all_jobs(*agent->jobs);
+    std::vector<std::string> drained;
+    {
+      std::lock_guard lock(agent->mutex);
+      drained = drain_call_table(std::exchange(agent->shared.calls, {}));
+    }
+    const State state = snapshot_state(agent->store);
+    const Result<std::optional<std::string>> secret = cached_link_secret(*agent);
+    if (state.link && secret && *secret) {
+      const Json body = result_body(fail(std::string(kPausedSentence)));
+      for (const std::string& id : drained) co_await post_result(*agent, *state.link, **secret, id, body);
+    }
+  }
+  agent->wake.fire();
+}
+
+std::vector<std::string> drain_call_table(std::map<std::string, async::TaskHandle> entries) {
+  std::vector<std::string> ids;
+  ids.reserve(entries.size());
+  for (auto& [id, task] : entries) {
+    task.abort();
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace orvanta

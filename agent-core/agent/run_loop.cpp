@@ -1,0 +1,170 @@
+#include "agent/run_loop.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "agent/cloud_api.hpp"
+#include "agent/cloud_status.hpp"
+#include "approvals/state_store.hpp"
+#include "base/log.hpp"
+
+namespace orvanta {
+namespace {
+
+using async::operator||;
+
+LoopStep step(LoopStep::Kind kind) { return LoopStep{kind, 0, {}}; }
+
+bool link_is_current(Agent& agent, const Link& link) {
+  const State state = snapshot_state(agent.store);
+  return state.link && state.link->id == link.id;
+}
+
+// ---- Skill-file sync -------------------------------------------------------------------------
+// The skill-file sync plugs in here: sync_skill_files downloads the files of the offered skills
+// that are not approved as offered into the skill cache. Until it is built it does nothing; the
+// task around it already keeps to its hand-over rules (one sync at a time, one more run when
+// asked again while it runs).
+async::Task<void> sync_skill_files(AgentPtr /*agent*/, Link /*link*/, std::string /*secret*/) { co_return; }
+
+// Clears the running flag when the task ends in any way, so that a later answer starts a new sync.
+class SyncRunningFlag {
+ public:
+  explicit SyncRunningFlag(Agent& agent) : agent_(agent) {}
+  SyncRunningFlag(const SyncRunningFlag&) = delete;
+  SyncRunningFlag& operator=(const SyncRunningFlag&) = delete;
+  ~SyncRunningFlag() {
+    if (!armed_) return;
+    std::lock_guard lock(agent_.mutex);
+    agent_.shared.skill_sync_running = false;
+  }
+  // With the Agent's lock held: runs once more when asked again meanwhile, else ends.
+  bool run_again() {
+    if (agent_.shared.skill_sync_again) {
+      agent_.shared.skill_sync_again = false;
+      return true;
+    }
+    agent_.shared.skill_sync_running = false;
+    armed_ = false;
+    return false;
+  }
+
+ private:
+  Agent& agent_;
+  bool armed_ = true;
+};
+
+async::Task<void> skill_sync_task(AgentPtr agent, Link link, std::string secret) {
+  SyncRunningFlag running(*agent);
+  for (;;) {
+    co_await sync_skill_files(agent, link, secret);
+    std::lock_guard lock(agent->mutex);
+    if (!running.run_again()) co_return;
+  }
+}
+// -----------------------------------------------------------------------------------------------
+
+// The link secret is gone from the store: the pairing ends with a note, unless the link was
+// replaced meanwhile. Holds the pairing lock, like every other ending of a pairing.
+async::Task<LoopStep> forget_lost_secret(AgentPtr agent, Link link) {
+  async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
+  const bool forgot = forget_pairing_of(*agent, link.id, std::string(kSecretGoneNote));
+  co_return step(forgot ? LoopStep::Kind::Unpaired : LoopStep::Kind::Wait);
+}
+
+// Steps 2 to 8 of a cycle: the poll for the current link, raced against the wake-up (a wake-up
+// sends the poll again with a fresh status), and its answer applied.
+async::Task<LoopStep> poll_cycle(AgentPtr agent) {
+  for (;;) {
+    const State state = snapshot_state(agent->store);
+    if (!state.link) co_return step(LoopStep::Kind::Wait);
+    const Link link = *state.link;
+
+    const Result<std::optional<std::string>> stored = cached_link_secret(*agent);
+    if (!stored) {
+      std::lock_guard lock(agent->mutex);
+      agent->shared.connected = false;
+      co_return LoopStep{LoopStep::Kind::Failed, 0, stored.error()};
+    }
+    if (!*stored) co_return co_await forget_lost_secret(agent, link);
+    const std::string secret = **stored;
+
+    // The secret was read for this link; if the link was replaced meanwhile, the old secret may
+    // have been cached over the new one: drop it so that the next read takes the new one.
+    if (!link_is_current(*agent, link)) {
+      std::lock_guard lock(agent->mutex);
+      if (agent->shared.cached_secret == secret) agent->shared.cached_secret.reset();
+      continue;
+    }
+
+    const std::uint64_t wait_secs = agent->config.poll_wait_secs;
+    const auto timeout = std::chrono::milliseconds(std::chrono::seconds(wait_secs)) + agent->config.poll_slack;
+    auto first = co_await (poll_link(agent->client, link, secret, cloud_status(*agent), wait_secs, timeout) ||
+                           agent->wake.wait());
+    if (first.index() != 0) continue;  // woken: poll again with the new status
+
+    if (!link_is_current(*agent, link)) co_return step(LoopStep::Kind::Wait);
+    LoopStep done_step = co_await handle_poll_answer(agent, link, secret, std::move(std::get<0>(first)));
+    if (done_step.kind == LoopStep::Kind::Paired) start_skill_sync(agent, link, secret);
+    co_return done_step;
+  }
+}
+
+}  // namespace
+
+std::chrono::milliseconds backoff_delay(const std::array<std::chrono::milliseconds, 4>& backoff,
+                                        std::uint64_t failures) {
+  return backoff[static_cast<std::size_t>(std::min<std::uint64_t>(failures, 3))];
+}
+
+void start_skill_sync(AgentPtr agent, Link link, std::string secret) {
+  {
+    std::lock_guard lock(agent->mutex);
+    if (agent->shared.skill_sync_running) {
+      agent->shared.skill_sync_again = true;
+      return;
+    }
+    agent->shared.skill_sync_running = true;
+  }
+  const async::Executor executor = agent->executor;
+  async::spawn(executor, skill_sync_task(std::move(agent), std::move(link), std::move(secret)));
+}
+
+async::Task<void> run_loop(AgentPtr agent) {
+  std::uint64_t failures = 0;
+  for (;;) {
+    const async::Clock::time_point cycle_start = async::Clock::now();
+    const LoopStep cycle = co_await poll_cycle(agent);
+    const auto pace = [&] { return async::sleep_until(cycle_start + agent->config.short_pause); };
+    switch (cycle.kind) {
+      case LoopStep::Kind::Wait:
+        failures = 0;
+        co_await agent->wake.wait();
+        break;
+      case LoopStep::Kind::Pending:
+        failures = 0;
+        co_await pace();
+        break;
+      case LoopStep::Kind::Paired:
+        failures = 0;
+        if (cycle.calls == 0) co_await pace();
+        break;
+      case LoopStep::Kind::Refused:
+      case LoopStep::Kind::Unpaired:
+      case LoopStep::Kind::Expired:
+        failures = 0;
+        break;
+      case LoopStep::Kind::Failed: {
+        const std::chrono::milliseconds delay = backoff_delay(agent->config.poll_backoff, failures);
+        ++failures;
+        log::warn(log::kAgent, "poll_failed",
+                  {log::shown("error", cycle.message), log::number("failures", static_cast<std::int64_t>(failures))});
+        co_await (async::sleep_for(delay) || agent->wake.wait());
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,34 @@
+// The run loop: the one task that keeps this PC linked to Orvanta Cloud. Each cycle keeps one
+// long poll open, raced against the Agent's wake-up so that changes made on the PC reach the
+// cloud at once, applies the answer, and decides when to poll again: at once after calls, no
+// sooner than `short_pause` after the cycle began after a quiet answer, after a growing pause
+// after failures, and not at all while the PC is not paired.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "agent/agent.hpp"
+#include "agent/poll_answers.hpp"
+#include "approvals/state.hpp"
+#include "base/async.hpp"
+
+namespace orvanta {
+
+inline constexpr std::string_view kSecretGoneNote =
+    "This PC's pairing key is no longer in the Credential Manager. Pair it again.";
+
+// Runs until the program ends (or its task is aborted).
+async::Task<void> run_loop(AgentPtr agent);
+
+// The entry at min(failures, 3).
+std::chrono::milliseconds backoff_delay(const std::array<std::chrono::milliseconds, 4>& backoff,
+                                        std::uint64_t failures);
+
+// Starts the skill-file sync for the link, or asks the running one to run once more.
+void start_skill_sync(AgentPtr agent, Link link, std::string secret);
+
+}  // namespace orvanta

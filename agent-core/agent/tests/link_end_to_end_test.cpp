@@ -1,0 +1,173 @@
+// The whole link against the stand-in cloud: pairing through the run loop, calls run and
+// answered, cancelled, paused, and poll answers the agent cannot use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/cloud_api.hpp"
+#include "agent/dispatch.hpp"
+#include "agent/results.hpp"
+#include "agent/run_loop.hpp"
+#include "agent/tests/run_loop_test_support.hpp"
+#include "approvals/state_store.hpp"
+#include "testing/log_capture.hpp"
+
+namespace orvanta {
+namespace {
+
+using json::Json;
+using namespace std::chrono_literals;
+using tools::Endpoint;
+using tools::Fault;
+
+const Json kPausedBody = Json{{"ok", false}, {"error", std::string(kPausedSentence)}};
+
+class LinkEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AgentConfig settings = h.config();
+    settings.poll_slack = 1000ms;
+    agent = h.make_agent(settings);
+    h.start_run_loop(agent);
+    link = h.pair(agent);
+    ASSERT_TRUE(testing::eventually([&] { return snapshot_state(agent->store).link->agent.has_value(); }));
+  }
+
+  tools::StandInCloud& cloud() { return h.cloud; }
+
+  void queue(const std::string& id, const std::string& op, Json args = nullptr) {
+    Json call{{"id", id}, {"op", op}};
+    if (!args.is_null()) call["args"] = std::move(args);
+    ASSERT_TRUE(cloud().queue_call(link.id, call));
+  }
+
+  Json result_of(const std::string& id) {
+    const std::vector<Json> results = cloud().wait_for_results(id, 1, 30s);
+    EXPECT_EQ(results.size(), 1u) << id;
+    return results.empty() ? Json() : results[0];
+  }
+
+  std::size_t running_calls() {
+    std::lock_guard lock(agent->mutex);
+    return agent->shared.calls.size();
+  }
+
+  testing::LinkHarness h;
+  AgentPtr agent;
+  Link link;
+};
+
+TEST_F(LinkEndToEndTest, CallsAreRunAndAnswered) {
+  queue("c-ping", "ping");
+  queue("bad id", "ping");
+  queue("c-none", "");
+  EXPECT_EQ(json::compact(result_of("c-ping")), R"({"ok":true,"result":{"pong":true}})");
+  EXPECT_EQ(result_of("c-none"), (Json{{"ok", false}, {"error", "Orvanta Agent for Windows cannot do ''."}}));
+  EXPECT_TRUE(cloud().results("bad id").empty());
+
+  update_state(agent->store, [](State& state) { state.any_program = true; });
+  queue("c-run", "program_run", Json{{"program", "printf"}, {"args", Json::array({"%s-%s", "a b", 7})}});
+  EXPECT_EQ(json::compact(result_of("c-run")), R"({"ok":true,"result":{"exit_code":0,"stdout":"a b-7","stderr":""}})");
+  EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
+}
+
+TEST_F(LinkEndToEndTest, ACancelledCallStopsItsProgramAndIsNotAnswered) {
+  update_state(agent->store, [](State& state) { state.any_program = true; });
+  const std::string marker = testing::unique_sleep_seconds();
+  testing::LogCapture log;
+  queue("c-long", "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}});
+  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  ASSERT_TRUE(cloud().cancel_call(link.id, "c-long"));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
+  EXPECT_EQ(log.events("call_cancelled").size(), 1u);
+  queue("c-after", "ping");
+  result_of("c-after");
+  EXPECT_TRUE(cloud().results("c-long").empty());
+}
+
+TEST_F(LinkEndToEndTest, PausingAnswersTheRunningCallsAndTellsTheCloud) {
+  update_state(agent->store, [](State& state) { state.any_program = true; });
+  const std::string marker = testing::unique_sleep_seconds();
+  queue("c-long", "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}});
+  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+
+  h.harness.run(apply_paused(agent, true));
+  EXPECT_EQ(result_of("c-long"), kPausedBody);
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return cloud().links().at(0).last_status["paused"] == true; }));
+
+  queue("c-paused", "program_run", Json{{"program", "true"}});
+  queue("c-ping", "ping");
+  EXPECT_EQ(result_of("c-paused"), kPausedBody);
+  EXPECT_EQ(result_of("c-ping")["ok"], true);
+
+  h.harness.run(apply_paused(agent, false));
+  // Queued only once the poll sent after the wake-up is at the cloud: a call handed to the
+  // abandoned poll's answer would be dropped with it.
+  ASSERT_TRUE(testing::eventually([&] { return cloud().links().at(0).last_status["paused"] == false; }));
+  queue("c-again", "program_run", Json{{"program", "true"}});
+  EXPECT_EQ(result_of("c-again")["ok"], true);
+}
+
+TEST_F(LinkEndToEndTest, UnusablePollAnswersFailCleanlyAndThePairingStays) {
+  Fault slow;
+  slow.kind = Fault::Kind::delay;
+  slow.delay = 5s;  // beyond the poll's 1 s wait and 1 s slack
+  Fault huge;
+  huge.kind = Fault::Kind::oversized_body;
+  huge.size = kPollAnswerMaxBody + 1;
+  const auto answered = [](int status, std::string body) {
+    Fault fault;
+    fault.status = status;
+    fault.body = std::move(body);
+    return fault;
+  };
+  const auto of_kind = [](Fault::Kind kind) {
+    Fault fault;
+    fault.kind = kind;
+    return fault;
+  };
+  const std::string unreachable = "Orvanta Cloud could not be reached.";
+  const std::string unreadable = "Orvanta Cloud's answer could not be read.";
+  struct Case {
+    Fault fault;
+    std::string sentence;
+    int count = 1;
+  };
+  const std::vector<Case> cases = {
+      {of_kind(Fault::Kind::broken_body), unreachable},
+      {answered(200, R"({"state":"paired","calls":[)"), unreachable},
+      {answered(200, "<html>hello</html>"), unreachable},
+      {answered(200, R"({"state":"PAIRED"})"), unreadable},
+      {answered(200, "[]"), unreadable},
+      {answered(200, "{}"), unreadable},
+      {answered(200, R"({"state":7})"), unreadable},
+      {answered(204, ""), "Orvanta Cloud answered 204."},
+      {answered(302, ""), "Orvanta Cloud answered 302."},
+      // The client sends a request again once when a kept-open connection closes unanswered.
+      {of_kind(Fault::Kind::drop), unreachable, 2},
+      {huge, unreachable},
+      {slow, "Orvanta Cloud did not answer in time."},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    cloud().inject_fault(Endpoint::poll, c.fault, c.count);
+    ASSERT_TRUE(testing::eventually([&] { return !log.events("poll_failed").empty(); }, 30s)) << c.sentence;
+    EXPECT_NE(log.events("poll_failed")[0].find("error=" + c.sentence + " failures=1"), std::string::npos)
+        << log.events("poll_failed")[0];
+    // The next poll succeeds before the next fault, so each failure is the first of its row.
+    ASSERT_TRUE(testing::eventually([&] {
+      std::lock_guard lock(agent->mutex);
+      return agent->shared.connected;
+    }, 30s));
+  }
+  EXPECT_TRUE(snapshot_state(agent->store).link);
+  queue("c-after", "ping");
+  EXPECT_EQ(result_of("c-after")["ok"], true);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,243 @@
+#include "agent/results.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/dispatch.hpp"
+#include "agent/jobs.hpp"
+#include "agent/tests/run_loop_test_support.hpp"
+#include "approvals/state_store.hpp"
+#include "testing/log_capture.hpp"
+
+namespace orvanta {
+namespace {
+
+using json::Json;
+using namespace std::chrono_literals;
+using tools::Endpoint;
+using tools::Fault;
+
+Fault answered(int status, std::string body = "") {
+  Fault fault;
+  fault.status = status;
+  fault.body = std::move(body);
+  return fault;
+}
+
+const Json kPausedBody = Json{{"ok", false}, {"error", std::string(kPausedSentence)}};
+
+class ResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    agent = link_harness.make_agent();
+    link = link_harness.pair(agent);
+    secret = link_harness.harness.secrets().secret().value();
+    testing::wake_fired(*agent);  // the pairing's own wake-up
+  }
+
+  tools::StandInCloud& cloud() { return link_harness.cloud; }
+
+  void post(const std::string& call_id, const Json& body) {
+    link_harness.harness.run(post_result(*agent, link, secret, call_id, body));
+  }
+
+  // Starts a call's task and enters it in the call table, as a poll answer does.
+  void start_call(CloudCall call) {
+    std::lock_guard lock(agent->mutex);
+    const std::string id = call.id;
+    agent->shared.calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
+  }
+
+  std::size_t running_calls() {
+    std::lock_guard lock(agent->mutex);
+    return agent->shared.calls.size();
+  }
+
+  testing::LinkHarness link_harness;
+  AgentPtr agent;
+  Link link;
+  std::string secret;
+};
+
+TEST(ResultBody, PutsOkFirst) {
+  EXPECT_EQ(json::compact(result_body(Json{{"pong", true}})), R"({"ok":true,"result":{"pong":true}})");
+  EXPECT_EQ(json::compact(result_body(fail("No."))), R"({"ok":false,"error":"No."})");
+}
+
+TEST_F(ResultsTest, APostGoesToTheCallsResultAddressWithTheSecret) {
+  testing::LogCapture log;
+  post("call-1", result_body(Json{{"pong", true}}));
+  const std::vector<Json> results = cloud().results("call-1");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(json::compact(results[0]), R"({"ok":true,"result":{"pong":true}})");
+  const tools::RequestRecord request = cloud().requests().back();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/api/v1/agent-links/" + link.id + "/calls/call-1/result");
+  EXPECT_EQ(request.header("Authorization"), "Bearer " + secret);
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+  EXPECT_TRUE(log.events("result_not_sent").empty());
+}
+
+TEST_F(ResultsTest, DeliveredAnswersEndThePostAndOthersAreTriedThreeTimes) {
+  struct Case {
+    std::vector<Fault> faults;
+    std::size_t requests;
+    std::vector<std::string> errors;  // of the warnings, in order
+  };
+  const std::string answered_500 = "Orvanta Cloud answered 500.";
+  const std::vector<Case> cases = {
+      {{answered(204, "")}, 1, {}},
+      {{answered(404, "{}")}, 1, {}},
+      {{answered(299, "{}")}, 1, {}},
+      {{answered(500, "{}"), answered(500, "{}"), answered(500, "{}")},
+       3,
+       {answered_500, answered_500, answered_500}},
+      {{answered(503, R"({"detail":" Busy. "})"), answered(302, ""),
+        answered(401, "")},
+       3,
+       {" Busy. ", "Orvanta Cloud answered 302.", "Orvanta Cloud answered 401."}},
+      {{answered(410, ""), answered(500, "")}, 3, {"Orvanta Cloud answered 410.", answered_500}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string call_id = "call-" + std::to_string(++n);
+    for (const Fault& fault : c.faults) cloud().inject_fault(Endpoint::result, fault);
+    const std::size_t before = cloud().request_count(Endpoint::result);
+    testing::LogCapture log;
+    post(call_id, result_body(Json{{"pong", true}}));
+    EXPECT_EQ(cloud().request_count(Endpoint::result) - before, c.requests) << call_id;
+    const std::vector<std::string> warnings = log.events("result_not_sent");
+    ASSERT_EQ(warnings.size(), c.errors.size()) << call_id;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_NE(warnings[i].find(" WARN agent_core::agent: result_not_sent call=\"" + call_id + "\" attempt=" +
+                                 std::to_string(i) + " error=" + c.errors[i]),
+                std::string::npos)
+          << warnings[i];
+    }
+  }
+}
+
+TEST_F(ResultsTest, AResultThatCannotBeSentIsGivenUpAfterThreeAttempts) {
+  Link gone = link;
+  gone.cloud_url = testing::unused_local_url();
+  testing::LogCapture log;
+  link_harness.harness.run(post_result(*agent, gone, secret, "call-1", kPausedBody));
+  const std::vector<std::string> warnings = log.events("result_not_sent");
+  ASSERT_EQ(warnings.size(), 3u);
+  for (const std::string& warning : warnings) {
+    EXPECT_NE(warning.find("error=Orvanta Cloud could not be reached."), std::string::npos) << warning;
+  }
+}
+
+TEST_F(ResultsTest, ACallPostsItsOutcomeAndLeavesTheTable) {
+  start_call(CloudCall{"c-ping", "ping", nullptr});
+  start_call(CloudCall{"c-nope", "nope", Json::object()});
+  EXPECT_EQ(json::compact(cloud().wait_for_results("c-ping", 1, 20s).at(0)), R"({"ok":true,"result":{"pong":true}})");
+  EXPECT_EQ(json::compact(cloud().wait_for_results("c-nope", 1, 20s).at(0)),
+            R"({"ok":false,"error":"Orvanta Agent for Windows cannot do 'nope'."})");
+  EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
+}
+
+TEST_F(ResultsTest, ACallWhoseResultIsNotDeliveredStillLeavesTheTable) {
+  for (int i = 0; i < 3; ++i) cloud().inject_fault(Endpoint::result, answered(500, ""));
+  testing::LogCapture log;
+  start_call(CloudCall{"c-1", "ping", nullptr});
+  EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
+  EXPECT_EQ(log.events("result_not_sent").size(), 3u);
+  EXPECT_EQ(cloud().request_count(Endpoint::result), 3u);
+}
+
+TEST(DrainCallTable, AbortsEachTaskAndGivesTheIdsInOrder) {
+  testing::AgentHarness harness;
+  std::map<std::string, async::TaskHandle> entries;
+  for (const std::string id : {"b", "a", "c"}) {
+    entries[id] = async::spawn(harness.runtime().executor(), async::sleep_for(1h));
+  }
+  std::vector<async::TaskHandle> tasks;
+  for (const auto& entry : entries) tasks.push_back(entry.second);
+  EXPECT_EQ(drain_call_table(std::move(entries)), (std::vector<std::string>{"a", "b", "c"}));
+  for (const async::TaskHandle& task : tasks) EXPECT_TRUE(testing::eventually([&] { return task.finished(); }));
+}
+
+// Pausing with calls running: the calls and the jobs stop, each call gets the paused sentence.
+TEST_F(ResultsTest, PausingAnswersTheRunningCallsAndStopsTheJobs) {
+  update_state(agent->store, [](State& state) { state.any_program = true; });
+  const std::vector<std::string> markers = {testing::unique_sleep_seconds(), testing::unique_sleep_seconds()};
+  start_call(CloudCall{"c-1", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[0]})}}});
+  start_call(CloudCall{"c-2", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[1]})}}});
+  for (const std::string& marker : markers) {
+    ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  }
+  const std::string job_marker = testing::unique_sleep_seconds();
+  const std::string job = start_job(*agent->jobs, "sleep",
+                                    platform::ChildProcess::start(agent->executor, {"/bin/sleep", {job_marker}, {}}).value(),
+                                    agent->jobs->generation())
+                              .value();
+
+  link_harness.harness.run(apply_paused(agent, true));
+
+  EXPECT_TRUE(snapshot_state(agent->store).paused);
+  EXPECT_EQ(running_calls(), 0u);
+  for (const std::string id : {"c-1", "c-2"}) {
+    const std::vector<Json> results = cloud().results(id);
+    ASSERT_EQ(results.size(), 1u) << id;
+    EXPECT_EQ(results[0], kPausedBody);
+  }
+  for (const std::string& marker : markers) {
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); })) << marker;
+  }
+  EXPECT_TRUE(testing::eventually([&] { return find_job(*agent->jobs, job)->status().state == JobState::Stopped; }));
+  EXPECT_TRUE(testing::wake_fired(*agent));
+
+  // While paused, new calls are refused with the same sentence; ping still answers.
+  start_call(CloudCall{"c-3", "program_run", Json{{"program", "sleep"}}});
+  EXPECT_EQ(cloud().wait_for_results("c-3", 1, 20s).at(0), kPausedBody);
+}
+
+TEST_F(ResultsTest, PausingWithoutALinkOrSecretAbortsAndPostsNothing) {
+  // A call whose program runs, so that pausing finds it waiting.
+  const auto blocked_call = [&](const std::string& id) {
+    update_state(agent->store, [](State& state) { state.any_program = true; state.paused = false; });
+    const std::string marker = testing::unique_sleep_seconds();
+    start_call(CloudCall{id, "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}}});
+    ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  };
+  // The secret is gone from the store and from memory.
+  blocked_call("c-1");
+  ASSERT_TRUE(link_harness.harness.secrets().delete_secret());
+  {
+    std::lock_guard lock(agent->mutex);
+    agent->shared.cached_secret.reset();
+  }
+  link_harness.harness.run(apply_paused(agent, true));
+  EXPECT_EQ(running_calls(), 0u);
+
+  // No link.
+  update_state(agent->store, [](State& state) { state.link.reset(); });
+  blocked_call("c-2");
+  link_harness.harness.run(apply_paused(agent, true));
+  EXPECT_EQ(running_calls(), 0u);
+  EXPECT_EQ(cloud().request_count(Endpoint::result), 0u);
+}
+
+TEST_F(ResultsTest, TurningPauseOffOnlyStoresItAndWakes) {
+  link_harness.harness.run(apply_paused(agent, true));
+  EXPECT_TRUE(testing::wake_fired(*agent));
+  link_harness.harness.run(apply_paused(agent, true));  // already paused: nothing to post
+  EXPECT_TRUE(testing::wake_fired(*agent));
+  {
+    StateStore saved = load_state(link_harness.harness.state_dir().str());
+    EXPECT_TRUE(snapshot_state(saved).paused);
+  }
+  link_harness.harness.run(apply_paused(agent, false));
+  EXPECT_FALSE(snapshot_state(agent->store).paused);
+  StateStore saved = load_state(link_harness.harness.state_dir().str());
+  EXPECT_FALSE(snapshot_state(saved).paused);
+  EXPECT_TRUE(testing::wake_fired(*agent));
+  EXPECT_EQ(cloud().request_count(Endpoint::result), 0u);
+}
+
+}  // namespace
+}  // namespace orvanta

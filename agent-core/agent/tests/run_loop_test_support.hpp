@@ -1,0 +1,130 @@
+// Helpers of the link tests: waiting for a condition, an Agent paired with the stand-in cloud
+// with short timings, and finding the long sleeps that stand in for programs that run on.
+#pragma once
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "agent/agent.hpp"
+#include "agent/pairing.hpp"
+#include "agent/run_loop.hpp"
+#include "agent/tests/agent_test_support.hpp"
+#include "approvals/state_store.hpp"
+#include "base/async.hpp"
+#include "stand_in_cloud.hpp"
+
+namespace orvanta::testing {
+
+using namespace std::chrono_literals;
+
+// Polls `condition` until it holds or `limit` passes; gives whether it held.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A number of seconds no other process on this machine sleeps: the mark of one test's sleep.
+inline std::string unique_sleep_seconds() {
+  std::random_device device;
+  return std::to_string(1000 + device() % 9000) + "." + std::to_string(100000 + device() % 900000);
+}
+
+// True while a living process has `argument` among its arguments.
+inline bool process_with_argument(const std::string& argument) {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(proc)) {
+    const std::string pid = entry->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (args.find(std::string(1, '\0') + argument + std::string(1, '\0')) == std::string::npos) continue;
+    std::ifstream status("/proc/" + pid + "/stat");
+    std::string skip, name, state;
+    status >> skip >> name >> state;
+    if (state != "Z") found = true;
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// The address of a port on 127.0.0.1 where nothing listens (bound a moment ago, then closed).
+inline std::string unused_local_url() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof(address);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// An Agent beside the stand-in cloud, with short timings.
+class LinkHarness {
+ public:
+  LinkHarness() { base_url = cloud.start().value(); }
+
+  AgentConfig config() const {
+    AgentConfig settings = harness.config();
+    settings.cloud_url_override = base_url;
+    settings.search_path = "/usr/bin:/bin";
+    settings.poll_wait_secs = 1;
+    settings.poll_backoff = {20ms, 50ms, 150ms, 300ms};
+    settings.short_pause = 50ms;
+    settings.request_timeout = 3000ms;
+    settings.poll_slack = 3000ms;
+    return settings;
+  }
+
+  AgentPtr make_agent(std::optional<AgentConfig> settings = std::nullopt) {
+    return harness.make_agent(settings ? std::move(*settings) : config());
+  }
+
+  // Starts a pairing and confirms it on the cloud: gives the link as the State holds it (still
+  // waiting for its code: the first paired poll answer confirms it on this PC).
+  Link pair(const AgentPtr& agent) {
+    const Status<> started = harness.run(start_pairing(agent, "Desk"));
+    EXPECT_TRUE(started) << (started ? "" : started.error());
+    const Link link = snapshot_state(agent->store).link.value_or(Link{});
+    EXPECT_TRUE(cloud.confirm(link.code.value_or(""), "desk", "Desk"));
+    return link;
+  }
+
+  // Starts the run loop; the handle stops it at the end of the test.
+  async::TaskHandle start_run_loop(const AgentPtr& agent) {
+    loop_ = async::spawn(agent->executor, run_loop(agent));
+    return loop_;
+  }
+
+  ~LinkHarness() { loop_.abort(); }
+
+  AgentHarness harness;
+  tools::StandInCloud cloud;
+  std::string base_url;
+
+ private:
+  async::TaskHandle loop_;
+};
+
+}  // namespace orvanta::testing

@@ -1,0 +1,337 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+#include "platform/host_fs.hpp"
+
+extern char** environ;
+
+namespace orvanta::platform {
+namespace {
+
+namespace asio = async::asio;
+using asio::experimental::awaitable_operators::operator&&;
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// A descriptor closed when it goes out of scope.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~OwnedFd() { reset(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_ = -1;
+};
+
+struct PipeEnds {
+  OwnedFd read;
+  OwnedFd write;
+};
+
+// Moves a close-on-exec descriptor above the standard three, so that the child's redirections
+// never clobber one another even when the agent itself runs with a standard descriptor closed.
+Status<> lift_above_standard(OwnedFd& fd) {
+  if (fd.get() > STDERR_FILENO) return done;
+  const int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (lifted < 0) return fail(host::os_error_text(errno));
+  fd = OwnedFd(lifted);
+  return done;
+}
+
+Result<PipeEnds> open_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(host::os_error_text(errno));
+  PipeEnds ends{OwnedFd(fds[0]), OwnedFd(fds[1])};
+  if (auto lifted = lift_above_standard(ends.read); !lifted) return fail(lifted.error());
+  if (auto lifted = lift_above_standard(ends.write); !lifted) return fail(lifted.error());
+  return ends;
+}
+
+// The program path as the child must see it after changing into its working folder.
+Result<std::string> program_from_here(const std::string& program) {
+  if (program.empty() || program.front() == '/') return program;
+  std::array<char, PATH_MAX> here{};
+  if (::getcwd(here.data(), here.size()) == nullptr) return fail(host::os_error_text(errno));
+  std::string full(here.data());
+  if (full.back() != '/') full += '/';
+  return full + program;
+}
+
+Status<> check_no_nul(const ChildSpec& spec) {
+  constexpr char kNul = '\0';
+  if (spec.program.find(kNul) != std::string::npos) {
+    return fail("the program path holds a NUL character, which cannot be passed to a program");
+  }
+  for (const std::string& arg : spec.args) {
+    if (arg.find(kNul) != std::string::npos) {
+      return fail("an argument holds a NUL character, which cannot be passed to a program");
+    }
+  }
+  if (spec.working_folder && spec.working_folder->find(kNul) != std::string::npos) {
+    return fail("the working folder holds a NUL character, which cannot be passed to a program");
+  }
+  return done;
+}
+
+// posix_spawn's file actions and attributes, destroyed with the object.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    actions_ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+    attr_ok_ = ::posix_spawnattr_init(&attr_) == 0;
+  }
+  ~SpawnSetup() {
+    if (actions_ok_) ::posix_spawn_file_actions_destroy(&actions_);
+    if (attr_ok_) ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // Zero, or the error number of the first step that failed.
+  int prepare(int stdout_write, int stderr_write, const std::optional<std::string>& working_folder) {
+    if (!actions_ok_ || !attr_ok_) return ENOMEM;
+    int error = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions_, stdout_write, STDOUT_FILENO);
+    if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions_, stderr_write, STDERR_FILENO);
+    if (error == 0 && working_folder) {
+      error = ::posix_spawn_file_actions_addchdir_np(&actions_, working_folder->c_str());
+    }
+    // Every descriptor above the standard three is closed in the child, whether or not whoever
+    // opened it asked for close-on-exec.
+    if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+
+    // A session of its own; signal mask and handlers as a fresh program expects them, whatever
+    // the agent itself blocks or ignores.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (error == 0) error = ::posix_spawnattr_setsigmask(&attr_, &none);
+    if (error == 0) error = ::posix_spawnattr_setsigdefault(&attr_, &all);
+    if (error == 0) {
+      error = ::posix_spawnattr_setflags(
+          &attr_, static_cast<short>(POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    }
+    return error;
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  posix_spawnattr_t attr_{};
+  bool actions_ok_ = false;
+  bool attr_ok_ = false;
+};
+
+// A descriptor that becomes readable once the process has ended; close-on-exec. Called through
+// the system call, as some C libraries declare the wrapper without C linkage.
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U)); }
+
+std::int32_t exit_status_of(int status) {
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+// Reaps an ended child without blocking: its status, none while it still runs, or the error.
+Result<std::optional<std::int32_t>> try_reap(int pid) {
+  for (;;) {
+    int status = 0;
+    const int reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) return std::optional<std::int32_t>(exit_status_of(status));
+    if (reaped == 0) return std::optional<std::int32_t>();
+    if (errno != EINTR) return fail(host::os_error_text(errno));
+  }
+}
+
+void reap_blocking(int pid) noexcept {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string error_text(const boost::system::error_code& error) {
+  if (error.category() == boost::system::system_category()) return host::os_error_text(error.value());
+  return error.message();
+}
+
+// Cancellation of the awaiting task ends every wait here with an exception, as it does for any
+// other awaited operation of the runtime.
+void throw_if_aborted(const boost::system::error_code& error) {
+  if (error == asio::error::operation_aborted) throw boost::system::system_error(error);
+}
+
+// Reads one pipe to its end; the empty text, or the error that ended the reading.
+async::Task<std::string> drain(ChildProcess::Pipe& pipe, std::string& kept, std::size_t keep_limit) {
+  std::vector<char> buffer(kReadChunk);
+  for (;;) {
+    boost::system::error_code error;
+    const std::size_t got =
+        co_await pipe.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, error));
+    if (kept.size() < keep_limit) kept.append(buffer.data(), std::min(got, keep_limit - kept.size()));
+    if (error == asio::error::eof) co_return std::string();
+    throw_if_aborted(error);
+    if (error) co_return error_text(error);
+  }
+}
+
+async::Task<std::string> wait_for_exit(ChildProcess& child, std::int32_t& exit_code) {
+  Result<std::int32_t> status = co_await child.wait();
+  if (!status) co_return std::move(status).error();
+  exit_code = *status;
+  co_return std::string();
+}
+
+}  // namespace
+
+Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const ChildSpec& spec) {
+  if (auto clean = check_no_nul(spec); !clean) return fail(clean.error());
+  Result<std::string> program = program_from_here(spec.program);
+  if (!program) return fail(program.error());
+
+  Result<PipeEnds> out = open_pipe();
+  if (!out) return fail(out.error());
+  Result<PipeEnds> err = open_pipe();
+  if (!err) return fail(err.error());
+
+  SpawnSetup setup;
+  if (const int error = setup.prepare(out->write.get(), err->write.get(), spec.working_folder); error != 0) {
+    return fail(host::os_error_text(error));
+  }
+
+  std::vector<char*> argv;
+  argv.reserve(spec.args.size() + 2);
+  argv.push_back(program->data());
+  for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  // glibc reports a failed working-folder change or exec through the return value.
+  pid_t pid = -1;
+  if (const int error = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+      error != 0) {
+    return fail(host::os_error_text(error));
+  }
+
+  const int pidfd = open_pidfd(pid);
+  if (pidfd < 0) {
+    const int error = errno;
+    ::kill(pid, SIGKILL);
+    reap_blocking(pid);
+    return fail(host::os_error_text(error));
+  }
+  return ChildProcess(pid, Pipe(executor, pidfd), Pipe(executor, out->read.release()),
+                      Pipe(executor, err->read.release()));
+}
+
+ChildProcess::ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error)
+    : pid_(pid),
+      exit_watch_(std::move(exit_watch)),
+      stdout_(std::move(standard_output)),
+      stderr_(std::move(standard_error)) {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      exit_status_(std::exchange(other.exit_status_, std::nullopt)),
+      exit_watch_(std::move(other.exit_watch_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    kill_and_reap();
+    pid_ = std::exchange(other.pid_, -1);
+    exit_status_ = std::exchange(other.exit_status_, std::nullopt);
+    exit_watch_ = std::move(other.exit_watch_);
+    stdout_ = std::move(other.stdout_);
+    stderr_ = std::move(other.stderr_);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { kill_and_reap(); }
+
+void ChildProcess::kill_and_reap() noexcept {
+  if (pid_ < 0 || exit_status_) return;
+  const int pid = std::exchange(pid_, -1);
+  ::kill(pid, SIGKILL);
+  if (auto reaped = try_reap(pid); !reaped || reaped->has_value()) return;
+  // The kill signal is delivered but the child has not ended yet. Its end is normally a moment
+  // away, but a child stuck in the kernel may take long: reap it on a thread of its own so that
+  // no worker of the runtime blocks on it.
+  try {
+    std::thread(reap_blocking, pid).detach();
+  } catch (const std::system_error&) {
+    reap_blocking(pid);
+  }
+}
+
+async::Task<Result<std::int32_t>> ChildProcess::wait() {
+  if (pid_ < 0 && !exit_status_) co_return fail(host::os_error_text(ECHILD));
+  while (!exit_status_) {
+    Result<std::optional<std::int32_t>> reaped = try_reap(pid_);
+    if (!reaped) co_return fail(reaped.error());
+    if (reaped->has_value()) {
+      exit_status_ = **reaped;
+      break;
+    }
+    boost::system::error_code error;
+    co_await exit_watch_.async_wait(Pipe::wait_read, asio::redirect_error(asio::use_awaitable, error));
+    throw_if_aborted(error);
+    if (error) co_return fail(error_text(error));
+  }
+  co_return *exit_status_;
+}
+
+Status<> ChildProcess::kill() {
+  if (exit_status_) return done;
+  if (pid_ < 0) return fail(host::os_error_text(ECHILD));
+  if (::kill(pid_, SIGKILL) != 0) return fail(host::os_error_text(errno));
+  return done;
+}
+
+async::Task<Result<ChildOutput>> wait_with_output(ChildProcess& child, std::size_t keep_limit) {
+  ChildOutput output;
+  auto [stdout_error, stderr_error, exit_error] =
+      co_await (drain(child.standard_output(), output.standard_output, keep_limit) &&
+                drain(child.standard_error(), output.standard_error, keep_limit) &&
+                wait_for_exit(child, output.exit_code));
+  for (std::string* error : {&exit_error, &stdout_error, &stderr_error}) {
+    if (!error->empty()) co_return fail(std::move(*error));
+  }
+  co_return output;
+}
+
+}  // namespace orvanta::platform

@@ -1,0 +1,229 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/json.hpp"
+#include "platform/host_fs.hpp"
+#include "programs/tests/helper/test_child.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace orvanta::platform {
+namespace {
+
+namespace asio = boost::asio;
+using orvanta::testing::kTestChild;
+using orvanta::testing::run_task;
+
+constexpr std::size_t kKeepAll = std::numeric_limits<std::size_t>::max();
+
+class ChildProcessTest : public ::testing::Test {
+ protected:
+  Result<ChildProcess> start(std::vector<std::string> args, std::optional<std::string> folder = std::nullopt) {
+    return ChildProcess::start(io_.get_executor(), ChildSpec{kTestChild, std::move(args), std::move(folder)});
+  }
+
+  // Starts the stand-in and waits for it with both outputs; the start must succeed.
+  ChildOutput run(std::vector<std::string> args, std::size_t keep_limit = kKeepAll,
+                  std::optional<std::string> folder = std::nullopt) {
+    Result<ChildProcess> child = start(std::move(args), std::move(folder));
+    EXPECT_TRUE(child.ok()) << child.error();
+    if (!child) return {};
+    Result<ChildOutput> output = run_task(io_, wait_with_output(*child, keep_limit));
+    EXPECT_TRUE(output.ok()) << output.error();
+    return output ? *output : ChildOutput{};
+  }
+
+  json::Json run_json(std::vector<std::string> args, std::optional<std::string> folder = std::nullopt) {
+    const ChildOutput output = run(std::move(args), kKeepAll, std::move(folder));
+    return json::Json::parse(output.standard_output);
+  }
+
+  asio::io_context io_;
+  orvanta::testing::TempDir temp_;
+};
+
+TEST_F(ChildProcessTest, ArgumentsReachTheChildUnchanged) {
+  const std::vector<std::string> args = {
+      "a b", "", "say \"hi\"", "ends in a backslash\\", "\\\\server\\share\\", "caf\xC3\xA9 \xE2\x9C\x93",
+      "tab\there", "line\nbreak", "--flag=$HOME", "*", "'single'", "a;b|c&d>e"};
+  std::vector<std::string> command = {"args"};
+  command.insert(command.end(), args.begin(), args.end());
+  EXPECT_EQ(run_json(command), json::Json(args));
+}
+
+TEST_F(ChildProcessTest, ExitStatusIsTheCodeOrTheNegatedSignal) {
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{"exit", "0"}, 0}, {{"exit", "1"}, 1},        {{"exit", "255"}, 255},
+      {{"signal", "9"}, -9}, {{"signal", "15"}, -15}, {{"signal", "6"}, -6},
+  };
+  for (const auto& [args, status] : cases) {
+    EXPECT_EQ(run(args).exit_code, status) << args[0] << " " << args[1];
+  }
+}
+
+TEST_F(ChildProcessTest, StandardInputEndsAtOnce) {
+  EXPECT_EQ(run({"stdin"}).standard_output, "end after 0 bytes\n");
+}
+
+TEST_F(ChildProcessTest, OutputsArriveSeparately) {
+  const ChildOutput output = run({"print", "to out", "to err"});
+  EXPECT_EQ(output.standard_output, "to out");
+  EXPECT_EQ(output.standard_error, "to err");
+  EXPECT_EQ(output.exit_code, 0);
+}
+
+TEST_F(ChildProcessTest, NoDescriptorOfTheAgentLeaks) {
+  // Descriptors opened without close-on-exec, as a library might, still stay in the agent.
+  const int plain_file = ::open("/dev/null", O_RDONLY);
+  int plain_pipe[2];
+  ASSERT_GE(plain_file, 0);
+  ASSERT_EQ(::pipe(plain_pipe), 0);
+
+  const json::Json seen = run_json({"fds"});
+  EXPECT_EQ(seen["fds"], json::Json({0, 1, 2}));
+  EXPECT_EQ(seen["stdin"], "/dev/null");
+
+  ::close(plain_file);
+  ::close(plain_pipe[0]);
+  ::close(plain_pipe[1]);
+}
+
+TEST_F(ChildProcessTest, ChildLeadsASessionOfItsOwn) {
+  const json::Json ids = run_json({"session"});
+  EXPECT_EQ(ids["sid"], ids["pid"]);
+  EXPECT_NE(ids["sid"].get<int>(), ::getsid(0));
+}
+
+TEST_F(ChildProcessTest, StartsInTheWorkingFolder) {
+  const std::string folder = *host::canonical_path(temp_.str());
+  EXPECT_EQ(run({"cwd"}, kKeepAll, folder).standard_output, folder + "\n");
+  EXPECT_EQ(run({"cwd"}).standard_output, std::filesystem::current_path().string() + "\n");
+}
+
+TEST_F(ChildProcessTest, RelativeProgramIsFoundFromTheAgentsFolder) {
+  const std::filesystem::path agent_folder = std::filesystem::current_path();
+  const std::filesystem::path helper(kTestChild);
+  std::filesystem::current_path(helper.parent_path());
+  Result<ChildProcess> child = ChildProcess::start(
+      io_.get_executor(), ChildSpec{helper.filename().string(), {"cwd"}, temp_.str()});
+  std::filesystem::current_path(agent_folder);
+  ASSERT_TRUE(child.ok()) << child.error();
+  const Result<ChildOutput> output = run_task(io_, wait_with_output(*child, kKeepAll));
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_EQ(output->standard_output, *host::canonical_path(temp_.str()) + "\n");
+}
+
+TEST_F(ChildProcessTest, StartFailuresGiveTheSystemsErrorText) {
+  const std::string not_executable = temp_.write("plain.txt", "text");
+  const std::string not_a_program = temp_.write("garbage", "not a program\n");
+  ::chmod(not_a_program.c_str(), 0755);
+  struct Case {
+    std::string program;
+    std::optional<std::string> folder;
+    int error_number;
+  };
+  const std::vector<Case> cases = {
+      {temp_.at("missing"), std::nullopt, ENOENT},
+      {kTestChild, temp_.at("no such folder"), ENOENT},
+      {kTestChild, not_executable, ENOTDIR},
+      {not_executable, std::nullopt, EACCES},
+      {temp_.str(), std::nullopt, EACCES},
+      {not_a_program, std::nullopt, ENOEXEC},
+  };
+  for (const Case& c : cases) {
+    Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), ChildSpec{c.program, {}, c.folder});
+    ASSERT_FALSE(child.ok()) << c.program;
+    EXPECT_EQ(child.error(), host::os_error_text(c.error_number)) << c.program;
+  }
+}
+
+TEST_F(ChildProcessTest, TextsWithANulCannotBePassed) {
+  const std::string nul("a\0b", 3);
+  const std::vector<ChildSpec> specs = {
+      {kTestChild, {"args", nul}, std::nullopt},
+      {kTestChild + nul, {}, std::nullopt},
+      {kTestChild, {}, temp_.str() + nul},
+  };
+  for (const ChildSpec& spec : specs) {
+    Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), spec);
+    ASSERT_FALSE(child.ok());
+    EXPECT_NE(child.error().find("NUL character"), std::string::npos) << child.error();
+  }
+}
+
+TEST_F(ChildProcessTest, FloodOnBothOutputsIsReadToItsEnd) {
+  constexpr std::size_t kFiveMegabytes = 5 * 1000 * 1000;
+  const ChildOutput whole = run({"flood", std::to_string(kFiveMegabytes)});
+  EXPECT_EQ(whole.exit_code, 0);
+  EXPECT_EQ(whole.standard_output, std::string(kFiveMegabytes, 'o'));
+  EXPECT_EQ(whole.standard_error, std::string(kFiveMegabytes, 'e'));
+
+  // With a limit the rest is still read, so the child never blocks and ends normally.
+  const ChildOutput kept = run({"flood", std::to_string(kFiveMegabytes)}, 1000);
+  EXPECT_EQ(kept.exit_code, 0);
+  EXPECT_EQ(kept.standard_output, std::string(1000, 'o'));
+  EXPECT_EQ(kept.standard_error, std::string(1000, 'e'));
+}
+
+TEST_F(ChildProcessTest, DroppingTheChildKillsAndReapsIt) {
+  const std::string pid_file = temp_.at("pid");
+  int pid = -1;
+  {
+    Result<ChildProcess> child = start({"sleep", "60000", pid_file});
+    ASSERT_TRUE(child.ok()) << child.error();
+    pid = orvanta::testing::wait_for_pid_file(pid_file);
+    ASSERT_EQ(pid, child->pid());
+  }
+  EXPECT_TRUE(orvanta::testing::process_gone(pid));
+}
+
+TEST_F(ChildProcessTest, KillingSparesTheChildsOwnChildren) {
+  const std::string pid_file = temp_.at("grandchild");
+  {
+    Result<ChildProcess> child = start({"grandchild", pid_file});
+    ASSERT_TRUE(child.ok()) << child.error();
+    const Result<std::int32_t> status = run_task(io_, child->wait());
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_EQ(*status, 0);
+  }
+  const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
+  ::kill(grandchild, SIGKILL);
+}
+
+TEST_F(ChildProcessTest, CancelledWaitLeavesTheChildOwnedAndRunning) {
+  const std::string pid_file = temp_.at("pid");
+  Result<ChildProcess> child = start({"sleep", "60000", pid_file});
+  ASSERT_TRUE(child.ok()) << child.error();
+
+  asio::cancellation_signal cancel;
+  asio::co_spawn(io_, orvanta::testing::await_pid_file(pid_file), [&](std::exception_ptr, int) {
+    cancel.emit(asio::cancellation_type::terminal);
+  });
+  EXPECT_THROW(run_task(io_, child->wait(), cancel.slot()), boost::system::system_error);
+  EXPECT_TRUE(orvanta::testing::process_alive(child->pid()));
+
+  // Handed to a new owner, it can still be killed and waited for.
+  ChildProcess owner = std::move(*child);
+  ASSERT_TRUE(owner.kill().ok());
+  const Result<std::int32_t> status = run_task(io_, owner.wait());
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(*status, -SIGKILL);
+  const Result<std::int32_t> again = run_task(io_, owner.wait());
+  EXPECT_EQ(*again, -SIGKILL);
+}
+
+}  // namespace
+}  // namespace orvanta::platform

@@ -1,0 +1,175 @@
+#include "programs/any_program_guard.hpp"
+
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "platform/ascii.hpp"
+
+namespace orvanta::programs {
+namespace {
+
+constexpr std::string_view kDiskReason = "it works on disks, backups or how Windows starts";
+constexpr std::string_view kShellReason = "it is a shell or script host, which would run any command";
+constexpr std::string_view kSettingsReason =
+    "it changes Windows' settings, accounts, permissions, services, software or logs";
+constexpr std::string_view kDeleteReason = "it deletes files outright";
+constexpr std::string_view kShutDownReason = "it would shut down or sign out of this PC";
+constexpr std::string_view kInlineCodeReason =
+    "code given inline to an interpreter is not run; run a script file instead";
+constexpr std::string_view kRobocopyReason = "those robocopy arguments delete or move files";
+constexpr std::string_view kGitReason = "those git arguments throw work away";
+
+struct RefusedNames {
+  std::string_view reason;
+  std::vector<std::string_view> names;
+};
+
+const std::vector<RefusedNames>& refused_names() {
+  static const std::vector<RefusedNames> lists = {
+      {kDiskReason,
+       {"bcdboot", "bcdedit", "bootrec", "bootsect", "chkdsk", "chkntfs", "cipher", "dd", "defrag",
+        "diskpart", "diskshadow", "dism", "format", "fsutil", "manage-bde", "mkfs", "mountvol", "reagentc",
+        "recoverydrive", "sdelete", "sdelete64", "systemreset", "vssadmin", "wbadmin", "wipefs"}},
+      {kShellReason,
+       {"bash", "cmd", "command", "conhost", "cscript", "fish", "forfiles", "hh", "installutil", "msbuild",
+        "mshta", "pcalua", "powershell", "powershell_ise", "pwsh", "regasm", "regsvcs", "regsvr32",
+        "rundll32", "scriptrunner", "sh", "wmic", "wscript", "wsl", "wslhost", "zsh"}},
+      {kSettingsReason,
+       {"at", "auditpol", "bitsadmin", "cacls", "certutil", "choco", "icacls", "mpcmdrun", "msiexec", "net",
+        "net1", "netsh", "pnputil", "reg", "regedit", "regini", "sc", "schtasks", "scoop", "secedit", "setx",
+        "takeown", "wevtutil", "winget"}},
+      {kDeleteReason, {"del", "erase", "rd", "rm", "rmdir", "shred", "srm"}},
+      {kShutDownReason, {"logoff", "shutdown", "tsdiscon"}},
+  };
+  return lists;
+}
+
+struct Interpreter {
+  std::vector<std::string_view> names;
+  std::vector<std::string_view> switches;  // compared exactly, letter case included
+};
+
+const std::vector<Interpreter>& interpreters() {
+  static const std::vector<Interpreter> rows = {
+      {{"python", "python3", "pythonw", "py"}, {"-c"}},
+      {{"node", "nodejs", "bun", "deno"}, {"-e", "-p", "--eval", "--print", "eval"}},
+      {{"ruby"}, {"-e"}},
+      {{"perl"}, {"-e", "-E"}},
+      {{"php"}, {"-r"}},
+      {{"rscript"}, {"-e"}},
+  };
+  return rows;
+}
+
+bool contains(const std::vector<std::string_view>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool is_digit_or_point(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+std::optional<std::string_view> refused_name(const GuardFlavor& flavor, const GuardNames& names) {
+  const auto refused = [&names](const std::vector<std::string_view>& list) {
+    return !names.stem.empty() && (contains(list, names.stem) || contains(list, names.trimmed_stem));
+  };
+  for (const RefusedNames& list : refused_names()) {
+    if (refused(list.names)) return list.reason;
+  }
+  if (refused(flavor.more_shells)) return kShellReason;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> inline_code(const GuardNames& names, const std::vector<std::string>& args) {
+  for (const Interpreter& row : interpreters()) {
+    if (!contains(row.names, names.stem) && !contains(row.names, names.trimmed_stem)) continue;
+    const bool has_switch = std::any_of(args.begin(), args.end(), [&row](const std::string& arg) {
+      return contains(row.switches, arg);
+    });
+    if (has_switch) return kInlineCodeReason;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const GuardFlavor& windows_guard() {
+  static const GuardFlavor flavor{"\\/", {}};
+  return flavor;
+}
+
+const GuardFlavor& posix_guard() {
+  // Shells found on POSIX systems that the common list leaves out; each would run any command.
+  static const GuardFlavor flavor{"/", {"ash", "busybox", "csh", "dash", "ksh", "mksh", "tcsh"}};
+  return flavor;
+}
+
+GuardNames guard_names(const GuardFlavor& flavor, std::string_view program_file) {
+  const std::string path = text::decode_utf8_lossy(program_file);
+  const std::size_t separator = path.find_last_of(flavor.separators);
+  GuardNames names;
+  names.file_name = text::to_lower(separator == std::string::npos ? path : path.substr(separator + 1));
+  names.stem = names.file_name.substr(0, names.file_name.rfind('.'));
+  std::size_t kept = names.stem.size();
+  while (kept > 0 && is_digit_or_point(names.stem[kept - 1])) --kept;
+  names.trimmed_stem = names.stem.substr(0, kept);
+  return names;
+}
+
+std::optional<std::string> guard_any_program(const GuardFlavor& flavor, std::string_view program_file,
+                                             const std::vector<std::string>& args) {
+  const GuardNames names = guard_names(flavor, program_file);
+  std::optional<std::string_view> reason = refused_name(flavor, names);
+  if (!reason) reason = inline_code(names, args);
+  if (!reason) reason = refused_arguments(names.stem, args);
+  if (!reason) return std::nullopt;
+  std::string refusal = "Orvanta Agent will not run '";
+  refusal += names.stem;
+  refusal += "' when the AI chooses it: ";
+  refusal += *reason;
+  refusal +=
+      ". If the person wants it, they can set it up as a program tool in Orvanta and allow it in Orvanta "
+      "Agent.";
+  return refusal;
+}
+
+std::optional<std::string_view> refused_arguments(std::string_view stem, const std::vector<std::string>& args) {
+  if (stem == "robocopy") {
+    if (any_arg_in(args, {"/mir", "/purge", "/move", "/mov"})) return kRobocopyReason;
+    return std::nullopt;
+  }
+  if (stem != "git" || args.empty()) return std::nullopt;
+  const std::string subcommand = text::to_lower(args.front());
+  if (subcommand == "push") {
+    const bool forced = any_arg_in(args, {"-f", "--force", "--force-with-lease", "--mirror", "--delete", "-d"});
+    const bool plus_refspec =
+        std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg.starts_with('+'); });
+    if (forced || plus_refspec) return kGitReason;
+  } else if (subcommand == "clean") {
+    return kGitReason;
+  } else if (subcommand == "reset") {
+    if (any_arg_in(args, {"--hard"})) return kGitReason;
+  }
+  return std::nullopt;
+}
+
+bool any_arg_in(const std::vector<std::string>& args, const std::vector<std::string_view>& words) {
+  return std::any_of(args.begin(), args.end(), [&words](const std::string& arg) {
+    return std::any_of(words.begin(), words.end(),
+                       [&arg](std::string_view word) { return ascii::equal_ignoring_case(arg, word); });
+  });
+}
+
+}  // namespace orvanta::programs
+
+namespace orvanta {
+
+std::optional<std::string> guard_any_program(std::string_view program_file,
+                                             const std::vector<std::string>& args) {
+#ifdef _WIN32
+  const programs::GuardFlavor& host = programs::windows_guard();
+#else
+  const programs::GuardFlavor& host = programs::posix_guard();
+#endif
+  return programs::guard_any_program(host, program_file, args);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+// The guard in front of running any program the AI chooses: it refuses shells and script hosts,
+// disk, backup and start-up tools, tools that change the system's settings, delete files or shut
+// the PC down, code handed inline to an interpreter, and the robocopy and git arguments that
+// delete or move files or throw work away. It judges the program file that resolution found,
+// by its file name, never the word the AI typed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+// None when the program may run with these arguments; otherwise the refusal sentence for the
+// cloud, naming the program and the reason. Judges the file name by this host's path rules.
+std::optional<std::string> guard_any_program(std::string_view program_file,
+                                             const std::vector<std::string>& args);
+
+}  // namespace orvanta
+
+namespace orvanta::programs {
+
+// The names the guard compares, derived from a program file's path.
+struct GuardNames {
+  std::string file_name;     // after the last separator, lower-cased by the full Unicode rules
+  std::string stem;          // before the file name's last point (all of it without one)
+  std::string trimmed_stem;  // the stem without its trailing ASCII digits and points
+};
+
+// How one platform's paths name a program file, and the names refused on it.
+struct GuardFlavor {
+  std::string_view separators;  // the characters that end a path's folders
+  // Shells of this platform that are refused beside the common list.
+  std::vector<std::string_view> more_shells;
+};
+
+// '\' and '/'; exactly the common lists.
+const GuardFlavor& windows_guard();
+// '/'; the common lists and the POSIX shells that are not in them.
+const GuardFlavor& posix_guard();
+
+GuardNames guard_names(const GuardFlavor& flavor, std::string_view program_file);
+
+std::optional<std::string> guard_any_program(const GuardFlavor& flavor, std::string_view program_file,
+                                             const std::vector<std::string>& args);
+
+// The reason of the robocopy and git argument rules for this (untrimmed) stem, or none.
+std::optional<std::string_view> refused_arguments(std::string_view stem,
+                                                  const std::vector<std::string>& args);
+
+// Some argument equals some word, ASCII letters compared without regard to case.
+bool any_arg_in(const std::vector<std::string>& args, const std::vector<std::string_view>& words);
+
+}  // namespace orvanta::programs

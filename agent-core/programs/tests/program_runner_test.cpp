@@ -1,0 +1,250 @@
+#include "programs/program_runner.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host_fs.hpp"
+#include "programs/tests/helper/test_child.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace orvanta {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using orvanta::testing::kTestChild;
+using orvanta::testing::run_task;
+
+const std::string kCutNote = "\n\u2026[cut at 20000 characters]";
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+class ProgramRunnerTest : public ::testing::Test {
+ protected:
+  RunSpec spec(std::vector<std::string> args, std::chrono::milliseconds timeout = 60s) const {
+    return RunSpec{timeout, kTestChild, std::move(args), temp_.str()};
+  }
+
+  RunOutcome run(RunSpec run_spec, asio::cancellation_slot slot = {}) {
+    return run_task(io_, run_program(std::move(run_spec)), slot);
+  }
+
+  // Runs the stand-in to its end; the run must finish.
+  ProgramOutput finish(std::vector<std::string> args) {
+    RunOutcome outcome = run(spec(std::move(args)));
+    if (const auto* failure = std::get_if<RunFailure>(&outcome)) ADD_FAILURE() << failure->error;
+    EXPECT_TRUE(std::holds_alternative<ProgramOutput>(outcome));
+    auto* output = std::get_if<ProgramOutput>(&outcome);
+    return output ? std::move(*output) : ProgramOutput{};
+  }
+
+  json::Json finish_json(std::vector<std::string> args) { return run_result_json(finish(std::move(args))); }
+
+  asio::io_context io_;
+  orvanta::testing::TempDir temp_;
+};
+
+TEST_F(ProgramRunnerTest, ArgumentsReachTheProgramAsGiven) {
+  const std::vector<std::string> args = {"a b", "", "say \"hi\"", "c:\\dir\\", "caf\xC3\xA9"};
+  std::vector<std::string> command = {"args"};
+  command.insert(command.end(), args.begin(), args.end());
+  EXPECT_EQ(json::Json::parse(finish(command).standard_output), json::Json(args));
+}
+
+TEST_F(ProgramRunnerTest, ResultHoldsExitCodeAndBothOutputsInOrder) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"print", "out", "err"}, R"({"exit_code":0,"stdout":"out","stderr":"err"})"},
+      {{"print", "", ""}, R"({"exit_code":0,"stdout":"","stderr":""})"},
+      {{"exit", "1"}, R"({"exit_code":1,"stdout":"","stderr":""})"},
+      {{"exit", "255"}, R"({"exit_code":255,"stdout":"","stderr":""})"},
+      {{"signal", "9"}, R"({"exit_code":-9,"stdout":"","stderr":""})"},
+      {{"stdin"}, R"({"exit_code":0,"stdout":"end after 0 bytes\n","stderr":""})"},
+  };
+  for (const auto& [args, result] : cases) {
+    EXPECT_EQ(finish_json(args).dump(), result) << args[0];
+  }
+}
+
+TEST_F(ProgramRunnerTest, OutputIsCutAtTwentyThousandCharacters) {
+  const std::string e_acute = "\xC3\xA9";  // two bytes, one character
+  EXPECT_EQ(finish_json({"repeat", "20000", e_acute})["stdout"], repeat(e_acute, 20000));
+  EXPECT_EQ(finish_json({"repeat", "20001", e_acute})["stdout"], repeat(e_acute, 20000) + kCutNote);
+}
+
+TEST_F(ProgramRunnerTest, InvalidUtf8BecomesReplacementCharacters) {
+  const std::string replacement = "\uFFFD";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"61ff62", "a" + replacement + "b"},
+      {"e28278", replacement + "x"},                // a cut-off sequence is one maximal invalid run
+      {"c0af", replacement + replacement},          // bytes that start no sequence: one each
+      {"f0908d", replacement},                      // a valid prefix of four bytes, cut short
+      {"e282ac", "\xE2\x82\xAC"},                   // valid: unchanged
+  };
+  for (const auto& [hex, text] : cases) {
+    EXPECT_EQ(finish_json({"hex", hex})["stdout"], text) << hex;
+  }
+}
+
+TEST_F(ProgramRunnerTest, FloodOnBothOutputsFinishesWithinTheKeptBytes) {
+  const ProgramOutput output = finish({"flood", std::to_string(5 * 1000 * 1000)});
+  EXPECT_EQ(output.exit_code, 0);
+  EXPECT_EQ(output.standard_output.size(), kOutputKeepBytes);
+  EXPECT_EQ(output.standard_error.size(), kOutputKeepBytes);
+  const json::Json result = run_result_json(output);
+  EXPECT_EQ(result["stdout"], std::string(20000, 'o') + kCutNote);
+  EXPECT_EQ(result["stderr"], std::string(20000, 'e') + kCutNote);
+}
+
+TEST_F(ProgramRunnerTest, TimeOutKillsTheProgram) {
+  const std::string pid_file = temp_.at("pid");
+  const RunOutcome outcome = run(spec({"sleep", "60000", pid_file}, 300ms));
+  EXPECT_TRUE(std::holds_alternative<RunTimedOut>(outcome));
+  const int pid = orvanta::testing::wait_for_pid_file(pid_file);
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(orvanta::testing::process_gone(pid));
+}
+
+TEST_F(ProgramRunnerTest, AbortingTheWaitKillsTheProgram) {
+  const std::string pid_file = temp_.at("pid");
+  asio::cancellation_signal abort;
+  int pid = -1;
+  asio::co_spawn(io_, orvanta::testing::await_pid_file(pid_file), [&](std::exception_ptr, int found) {
+    pid = found;
+    abort.emit(asio::cancellation_type::terminal);
+  });
+  EXPECT_ANY_THROW(run(spec({"sleep", "60000", pid_file}), abort.slot()));
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(orvanta::testing::process_gone(pid));
+}
+
+TEST_F(ProgramRunnerTest, ProcessHoldingThePipeKeepsTheRunWaitingUntilTheTimeOut) {
+  const std::string pid_file = temp_.at("grandchild");
+  const RunOutcome outcome = run(spec({"grandchild", pid_file}, 1s));
+  EXPECT_TRUE(std::holds_alternative<RunTimedOut>(outcome));
+  // The program's own child is not stopped with it.
+  const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
+  ::kill(grandchild, SIGKILL);
+}
+
+TEST_F(ProgramRunnerTest, TimeOutTooLongForTheClockMeansNoLimit) {
+  const RunOutcome outcome = run(spec({"exit", "4"}, std::chrono::milliseconds::max()));
+  ASSERT_TRUE(std::holds_alternative<ProgramOutput>(outcome));
+  EXPECT_EQ(std::get<ProgramOutput>(outcome).exit_code, 4);
+}
+
+TEST_F(ProgramRunnerTest, StartFailuresGiveTheSystemsErrorText) {
+  const std::vector<RunSpec> specs = {
+      {60s, temp_.at("missing"), {}, temp_.str()},
+      {60s, kTestChild, {}, temp_.at("missing folder")},
+  };
+  for (const RunSpec& run_spec : specs) {
+    const RunOutcome outcome = run(run_spec);
+    ASSERT_TRUE(std::holds_alternative<RunFailure>(outcome)) << run_spec.program;
+    EXPECT_EQ(std::get<RunFailure>(outcome).error, host::os_error_text(ENOENT));
+  }
+}
+
+// On the agent's own runtime: a task is aborted while its program runs.
+async::Task<void> run_and_note(RunSpec run_spec, std::shared_ptr<std::atomic<bool>> outcome_came) {
+  co_await run_program(std::move(run_spec));
+  *outcome_came = true;
+}
+
+bool wait_until_finished(const async::TaskHandle& task) {
+  const auto give_up = std::chrono::steady_clock::now() + orvanta::testing::kPatience;
+  while (!task.finished() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(orvanta::testing::kPollStep);
+  }
+  return task.finished();
+}
+
+TEST(ProgramRunnerOnRuntime, AbortedTaskKillsItsProgramAndGivesNoOutcome) {
+  orvanta::testing::TempDir temp;
+  async::Runtime runtime(2, 1);
+  const std::string pid_file = temp.at("pid");
+  auto outcome_came = std::make_shared<std::atomic<bool>>(false);
+  const async::TaskHandle task = async::spawn(
+      runtime.executor(), run_and_note(RunSpec{60s, kTestChild, {"sleep", "60000", pid_file}, temp.str()},
+                                       outcome_came));
+  const int pid = orvanta::testing::wait_for_pid_file(pid_file);
+  ASSERT_GT(pid, 0);
+  task.abort();
+  ASSERT_TRUE(wait_until_finished(task));
+  EXPECT_FALSE(*outcome_came);
+  EXPECT_TRUE(orvanta::testing::process_gone(pid));
+}
+
+// The C runtime's reading of a command line, written from its documented rules, to check that
+// every quoted list reads back as the list it came from.
+std::vector<std::string> parse_like_c_runtime(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  // The program: up to the closing quote, without escapes.
+  if (line.empty() || line[0] != '"') return words;
+  const std::size_t close = line.find('"', 1);
+  words.emplace_back(line.substr(1, close - 1));
+  at = close + 1;
+  for (;;) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at >= line.size()) return words;
+    std::string word;
+    bool in_quotes = false;
+    while (at < line.size() && (in_quotes || (line[at] != ' ' && line[at] != '\t'))) {
+      std::size_t backslashes = 0;
+      while (at < line.size() && line[at] == '\\') {
+        ++backslashes;
+        ++at;
+      }
+      if (at < line.size() && line[at] == '"') {
+        word.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          word += '"';
+        } else {
+          in_quotes = !in_quotes;
+        }
+        ++at;
+      } else {
+        word.append(backslashes, '\\');
+        if (at < line.size() && (in_quotes || (line[at] != ' ' && line[at] != '\t'))) word += line[at++];
+      }
+    }
+    words.push_back(word);
+  }
+}
+
+TEST(WindowsCommandLine, QuotesByTheCRuntimeRules) {
+  const std::string program = "C:\\Program Files\\Tool\\tool.exe";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, R"("C:\Program Files\Tool\tool.exe")"},
+      {{"a b", "", "say \"hi\"", "c:\\dir\\"}, R"("C:\Program Files\Tool\tool.exe" "a b" "" "say \"hi\"" c:\dir\)"},
+      {{"plain", "--flag=1"}, R"("C:\Program Files\Tool\tool.exe" plain --flag=1)"},
+      {{"a\"b"}, R"("C:\Program Files\Tool\tool.exe" a\"b)"},
+      {{"a\\\"b"}, R"("C:\Program Files\Tool\tool.exe" a\\\"b)"},
+      {{"a\\\\b"}, R"("C:\Program Files\Tool\tool.exe" a\\b)"},
+      {{"with space\\"}, R"("C:\Program Files\Tool\tool.exe" "with space\\")"},
+      {{"tab\there\\\\"}, "\"C:\\Program Files\\Tool\\tool.exe\" \"tab\there\\\\\\\\\""},
+      {{"\\\\server\\share\\"}, R"("C:\Program Files\Tool\tool.exe" \\server\share\)"},
+  };
+  for (const auto& [args, line] : cases) {
+    EXPECT_EQ(windows_command_line(program, args), line);
+    std::vector<std::string> expected = {program};
+    expected.insert(expected.end(), args.begin(), args.end());
+    EXPECT_EQ(parse_like_c_runtime(line), expected) << line;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
