@@ -7,6 +7,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/jobs.hpp"
+#include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
 #include "approvals/state_store.hpp"
 #include "base/log.hpp"
@@ -116,28 +117,6 @@ async::Task<CallOutcome> program_run(Agent& agent, const Json& args) {
   co_return run_outcome(std::move(outcome), program, program, agent.config.program_timeout);
 }
 
-// The refusals of skill_run that need only the State. Running the script is not in this build:
-// a call that passes every check gets the not-yet answer.
-CallOutcome skill_run(Agent& agent, const Json& args) {
-  const std::string skill = text_arg(args, "skill");
-  const std::string script = text_arg(args, "script");
-  const State state = snapshot_state(agent.store);
-  if (state.paused) return refuse(kPausedSentence);
-  if (!find_skill(state, skill)) return fail("This agent has no skill '" + skill + "'.");
-  const std::optional<ApprovedSkill> approval = find_approved_skill(state, skill);
-  if (!approval) {
-    return fail("The skill '" + skill +
-                "' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that "
-                "PC.");
-  }
-  const bool has_script = std::any_of(approval->scripts.begin(), approval->scripts.end(),
-                                      [&](const ApprovedScript& entry) { return entry.name == script; });
-  if (!has_script) return fail("The skill '" + skill + "' has no script '" + script + "'.");
-  Result<std::vector<std::string>> arguments = call_arg_texts(member_or_null(args, "args"));
-  if (!arguments) return fail(std::move(arguments).error());
-  return not_in_this_build("skill_run");
-}
-
 CallOutcome paused_gate_only(Agent& agent, std::string_view op) {
   if (snapshot_state(agent.store).paused) return refuse(kPausedSentence);
   return not_in_this_build(op);
@@ -165,7 +144,7 @@ async::Task<CallOutcome> dispatch_call(Agent& agent, std::string op, Json args) 
   if (op == "ping") co_return Json{{"pong", true}};
   if (op == "local_run") co_return co_await local_run(agent, args);
   if (op == "program_run") co_return co_await program_run(agent, args);
-  if (op == "skill_run") co_return skill_run(agent, args);
+  if (op == "skill_run") co_return co_await run_skill_call(agent, args);
   if (op == "folder_call") co_return paused_gate_only(agent, op);
   if (op == "dev_shell" || op == "dev_file") {
     co_return switch_gate(agent, op, &State::dev_access, kDevAccessOffSentence);

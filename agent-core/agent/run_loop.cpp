@@ -6,6 +6,7 @@
 
 #include "agent/cloud_api.hpp"
 #include "agent/cloud_status.hpp"
+#include "agent/skill_sync.hpp"
 #include "approvals/state_store.hpp"
 #include "base/log.hpp"
 
@@ -21,49 +22,6 @@ bool link_is_current(Agent& agent, const Link& link) {
   return state.link && state.link->id == link.id;
 }
 
-// ---- Skill-file sync -------------------------------------------------------------------------
-// The skill-file sync plugs in here: sync_skill_files downloads the files of the offered skills
-// that are not approved as offered into the skill cache. Until it is built it does nothing; the
-// task around it already keeps to its hand-over rules (one sync at a time, one more run when
-// asked again while it runs).
-async::Task<void> sync_skill_files(AgentPtr /*agent*/, Link /*link*/, std::string /*secret*/) { co_return; }
-
-// Clears the running flag when the task ends in any way, so that a later answer starts a new sync.
-class SyncRunningFlag {
- public:
-  explicit SyncRunningFlag(Agent& agent) : agent_(agent) {}
-  SyncRunningFlag(const SyncRunningFlag&) = delete;
-  SyncRunningFlag& operator=(const SyncRunningFlag&) = delete;
-  ~SyncRunningFlag() {
-    if (!armed_) return;
-    std::lock_guard lock(agent_.mutex);
-    agent_.shared.skill_sync_running = false;
-  }
-  // With the Agent's lock held: runs once more when asked again meanwhile, else ends.
-  bool run_again() {
-    if (agent_.shared.skill_sync_again) {
-      agent_.shared.skill_sync_again = false;
-      return true;
-    }
-    agent_.shared.skill_sync_running = false;
-    armed_ = false;
-    return false;
-  }
-
- private:
-  Agent& agent_;
-  bool armed_ = true;
-};
-
-async::Task<void> skill_sync_task(AgentPtr agent, Link link, std::string secret) {
-  SyncRunningFlag running(*agent);
-  for (;;) {
-    co_await sync_skill_files(agent, link, secret);
-    std::lock_guard lock(agent->mutex);
-    if (!running.run_again()) co_return;
-  }
-}
-// -----------------------------------------------------------------------------------------------
 
 // The link secret is gone from the store: the pairing ends with a note, unless the link was
 // replaced meanwhile. Holds the pairing lock, like every other ending of a pairing.

@@ -297,7 +297,10 @@ TEST_F(DispatchTest, SkillRunRefusesWhatIsNotAllowed) {
   EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "Tidy"}}), "The skill 'notes' has no script 'Tidy'.");
   EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}, {"args", Json::object()}}),
             "'args' is a list of at most 30 arguments.");
-  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}), not_yet("skill_run"));
+  // Past the approval checks the script's program must still be where it was allowed.
+  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}),
+            "The program of 'tidy' is no longer where it was (/nowhere/tidy.sh). The person can allow the skill "
+            "'notes' again in Orvanta Agent.");
 
   // The skill's files changed since it was allowed: waiting again.
   change([](State& state) {
