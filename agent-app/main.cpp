@@ -1,7 +1,118 @@
-// The desktop program. Its shell (window, tray, single instance) is not in this build yet.
+// Orvanta Agent, the desktop program: finds its folders, makes sure it is the only instance for
+// its state folder, sets up logging, builds the Agent, and runs the GTK main loop with the main
+// window and the tray until the person chooses Quit.
+#include <gtk/gtk.h>
+
+#include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "agent/agent.hpp"
+#include "agent/cloud_address.hpp"
+#include "app.hpp"
+#include "app_setup.hpp"
+#include "autostart.hpp"
+#include "base/async.hpp"
+#include "base/log.hpp"
+#include "desktop_screen.hpp"
+#include "device_name.hpp"
+#include "file_manager.hpp"
+#include "folder_picker.hpp"
+#include "instance_lock.hpp"
+#include "log_setup.hpp"
+#include "programs/program_resolution.hpp"
+#include "secrets/credential_secret_store.hpp"
+#include "secrets/secret_entry_name.hpp"
+#include "startup_paths.hpp"
+#include "wake_client.hpp"
+#include "window_commands.hpp"
+
+namespace {
+
+using namespace orvanta;
+using namespace orvanta::shell;
+
+constexpr int kStartFailure = 101;
+constexpr const char* kVersion = "0.2.0";
+
+void print_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+gboolean run_setup(gpointer data) {
+  if (Status<> set_up = setup_app(*static_cast<App*>(data)); !set_up) {
+    print_line("Orvanta Agent could not start: " + set_up.error());
+    std::fflush(stderr);
+    ::_exit(kStartFailure);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
 
 int main() {
-  std::fputs("Orvanta Agent: the desktop shell is not in this build yet.\n", stderr);
-  return 1;
+  // Writes to a closed socket or pipe fail with an error instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  const EnvLookup env = process_environment();
+
+  const std::optional<std::string> home = home_folder(env, passwd_home_folder());
+  if (!home) {
+    print_line("this account has no home folder");
+    return kStartFailure;
+  }
+  const std::string default_dir = default_state_dir(local_data_folder(env, *home));
+  const std::string state_dir = state_folder(env, default_dir);
+
+  LockOutcome lock = acquire_instance_lock(state_dir);
+  if (std::holds_alternative<LockHeldElsewhere>(lock)) {
+    if (!wake_running_instance(state_dir)) print_line("Orvanta Agent is already running.");
+    return 0;
+  }
+  if (const auto* failure = std::get_if<LockFailure>(&lock)) {
+    print_line(failure->error);
+    return kStartFailure;
+  }
+
+  setup_logging(state_dir);
+
+  AgentConfig config;
+  config.state_dir = state_dir;
+  config.home_dir = *home;
+  config.version = kVersion;
+  config.search_path = program_search_path(env("PATH"), extra_search_folders(env, *home));
+  config.cloud_url_override = cloud_url_override(env);
+  config.secret_store = std::make_shared<CredentialSecretStore>(secret_entry_name(state_dir, default_dir));
+  config.device_name = decide_device_name(env("COMPUTERNAME"), host_name());
+  // The desktop's screen, with the application slot still empty. The Agent's screen tools take
+  // it once it is a screen backend of its own; until then the Agent has none.
+  auto screen = std::make_shared<DesktopScreen>();
+
+  async::Runtime runtime;  // one worker per processor; lives until the process ends
+  AgentPtr agent = new_agent(std::move(config), runtime.executor(), runtime.blocking_executor());
+  log::info(log::kShell, "agent_starting",
+            {log::text("version", kVersion), log::shown("state_dir", state_dir),
+             log::shown("cloud", current_cloud_url(*agent).url)});
+
+  g_set_prgname("orvanta-agent");
+  g_set_application_name("Orvanta Agent");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    print_line("the app could not be built");
+    return kStartFailure;
+  }
+
+  auto* app = new App;  // lives until the process ends
+  app->state_dir = state_dir;
+  app->agent = agent;
+  app->screen = screen;
+  ShellActions actions;
+  actions.choose_folder = [app] { return choose_folder_with_picker(*app); };
+  actions.open_folder = [](const std::string& folder) { return open_in_file_manager(folder); };
+  actions.autostart_enabled = [env] { return autostart_enabled(env); };
+  actions.apply_autostart = [env](bool on) { return apply_autostart(env, on); };
+  app->commands = std::make_unique<WindowCommands>(agent, std::move(actions));
+
+  g_idle_add(run_setup, app);
+  gtk_main();
+  return 0;  // not reached: Quit ends the process
 }

@@ -1,0 +1,32 @@
+#include "app_setup.hpp"
+
+#include "agent/run_loop.hpp"
+#include "app.hpp"
+#include "base/log.hpp"
+#include "main_window.hpp"
+#include "tray.hpp"
+#include "tray_view.hpp"
+#include "ui_thread.hpp"
+#include "wake_listener.hpp"
+
+namespace orvanta::shell {
+
+Status<> setup_app(App& app) {
+  const bool visible = window_starts_visible(tray_view(*app.agent));
+  if (Status<> window = create_main_window(app, visible); !window) return window;
+  if (Status<> tray = build_tray(app); !tray) return tray;
+  // The pointer ring's window fills the DesktopScreen's application slot once it is built; until
+  // then the slot stays empty and the ring's operations do nothing.
+
+  // The App lives until the process ends, so the jobs may hold it by reference.
+  App* handle = &app;
+  set_show_window_hook(*app.agent, [handle] { post_to_ui([handle] { bring_window_forward(*handle); }); });
+  if (Status<> wake = start_wake_listener(app.state_dir, [handle] { post_to_ui([handle] { show_main_window(*handle); }); });
+      !wake) {
+    log::warn(log::kShell, "wake_listen_failed", {log::shown("error", wake.error())});
+  }
+  async::spawn(app.agent->executor, run_loop(app.agent));
+  return done;
+}
+
+}  // namespace orvanta::shell

@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "autostart.hpp"
+#include "base/text.hpp"
+#include "make_folders.hpp"
+#include "owned_fd.hpp"
+#include "platform/host_fs.hpp"
+
+namespace orvanta::shell {
+
+namespace {
+
+constexpr std::string_view kOnFailure = "Start at sign-in could not be turned on: ";
+constexpr std::string_view kOffFailure = "Start at sign-in could not be turned off: ";
+
+std::string parent_folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Writes the file through a temporary name in the same folder and a rename, so that a
+// half-written entry never starts anything.
+Status<> write_file_replacing(const std::string& path, std::string_view content) {
+  const std::string part = path + ".part";
+  OwnedFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!file.valid()) return fail(host::os_error_text(errno));
+  while (!content.empty()) {
+    const ssize_t written = ::write(file.fd(), content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::unlink(part.c_str());
+      return fail(host::os_error_text(error));
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(file.fd()) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(part.c_str());
+    return fail(host::os_error_text(error));
+  }
+  return done;
+}
+
+}  // namespace
+
+std::optional<std::string> autostart_entry_path(const EnvLookup& env) {
+  std::string config;
+  if (std::optional<std::string> chosen = env("XDG_CONFIG_HOME"); chosen && host::is_absolute_path(*chosen)) {
+    config = *chosen;
+  } else {
+    std::optional<std::string> home = env("HOME");
+    if (!home || home->empty()) return std::nullopt;
+    config = host::join_path(*home, ".config");
+  }
+  return host::join_path(host::join_path(config, "autostart"), kAutostartFileName);
+}
+
+bool autostart_enabled(const EnvLookup& env) {
+  const std::optional<std::string> path = autostart_entry_path(env);
+  if (!path || !host::is_regular_file(*path)) return false;
+  std::ifstream file(*path, std::ios::binary);
+  if (!file) return false;
+  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return !file.bad() && text::is_valid_utf8(content);
+}
+
+Status<> apply_autostart(const EnvLookup& env, bool on) {
+  const std::optional<std::string> path = autostart_entry_path(env);
+  if (on) {
+    if (!path) return fail(std::string(kOnFailure) + "this account has no home folder");
+    Result<std::string> program = running_program_path();
+    if (!program) return fail(std::string(kOnFailure) + program.error());
+    Result<std::string> entry = autostart_entry_text(*program);
+    if (!entry) return fail(std::string(kOnFailure) + entry.error());
+    if (Status<> made = make_folders(parent_folder(*path)); !made) return fail(std::string(kOnFailure) + made.error());
+    if (Status<> written = write_file_replacing(*path, *entry); !written) {
+      return fail(std::string(kOnFailure) + written.error());
+    }
+    return done;
+  }
+  if (!autostart_enabled(env)) return done;
+  if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
+    return fail(std::string(kOffFailure) + host::os_error_text(errno));
+  }
+  return done;
+}
+
+Result<std::string> running_program_path() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length < 0) return fail(host::os_error_text(errno));
+  if (static_cast<std::size_t>(length) >= buffer.size()) return fail(host::os_error_text(ENAMETOOLONG));
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace orvanta::shell

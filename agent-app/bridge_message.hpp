@@ -1,0 +1,35 @@
+// The page's side of the command bridge and the messages it sends. A script that the window adds
+// to the app's own top frame, before the page's scripts run, defines `window.orvanta.invoke
+// (command, args)`: it posts {"key", "command", "args"} as JSON text to the web view's message
+// handler and gives a Promise of the answer's value, or of the refusal text (a string). The key
+// is this run's secret, known only to that script, so messages from any other frame or origin
+// are refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace orvanta::shell {
+
+// The name of the web view's message handler.
+inline constexpr std::string_view kBridgeHandlerName = "orvanta";
+
+inline constexpr std::string_view kForeignCallerText = "Only Orvanta Agent's own page may use its commands.";
+inline constexpr std::string_view kUnreadableCallText = "Orvanta Agent could not read that call.";
+
+struct BridgeCall {
+  std::string command;
+  json::Json args;  // as sent; missing or null arguments become {}
+};
+
+// The script that defines `window.orvanta` with this run's key.
+std::string bridge_script(std::string_view key);
+
+// Reads one message. A message that is not the bridge's JSON object is refused with
+// kUnreadableCallText; one without this run's key with kForeignCallerText.
+Result<BridgeCall> read_bridge_message(std::string_view text, std::string_view key);
+
+}  // namespace orvanta::shell

@@ -1,0 +1,26 @@
+// Reading a window command's arguments: each key must be there with its JSON type, or the bridge
+// refuses the call with a text naming the key and the command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace orvanta::shell {
+
+// The text the bridge refuses a call of an unknown command with.
+std::string unknown_command_text(std::string_view command);
+
+// The member `key` of `args` as a JSON string.
+Result<std::string> text_argument(const json::Json& args, std::string_view key, std::string_view command);
+
+// The member `key` of `args` as a JSON boolean.
+Result<bool> switch_argument(const json::Json& args, std::string_view key, std::string_view command);
+
+// The member `key` of `args` as a JSON string, or nothing when it is null or missing.
+Result<std::optional<std::string>> optional_text_argument(const json::Json& args, std::string_view key,
+                                                          std::string_view command);
+
+}  // namespace orvanta::shell

@@ -1,0 +1,84 @@
+#include "startup_paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "base/text.hpp"
+#include "platform/host_fs.hpp"
+
+namespace orvanta::shell {
+
+namespace {
+
+std::optional<std::string> non_empty(std::optional<std::string> value) {
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+EnvLookup process_environment() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+std::optional<std::string> home_folder(const EnvLookup& env, const std::optional<std::string>& passwd_home) {
+  if (std::optional<std::string> home = non_empty(env("HOME"))) return home;
+  return non_empty(passwd_home);
+}
+
+std::optional<std::string> passwd_home_folder() {
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr) return std::nullopt;
+  return non_empty(std::string(found->pw_dir));
+}
+
+std::string local_data_folder(const EnvLookup& env, std::string_view home) {
+  // The base directory rules ignore a relative value.
+  if (std::optional<std::string> data = env("XDG_DATA_HOME"); data && host::is_absolute_path(*data)) {
+    return *data;
+  }
+  return host::join_path(host::join_path(home, ".local"), "share");
+}
+
+std::string default_state_dir(std::string_view local_data) {
+  return host::join_path(local_data, kStateFolderName);
+}
+
+std::string state_folder(const EnvLookup& env, std::string_view default_dir) {
+  if (std::optional<std::string> chosen = env(kStateDirVariable)) return *chosen;
+  return std::string(default_dir);
+}
+
+std::vector<std::string> extra_search_folders(const EnvLookup& env, std::string_view home) {
+  std::vector<std::string> folders;
+  folders.push_back(host::join_path(host::join_path(host::join_path(home, "Android"), "Sdk"), "platform-tools"));
+  for (std::string_view variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
+    // An empty value names no folder; joined, it would make a relative entry of the search path.
+    if (std::optional<std::string> sdk = non_empty(env(variable))) {
+      folders.push_back(host::join_path(*sdk, "platform-tools"));
+    }
+  }
+  return folders;
+}
+
+std::optional<std::string> cloud_url_override(const EnvLookup& env) {
+  std::optional<std::string> value = env(kCloudUrlVariable);
+  if (value && !text::is_valid_utf8(*value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace orvanta::shell

@@ -1,0 +1,224 @@
+// The instance lock and the wake exchange, with real processes: the shell's test helper stands in
+// for a first instance, and the real program makes the second start.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "instance_lock.hpp"
+#include "loopback_socket.hpp"
+#include "tests/child_programs.hpp"
+#include "testing/temp_dir.hpp"
+#include "wake_client.hpp"
+#include "wake_file.hpp"
+#include "wake_listener.hpp"
+
+namespace orvanta::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using orvanta::testing::read_file;
+using orvanta::testing::TempDir;
+using testing::ChildProgram;
+
+const std::string kHelper = SHELL_TEST_HELPER;
+const std::string kAgent = ORVANTA_AGENT_PROGRAM;
+const std::string kAlreadyRunning = "Orvanta Agent is already running.\n";
+
+// A start of the real program with the state folder given; no display, so only the
+// single-instance steps can run.
+testing::EnvChanges program_env(const std::string& state_dir) {
+  return {{"ORVANTA_AGENT_STATE_DIR", state_dir}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+          {"ASAN_OPTIONS", "detect_leaks=0"}};
+}
+
+TEST(SingleInstance, ASecondStartWakesTheFirstAndEnds) {
+  TempDir state;
+  ChildProgram first({kHelper, "lock-and-wake", state.str()}, {});
+  ASSERT_EQ(first.read_line(), "ready");
+  ASSERT_TRUE(std::filesystem::exists(state.at("wake")));
+
+  ChildProgram second({kAgent}, program_env(state.str()));
+  EXPECT_EQ(second.read_stderr(), "");
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(first.read_line(), "woken");
+  // Nothing of the second start touched the first's files.
+  EXPECT_FALSE(std::filesystem::exists(state.at("agent.log")));
+
+  first.close_stdin();
+  EXPECT_EQ(first.wait(), 0);
+  // The wake file stays after the first instance ends; its port is closed now.
+  ASSERT_TRUE(std::filesystem::exists(state.at("wake")));
+  const std::string old_line = read_file(state.at("wake"));
+  EXPECT_FALSE(wake_running_instance(state.str()));
+  // The next first instance writes a new port and token.
+  ChildProgram next({kHelper, "lock-and-wake", state.str()}, {});
+  ASSERT_EQ(next.read_line(), "ready");
+  EXPECT_NE(read_file(state.at("wake")), old_line);
+  EXPECT_TRUE(wake_running_instance(state.str()));
+  EXPECT_EQ(next.read_line(), "woken");
+}
+
+TEST(SingleInstance, ALockHeldWithoutAWakeFileSaysItIsRunning) {
+  TempDir state;
+  ChildProgram holder({kHelper, "lock", state.str()}, {});
+  ASSERT_EQ(holder.read_line(), "ready");
+  ChildProgram second({kAgent}, program_env(state.str()));
+  EXPECT_EQ(second.read_stderr(), kAlreadyRunning);
+  EXPECT_EQ(second.wait(), 0);
+
+  // A wake file of an earlier run, whose port no longer answers: the same.
+  state.write("wake", "1 0123456789abcdef0123456789abcdef");
+  ChildProgram third({kAgent}, program_env(state.str()));
+  EXPECT_EQ(third.read_stderr(), kAlreadyRunning);
+  EXPECT_EQ(third.wait(), 0);
+}
+
+TEST(SingleInstance, AnUnusableStateFolderIsAnErrorNotAnotherInstance) {
+  TempDir place;
+  const std::string file = place.write("not-a-folder", "x");
+  struct Case {
+    std::string state_dir;
+    std::string error_start;
+  };
+  const std::vector<Case> cases = {
+      {file + "/state", "The state folder " + file + "/state could not be made: "},
+      {"", "The state folder  could not be made: "},
+  };
+  for (const Case& c : cases) {
+    ChildProgram start({kAgent}, program_env(c.state_dir));
+    const std::string error = start.read_stderr();
+    EXPECT_TRUE(error.starts_with(c.error_start)) << error;
+    EXPECT_NE(error.find("(os error "), std::string::npos) << error;
+    const std::optional<int> code = start.wait();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+  }
+  // A folder in place of the lock file: it cannot be opened.
+  TempDir state;
+  std::filesystem::create_directory(state.at("lock"));
+  ChildProgram start({kAgent}, program_env(state.str()));
+  EXPECT_TRUE(start.read_stderr().starts_with("The lock file " + state.at("lock") + " could not be opened: "));
+  EXPECT_NE(start.wait(), 0);
+}
+
+TEST(InstanceLock, IsTakenOnceAndMadeWithItsFolders) {
+  TempDir place;
+  const std::string state = place.at("a/b/state");
+  LockOutcome first = acquire_instance_lock(state);
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+  EXPECT_TRUE(std::filesystem::is_directory(state));
+  // flock locks belong to the open file: a second open in this process is refused like another
+  // process's would be.
+  EXPECT_TRUE(std::holds_alternative<LockHeldElsewhere>(acquire_instance_lock(state)));
+  first = LockHeldElsewhere{};
+  EXPECT_TRUE(std::holds_alternative<InstanceLock>(acquire_instance_lock(state)));
+}
+
+// The descriptors of this process that are open now, with what each refers to.
+std::map<int, std::string> open_descriptors() {
+  std::map<int, std::string> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    fds[std::stoi(entry.path().filename().string())] = error ? "" : target.string();
+  }
+  return fds;
+}
+
+TEST(SingleInstance, EveryDescriptorItKeepsIsClosedOnExec) {
+  TempDir state;
+  const std::map<int, std::string> before = open_descriptors();
+  LockOutcome lock = acquire_instance_lock(state.str());
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(lock));
+  ASSERT_TRUE(start_wake_listener(state.str(), [] {}));
+  const std::map<int, std::string> after = open_descriptors();
+  int kept = 0;
+  for (const auto& [fd, target] : after) {
+    const auto earlier = before.find(fd);
+    if (earlier != before.end() && earlier->second == target) continue;
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0) continue;  // the directory listing's own descriptor, closed since
+    EXPECT_TRUE(flags & FD_CLOEXEC) << fd;
+    ++kept;
+  }
+  EXPECT_GE(kept, 2);  // the lock file and the listening socket
+  struct stat info {};
+  ASSERT_EQ(::stat(state.at("wake").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+class WakeListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(start_wake_listener(state.str(), [this] { ++wakes; }));
+    const std::optional<WakeAddress> address = parse_wake_line(read_file(state.at("wake")));
+    ASSERT_TRUE(address.has_value());
+    port = address->port;
+    token = address->token;
+  }
+
+  // Sends `bytes` (ending the sending direction when `end`) and gives what came back.
+  std::optional<std::string> exchange(const std::string& bytes, bool end) {
+    Result<OwnedFd> connection = connect_loopback(port, 2s);
+    if (!connection) return std::nullopt;
+    send_all(connection->fd(), bytes);
+    if (end) ::shutdown(connection->fd(), SHUT_WR);
+    return read_until_end(connection->fd(), 64, 5s);
+  }
+
+  TempDir state;
+  std::uint16_t port = 0;
+  std::string token;
+  std::atomic<int> wakes{0};
+};
+
+TEST_F(WakeListenerTest, AnswersOnlyTheExactToken) {
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(exchange(token, true), "ok");
+  EXPECT_EQ(wakes.load(), 1);
+
+  const std::vector<std::string> refused = {
+      token + "\n", token.substr(1), "", std::string(100, 'a'), token + token + token,
+      std::string(32, '0'),
+  };
+  for (const std::string& bytes : refused) {
+    // Closed without a word (bytes left unread make the close a reset).
+    EXPECT_EQ(exchange(bytes, true).value_or(""), "") << bytes;
+  }
+  EXPECT_EQ(wakes.load(), 1);
+  EXPECT_TRUE(wake_running_instance(state.str()));
+  EXPECT_EQ(wakes.load(), 2);
+}
+
+TEST_F(WakeListenerTest, APeerThatKeepsSendingOpenGetsNoAnswer) {
+  // The listener gives up after its 2 s and closes the connection without a word.
+  EXPECT_EQ(exchange(token, false), "");
+  EXPECT_EQ(wakes.load(), 0);
+  // And serves the next connection as usual.
+  EXPECT_EQ(exchange(token, true), "ok");
+}
+
+TEST_F(WakeListenerTest, AWakeFileThatCannotBeReadFailsAtOnce) {
+  const std::vector<std::string> lines = {
+      "", "  " + std::to_string(port) + " " + token + "\r\n", std::to_string(port) + token,
+      "port " + token, "70000 " + token, std::to_string(port) + " wrong-token",
+  };
+  const std::vector<bool> answered = {false, true, false, false, false, false};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    state.write("wake", lines[i]);
+    EXPECT_EQ(wake_running_instance(state.str()), answered[i]) << lines[i];
+  }
+  std::filesystem::remove(state.at("wake"));
+  EXPECT_FALSE(wake_running_instance(state.str()));
+  EXPECT_EQ(wakes.load(), 1);
+}
+
+}  // namespace
+}  // namespace orvanta::shell

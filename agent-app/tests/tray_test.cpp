@@ -1,0 +1,71 @@
+// The tray's texts, and the three status values it reads, from a real Agent beside the stand-in
+// cloud.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agent/pairing.hpp"
+#include "agent/tests/run_loop_test_support.hpp"
+#include "approvals/state_store.hpp"
+#include "tray_tooltip.hpp"
+#include "tray_view.hpp"
+
+namespace orvanta::shell {
+namespace {
+
+using json::Json;
+
+TEST(TrayTooltip, TheFirstRuleThatFits) {
+  struct Case {
+    std::string state;
+    bool paused;
+    std::uint64_t waiting;
+    std::string tooltip;
+  };
+  const std::vector<Case> cases = {
+      {"paired", false, 3, "Orvanta Agent: 3 waiting for you to allow"},
+      {"paired", true, 3, "Orvanta Agent: paused"},
+      {"unpaired", true, 3, "Orvanta Agent: not paired"},
+      {"waiting", false, 0, "Orvanta Agent: not paired"},
+      {"refused", false, 1, "Orvanta Agent: not paired"},
+      {"paired", false, 0, "Orvanta Agent"},
+      {"paired", false, 1, "Orvanta Agent: 1 waiting for you to allow"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tray_tooltip(c.state, c.paused, c.waiting), c.tooltip);
+  EXPECT_EQ(pause_item_text(false), "Pause running programs");
+  EXPECT_EQ(pause_item_text(true), "Resume running programs");
+}
+
+TEST(TrayTooltip, TheWindowStartsHiddenOnlyWhenPairedWithNothingWaiting) {
+  EXPECT_FALSE(window_starts_visible({"paired", false, 0}));
+  EXPECT_FALSE(window_starts_visible({"paired", true, 0}));
+  EXPECT_TRUE(window_starts_visible({"paired", false, 2}));
+  EXPECT_TRUE(window_starts_visible({"unpaired", false, 0}));
+  EXPECT_TRUE(window_starts_visible({"waiting", false, 0}));
+  EXPECT_TRUE(window_starts_visible({"refused", false, 0}));
+}
+
+TEST(TrayView, FollowsThePairingThePauseAndTheOffers) {
+  orvanta::testing::LinkHarness link;
+  AgentPtr agent = link.make_agent();
+  EXPECT_EQ(tray_view(*agent), (TrayView{"unpaired", false, 0}));
+  link.start_run_loop(agent);
+  link.pair(agent);
+  EXPECT_EQ(tray_view(*agent).state, "waiting");
+  ASSERT_TRUE(orvanta::testing::eventually([&] { return tray_view(*agent).state == "paired"; }));
+
+  ASSERT_TRUE(link.cloud.set_program_offers(Json::array({
+      {{"name", "greet"}, {"description", "Says hello"}, {"command", "echo"}, {"args", Json::array()}},
+      {{"name", "list"}, {"description", "Lists files"}, {"command", "ls"}, {"args", Json::array()}},
+  })));
+  ASSERT_TRUE(orvanta::testing::eventually([&] { return tray_view(*agent).waiting == 2; }));
+  update_state(agent->store, [](State& state) { state.paused = true; });
+  EXPECT_EQ(tray_view(*agent), (TrayView{"paired", true, 2}));
+
+  link.harness.run(unpair(agent));
+  EXPECT_EQ(tray_view(*agent).state, "unpaired");
+}
+
+}  // namespace
+}  // namespace orvanta::shell

@@ -1,0 +1,47 @@
+#include "wake_client.hpp"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "loopback_socket.hpp"
+#include "platform/host_fs.hpp"
+#include "wake_file.hpp"
+
+namespace orvanta::shell {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kConnectTimeLimit = 2s;
+constexpr auto kReadTimeLimit = 2s;
+constexpr std::size_t kAnswerLimit = 8;
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return content;
+}
+
+}  // namespace
+
+bool wake_running_instance(const std::string& state_dir) {
+  const std::optional<std::string> line = read_whole_file(host::join_path(state_dir, kWakeFileName));
+  if (!line) return false;
+  const std::optional<WakeAddress> address = parse_wake_line(*line);
+  if (!address) return false;
+  Result<OwnedFd> connection = connect_loopback(address->port, kConnectTimeLimit);
+  if (!connection) return false;
+  if (!send_all(connection->fd(), address->token)) return false;
+  if (::shutdown(connection->fd(), SHUT_WR) != 0) return false;
+  const std::optional<std::string> answer = read_until_end(connection->fd(), kAnswerLimit, kReadTimeLimit);
+  return answer && *answer == kWakeAnswer;
+}
+
+}  // namespace orvanta::shell

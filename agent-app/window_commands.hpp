@@ -1,0 +1,85 @@
+// The twenty commands of the main window's page, as plain calls over the Agent. Each reads its
+// arguments, runs one operation of the Agent or of the shell, and gives one answer: a JSON value
+// (null when there is nothing to return) or the refusal text that the page shows unchanged.
+// The shell's own services (the folder picker, the file manager, start at sign-in) are handed
+// in, so the commands run the same with or without a window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "agent/agent.hpp"
+#include "base/async.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace orvanta::shell {
+
+// A command's answer: the value, or the refusal text.
+using CommandAnswer = Result<json::Json>;
+
+inline constexpr std::array<std::string_view, 20> kWindowCommandNames = {
+    "status",        "start_pairing",     "cancel_pairing", "unpair",         "allow",
+    "revoke",        "allow_skill",       "revoke_skill",   "show_skill_folder", "choose_folder",
+    "add_folder",    "update_folder",     "remove_folder",  "set_paused",     "set_any_program",
+    "set_screen_control", "set_dev_access", "set_android_dev", "set_autostart", "set_theme",
+};
+
+// True for exactly the twenty names (compared byte for byte).
+bool is_window_command(std::string_view name);
+
+inline constexpr std::string_view kFilesWindowFailure = "File Explorer could not be asked: ";
+inline constexpr std::string_view kPickerClosed = "The folder picker closed.";
+inline constexpr std::string_view kFolderNotUsable = "That folder could not be used: ";
+
+// What the folder picker ended with.
+struct FolderChosen {
+  std::string path;  // UTF-8, invalid parts replaced by U+FFFD
+};
+struct FolderCancelled {};
+struct PickerClosed {};  // the picker ended without an answer, or was never shown
+struct FolderUnusable {
+  std::string reason;  // the chosen item is not a path of this file system
+};
+using FolderChoice = std::variant<FolderChosen, FolderCancelled, PickerClosed, FolderUnusable>;
+
+// The shell's services that some commands use.
+struct ShellActions {
+  // Shows the folder picker, modal to the main window, and waits for its one answer.
+  std::function<async::Task<FolderChoice>()> choose_folder;
+  // Opens the file manager on a folder; the system's error text when it cannot be started.
+  std::function<Status<>(const std::string& folder)> open_folder;
+  std::function<bool()> autostart_enabled;
+  std::function<Status<>(bool on)> apply_autostart;
+};
+
+// The window's own colours for what the page does not draw itself.
+enum class Theme { System, Light, Dark };
+
+// `theme` exactly "dark" or "light" chooses that theme; null, a missing key and every other
+// text follow the system. Any other JSON type is refused with the bridge's text.
+Result<Theme> theme_argument(const json::Json& args);
+
+class WindowCommands {
+ public:
+  WindowCommands(AgentPtr agent, ShellActions actions);
+
+  // Runs one of the commands other than set_theme (which the window handles at once) and gives
+  // its answer. A name that is not a command is refused with the bridge's text.
+  async::Task<CommandAnswer> run(std::string name, json::Json args);
+
+  const AgentPtr& agent() const { return agent_; }
+
+ private:
+  async::Task<CommandAnswer> status();
+
+  AgentPtr agent_;
+  ShellActions actions_;
+  std::atomic<bool> window_ready_written_{false};  // the process's one window_ready event
+};
+
+}  // namespace orvanta::shell
