@@ -71,6 +71,7 @@ function(orvanta_fuzzer name)
   target_link_libraries(${name} PRIVATE orvanta_options ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_FUZZERS ${name})
 endfunction()
 
 # orvanta_area(NAME DEPS ... [TEST_DEPS ...]): the area in the current folder. Its library
