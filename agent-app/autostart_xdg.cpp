@@ -11,7 +11,7 @@
 #include "autostart.hpp"
 #include "base/text.hpp"
 #include "make_folders.hpp"
-#include "owned_fd.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::shell {
@@ -27,10 +27,10 @@ std::string parent_folder(const std::string& path) { return path.substr(0, path.
 // half-written entry never starts anything.
 Status<> write_file_replacing(const std::string& path, std::string_view content) {
   const std::string part = path + ".part";
-  OwnedFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!file.valid()) return fail(host::os_error_text(errno));
+  platform::UniqueFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!file) return fail(host::os_error_text(errno));
   while (!content.empty()) {
-    const ssize_t written = ::write(file.fd(), content.data(), content.size());
+    const ssize_t written = ::write(file.get(), content.data(), content.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -39,7 +39,7 @@ Status<> write_file_replacing(const std::string& path, std::string_view content)
     }
     content.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (::fsync(file.fd()) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
+  if (::fsync(file.get()) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(part.c_str());
     return fail(host::os_error_text(error));

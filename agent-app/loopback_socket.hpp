@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "owned_fd.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace orvanta::shell {
 
@@ -22,11 +22,11 @@ std::optional<std::string> read_until_end(int fd, std::size_t limit, std::chrono
 bool send_all(int fd, std::string_view bytes);
 
 // A TCP connection to 127.0.0.1:`port`, given `time_limit` to be made; or the system's error.
-Result<OwnedFd> connect_loopback(std::uint16_t port, std::chrono::milliseconds time_limit);
+Result<platform::UniqueFd> connect_loopback(std::uint16_t port, std::chrono::milliseconds time_limit);
 
 // A listening TCP socket on 127.0.0.1 with a port the system chooses, and that port.
 struct Listener {
-  OwnedFd socket;
+  platform::UniqueFd socket;
   std::uint16_t port = 0;
 };
 Result<Listener> listen_loopback();

@@ -36,11 +36,11 @@ bool wake_running_instance(const std::string& state_dir) {
   if (!line) return false;
   const std::optional<WakeAddress> address = parse_wake_line(*line);
   if (!address) return false;
-  Result<OwnedFd> connection = connect_loopback(address->port, kConnectTimeLimit);
+  Result<platform::UniqueFd> connection = connect_loopback(address->port, kConnectTimeLimit);
   if (!connection) return false;
-  if (!send_all(connection->fd(), address->token)) return false;
-  if (::shutdown(connection->fd(), SHUT_WR) != 0) return false;
-  const std::optional<std::string> answer = read_until_end(connection->fd(), kAnswerLimit, kReadTimeLimit);
+  if (!send_all(connection->get(), address->token)) return false;
+  if (::shutdown(connection->get(), SHUT_WR) != 0) return false;
+  const std::optional<std::string> answer = read_until_end(connection->get(), kAnswerLimit, kReadTimeLimit);
   return answer && *answer == kWakeAnswer;
 }
 

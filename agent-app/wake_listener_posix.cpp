@@ -28,7 +28,7 @@ constexpr std::size_t kTokenReadLimit = 64;
 Status<> write_wake_file(const std::string& path, std::string_view line) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return fail(host::os_error_text(errno));
-  OwnedFd file(fd);  // closes the descriptor on every way out
+  platform::UniqueFd file(fd);  // closes the descriptor on every way out
   // An older file may have been readable by others; the token is this account's alone.
   if (::fchmod(fd, 0600) != 0) return fail(host::os_error_text(errno));
   while (!line.empty()) {
@@ -43,16 +43,16 @@ Status<> write_wake_file(const std::string& path, std::string_view line) {
 }
 
 // Serves connections one after another for the life of the process.
-void serve(OwnedFd listener, std::string token, std::function<void()> on_wake) {
+void serve(platform::UniqueFd listener, std::string token, std::function<void()> on_wake) {
   for (;;) {
-    OwnedFd connection(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!connection.valid()) {
+    platform::UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection) {
       if (errno == EBADF || errno == EINVAL) return;  // the socket itself is gone
       continue;
     }
-    if (!wake_token_matches(connection.fd(), token)) continue;
+    if (!wake_token_matches(connection.get(), token)) continue;
     on_wake();
-    send_all(connection.fd(), kWakeAnswer);
+    send_all(connection.get(), kWakeAnswer);
   }
 }
 

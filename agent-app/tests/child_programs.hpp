@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "owned_fd.hpp"
+#include "platform/unique_fd.hpp"
 
 extern char** environ;
 
@@ -65,9 +65,9 @@ class ChildProgram {
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    stdin_ = OwnedFd(in[1]);
-    stdout_ = OwnedFd(out[0]);
-    stderr_ = OwnedFd(err[0]);
+    stdin_ = platform::UniqueFd(in[1]);
+    stdout_ = platform::UniqueFd(out[0]);
+    stderr_ = platform::UniqueFd(err[0]);
     if (started != 0) pid_ = -1;
   }
 
@@ -86,25 +86,25 @@ class ChildProgram {
 
   // The next line of its standard output (without the line break), or nothing in time.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = 20s) {
-    return next_line(stdout_.fd(), stdout_buffer_, limit);
+    return next_line(stdout_.get(), stdout_buffer_, limit);
   }
 
   // The next line of its standard error (when it goes to the pipe), or nothing in time.
   std::optional<std::string> read_error_line(std::chrono::milliseconds limit = 20s) {
-    return next_line(stderr_.fd(), stderr_buffer_, limit);
+    return next_line(stderr_.get(), stderr_buffer_, limit);
   }
 
   // Everything it writes to its standard error until it closes it.
   std::string read_stderr(std::chrono::milliseconds limit = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string text;
-    while (read_some(stderr_.fd(), text, deadline)) {
+    while (read_some(stderr_.get(), text, deadline)) {
     }
     return text;
   }
 
   // Closes its standard input.
-  void close_stdin() { stdin_ = OwnedFd(); }
+  void close_stdin() { stdin_ = platform::UniqueFd(); }
 
   // Its exit code (-N for signal N), or nothing when it did not end in time.
   std::optional<int> wait(std::chrono::milliseconds limit = 20s) {
@@ -149,9 +149,9 @@ class ChildProgram {
   }
 
   pid_t pid_ = -1;
-  OwnedFd stdin_;
-  OwnedFd stdout_;
-  OwnedFd stderr_;
+  platform::UniqueFd stdin_;
+  platform::UniqueFd stdout_;
+  platform::UniqueFd stderr_;
   std::string stdout_buffer_;
   std::string stderr_buffer_;
   std::optional<int> exit_code_;

@@ -60,10 +60,10 @@ TEST(LogSetup, WithATerminalTheLinesGoThereAndTheFileStays) {
   ASSERT_EQ(::openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
   ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
   ::fcntl(device, F_SETFD, FD_CLOEXEC);
-  const OwnedFd terminal_side(terminal);
+  const platform::UniqueFd terminal_side(terminal);
   std::string shown;
   {
-    const OwnedFd device_side(device);
+    const platform::UniqueFd device_side(device);
     ChildProgram helper({kHelper, "log", state.str()}, {}, device);
     EXPECT_EQ(helper.wait(), 0);
   }

@@ -165,11 +165,11 @@ class WakeListenerTest : public ::testing::Test {
 
   // Sends `bytes` (ending the sending direction when `end`) and gives what came back.
   std::optional<std::string> exchange(const std::string& bytes, bool end) {
-    Result<OwnedFd> connection = connect_loopback(port, 2s);
+    Result<platform::UniqueFd> connection = connect_loopback(port, 2s);
     if (!connection) return std::nullopt;
-    send_all(connection->fd(), bytes);
-    if (end) ::shutdown(connection->fd(), SHUT_WR);
-    return read_until_end(connection->fd(), 64, 5s);
+    send_all(connection->get(), bytes);
+    if (end) ::shutdown(connection->get(), SHUT_WR);
+    return read_until_end(connection->get(), 64, 5s);
   }
 
   TempDir state;

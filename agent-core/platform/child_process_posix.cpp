@@ -18,62 +18,39 @@
 #include <utility>
 
 #include "platform/host_fs.hpp"
+#include "platform/unique_fd.hpp"
 
 extern char** environ;
 
 namespace orvanta::platform {
 namespace {
 
+
 namespace asio = async::asio;
 using asio::experimental::awaitable_operators::operator&&;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// A descriptor closed when it goes out of scope.
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~OwnedFd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
-  int fd_ = -1;
-};
 
 struct PipeEnds {
-  OwnedFd read;
-  OwnedFd write;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 // Moves a close-on-exec descriptor above the standard three, so that the child's redirections
 // never clobber one another even when the agent itself runs with a standard descriptor closed.
-Status<> lift_above_standard(OwnedFd& fd) {
+Status<> lift_above_standard(UniqueFd& fd) {
   if (fd.get() > STDERR_FILENO) return done;
   const int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (lifted < 0) return fail(host::os_error_text(errno));
-  fd = OwnedFd(lifted);
+  fd = UniqueFd(lifted);
   return done;
 }
 
 Result<PipeEnds> open_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(host::os_error_text(errno));
-  PipeEnds ends{OwnedFd(fds[0]), OwnedFd(fds[1])};
+  PipeEnds ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
   if (auto lifted = lift_above_standard(ends.read); !lifted) return fail(lifted.error());
   if (auto lifted = lift_above_standard(ends.write); !lifted) return fail(lifted.error());
   return ends;

@@ -16,43 +16,17 @@
 
 #include "base/digest.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/unique_fd.hpp"
 #include "skills/skill_listing.hpp"
 
 namespace orvanta {
 namespace {
 
+using platform::UniqueFd;
+
 // File times come from a coarse clock that may lag the wall clock a little.
 constexpr auto kFileTimeMargin = std::chrono::seconds(5);
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes the descriptor and gives the errno of a failed close, or 0.
-  int close_checked() {
-    const int rc = ::close(std::exchange(fd_, -1));
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  int fd_;
-};
 
 // The id rule of cache entry names: 64 lower-case hex digits (so never a path of its own).
 bool is_entry_id(std::string_view id) {

@@ -15,41 +15,19 @@
 #include <utility>
 
 #include "platform/host_fs.hpp"
+#include "platform/unique_fd.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_listing.hpp"
 
 namespace orvanta {
 namespace {
 
+using platform::UniqueFd;
+
 constexpr const char* kLinkOrFile = "The skill's folder is a link or a file: move it away, then allow it again.";
 constexpr const char* kSkillFolder = "The skill's folder";
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes the descriptor and gives the errno of a failed close, or 0.
-  int close_checked() {
-    const int rc = ::close(std::exchange(fd_, -1));
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // A listed path split at '/': the folders on its way, then the file's own name.
 struct PathPieces {
