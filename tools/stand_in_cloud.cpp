@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 #include <pthread.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <csignal>
@@ -18,7 +20,7 @@ namespace {
 constexpr std::array<std::string_view, endpoint_count> endpoint_names = {"start", "poll", "result",
                                                                          "skill-file", "end"};
 
-constexpr std::size_t server_threads = 16;
+constexpr std::size_t server_threads = 256;
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -85,9 +87,14 @@ std::optional<std::string> StandInCloud::start(int port) {
   httplib::Server& http = server_->http;
   http.new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
   // The library's default also sets SO_REUSEPORT, which would let a second cloud share a busy port.
-  http.set_socket_options([](socket_t sock) {
+  int listening = -1;
+  http.set_socket_options([&listening](socket_t sock) {
+    listening = sock;
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Answers go out in several small writes; without this the peer's delayed ACK stalls each
+    // answer on a kept-open connection by about 40 ms. Accepted sockets inherit it.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
   // Idle kept-alive connections hold a server thread until this runs out; stop waits for them.
   http.set_keep_alive_timeout(1);
@@ -101,6 +108,9 @@ std::optional<std::string> StandInCloud::start(int port) {
   const int bound = port == 0 ? http.bind_to_any_port("127.0.0.1")
                               : (http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return std::nullopt;
+  // The library listens with a backlog of 5: an agent that posts many results at once would have
+  // its connections dropped and retried by the kernel a second later.
+  if (listening >= 0) ::listen(listening, 1024);
   server_->started = true;
   server_->base_url = "http://127.0.0.1:" + std::to_string(bound);
   server_->listener = std::thread([&http] {

@@ -1,0 +1,209 @@
+// Idle cost of the cloud link: an Agent paired with the stand-in cloud, its run loop running, the
+// cloud holding each poll for the poll's whole wait. The cloud runs as its own program, so that
+// getrusage(RUSAGE_SELF), taken around the idle period, counts only the agent's threads.
+//
+//   idle_poll_bench [--seconds S] [--wait W] [--cloud PATH]
+//     S: the idle period (default 60), W: the poll's wait in seconds (default 20, the product's),
+//     PATH: the stand-in-cloud program (default: the one built beside this benchmark).
+#include <httplib.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "agent/agent.hpp"
+#include "agent/pairing.hpp"
+#include "agent/run_loop.hpp"
+#include "approvals/state_store.hpp"
+#include "base/async.hpp"
+#include "base/json.hpp"
+#include "secrets/memory_secret_store.hpp"
+
+#ifndef STAND_IN_CLOUD_PROGRAM
+#define STAND_IN_CLOUD_PROGRAM "stand-in-cloud"
+#endif
+
+namespace orvanta {
+namespace {
+
+using json::Json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+[[noreturn]] void die(const std::string& why) {
+  std::fprintf(stderr, "idle_poll_bench: %s\n", why.c_str());
+  std::exit(1);
+}
+
+template <typename T>
+async::Task<std::optional<T>> optional_of(async::Task<T> task) {
+  co_return co_await std::move(task);
+}
+template <typename T>
+T run_task(async::Executor executor, async::Task<T> task) {
+  return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
+}
+
+// The stand-in cloud as a child process; stopped with SIGTERM when this goes.
+class CloudProcess {
+ public:
+  explicit CloudProcess(const std::string& program) {
+    int out[2];
+    if (::pipe(out) != 0) die("no pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) die("fork failed");
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* lines = ::fdopen(out[0], "r");
+    char line[256] = {};
+    if (lines == nullptr || std::fgets(line, sizeof line, lines) == nullptr) die("the cloud printed nothing: " + program);
+    std::fclose(lines);
+    const std::string_view text = line;
+    const auto at = text.find("http://");
+    if (at == std::string_view::npos) die("no address in: " + std::string(text));
+    base_ = std::string(text.substr(at));
+    while (!base_.empty() && (base_.back() == '\n' || base_.back() == '\r')) base_.pop_back();
+  }
+  ~CloudProcess() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  CloudProcess(const CloudProcess&) = delete;
+  CloudProcess& operator=(const CloudProcess&) = delete;
+  const std::string& base() const { return base_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string base_;
+};
+
+double cpu_millis() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  std::error_code ignored;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ignored);
+       it != std::filesystem::directory_iterator(); ++it) {
+    ++n;
+  }
+  return n;
+}
+
+int run(int seconds, std::uint64_t wait, const std::string& cloud_program) {
+  CloudProcess cloud(cloud_program);
+  httplib::Client control(cloud.base());
+  const auto poll_count = [&]() -> std::int64_t {
+    auto answer = control.Get("/control/requests");
+    if (!answer || answer->status != 200) die("the cloud's request list could not be read");
+    return Json::parse(answer->body)["counts"]["poll"].get<std::int64_t>();
+  };
+
+  char folder_template[] = "/tmp/linkbench-idle-XXXXXX";
+  if (::mkdtemp(folder_template) == nullptr) die("no temporary folder");
+  const std::string folder = folder_template;
+
+  async::Runtime runtime;
+  AgentConfig config;
+  config.state_dir = folder;
+  config.home_dir = folder;
+  config.cloud_url_override = cloud.base();
+  config.search_path = "/usr/bin:/bin";
+  config.poll_wait_secs = wait;  // every other timing is the product's own
+  config.secret_store = std::make_shared<MemorySecretStore>();
+  AgentPtr agent = new_agent(config, runtime.executor(), runtime.blocking_executor());
+
+  async::TaskHandle loop = async::spawn(agent->executor, run_loop(agent));
+  const Status<> started = run_task(agent->executor, start_pairing(agent, "Desk"));
+  if (!started) die("pairing did not start: " + started.error());
+  const Link link = *snapshot_state(agent->store).link;
+  std::this_thread::sleep_for(300ms);  // the loop's poll of the new link is held by now
+  const Json confirm{{"code", link.code.value_or("")}, {"name", "desk"}, {"label", "Desk"}};
+  auto confirmed = control.Post("/control/confirm", json::compact(confirm), "application/json");
+  if (!confirmed || confirmed->status != 200) die("the code was not confirmed");
+  const auto deadline = Clock::now() + std::chrono::seconds(wait) + 30s;
+  while (!snapshot_state(agent->store).link->agent) {
+    if (Clock::now() > deadline) die("never paired");
+    std::this_thread::sleep_for(10ms);
+  }
+  std::this_thread::sleep_for(2s);  // the first paired answer's follow-ups settle
+
+  const std::int64_t polls_before = poll_count();
+  const double cpu_before = cpu_millis();
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double cpu_after = cpu_millis();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  const std::int64_t polls = poll_count() - polls_before;
+  const std::size_t threads = thread_count();
+  const bool still_paired = snapshot_state(agent->store).link.has_value();
+
+  const double cpu = cpu_after - cpu_before;
+  std::printf("Idle link: agent paired with the stand-in cloud (separate process at %s)\n", cloud.base().c_str());
+  std::printf("  poll wait %llu s, idle period %.1f s, polls during it %lld, agent threads %zu, still paired: %s\n",
+              static_cast<unsigned long long>(wait), elapsed, static_cast<long long>(polls), threads,
+              still_paired ? "yes" : "NO");
+  std::printf("  agent CPU (RUSAGE_SELF user+sys) over the period: %.2f ms", cpu);
+  if (polls > 0) std::printf("  (%.3f ms per poll)", cpu / static_cast<double>(polls));
+  std::printf("\n");
+  const double per_minute = cpu * 60.0 / elapsed;
+  std::printf("  scaled to 60 s: %.2f ms; goal < 50 ms: %s (%.2fx of the goal)\n", per_minute,
+              per_minute < 50 ? "met" : "MISSED", per_minute / 50.0);
+
+  loop.abort();
+  agent.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
+
+}  // namespace
+}  // namespace orvanta
+
+int main(int argc, char** argv) {
+  int seconds = 60;
+  std::uint64_t wait = 20;
+  std::string cloud = STAND_IN_CLOUD_PROGRAM;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    const long value = std::strtol(argv[i + 1], nullptr, 10);
+    if (flag == "--seconds" && value > 0) {
+      seconds = static_cast<int>(value);
+    } else if (flag == "--wait" && value >= 0 && value <= 60) {
+      wait = static_cast<std::uint64_t>(value);
+    } else if (flag == "--cloud") {
+      cloud = argv[i + 1];
+    } else {
+      std::fputs("usage: idle_poll_bench [--seconds S] [--wait W] [--cloud PATH]\n", stderr);
+      return 2;
+    }
+  }
+  if (argc % 2 == 0) {
+    std::fputs("usage: idle_poll_bench [--seconds S] [--wait W] [--cloud PATH]\n", stderr);
+    return 2;
+  }
+  return orvanta::run(seconds, wait, cloud);
+}
