@@ -35,37 +35,21 @@
 #include "secrets/memory_secret_store.hpp"
 #include "stand_in_cloud.hpp"
 
+#include "bench_support.hpp"
+
 namespace orvanta {
 namespace {
 
 using json::Json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::micros;
+using bench::percentile;
+using bench::run_task;
 using namespace std::chrono_literals;
 
-double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+[[noreturn]] void die(const std::string& why) { bench::die("call_round_trip_bench", why); }
 
-// Nearest-rank percentile of the samples (microseconds).
-double percentile(std::vector<double> samples, double p) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const auto rank = static_cast<std::size_t>(p / 100.0 * static_cast<double>(samples.size()) + 0.5);
-  return samples[std::min(samples.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
 double median(std::vector<double> samples) { return percentile(std::move(samples), 50); }
-
-template <typename T>
-async::Task<std::optional<T>> optional_of(async::Task<T> task) {
-  co_return co_await std::move(task);
-}
-template <typename T>
-T run_task(async::Executor executor, async::Task<T> task) {
-  return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
-}
-
-[[noreturn]] void die(const std::string& why) {
-  std::fprintf(stderr, "call_round_trip_bench: %s\n", why.c_str());
-  std::exit(1);
-}
 
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = 20s) {

@@ -33,26 +33,19 @@
 #define STAND_IN_CLOUD_PROGRAM "stand-in-cloud"
 #endif
 
+#include "bench_support.hpp"
+
 namespace orvanta {
 namespace {
 
 using json::Json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::micros;
+using bench::percentile;
+using bench::run_task;
 using namespace std::chrono_literals;
 
-[[noreturn]] void die(const std::string& why) {
-  std::fprintf(stderr, "idle_poll_bench: %s\n", why.c_str());
-  std::exit(1);
-}
-
-template <typename T>
-async::Task<std::optional<T>> optional_of(async::Task<T> task) {
-  co_return co_await std::move(task);
-}
-template <typename T>
-T run_task(async::Executor executor, async::Task<T> task) {
-  return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
-}
+[[noreturn]] void die(const std::string& why) { bench::die("idle_poll_bench", why); }
 
 // The stand-in cloud as a child process; stopped with SIGTERM when this goes.
 class CloudProcess {

@@ -1,0 +1,47 @@
+// Small helpers the cloud-link benchmarks share: timings, percentiles, running a task to its end
+// from main(), and giving up with a message.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio.hpp>
+
+#include "base/async.hpp"
+
+namespace orvanta::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// The p-th percentile (nearest rank) of the samples.
+inline double percentile(std::vector<double> samples, double p) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto rank = static_cast<std::size_t>(p / 100.0 * static_cast<double>(samples.size()) + 0.5);
+  return samples[std::min(samples.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+[[noreturn]] inline void die(const char* program, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+  std::exit(1);
+}
+
+template <typename T>
+async::Task<std::optional<T>> optional_of(async::Task<T> task) {
+  co_return co_await std::move(task);
+}
+
+// Runs `task` on `executor` and waits for its value.
+template <typename T>
+T run_task(async::Executor executor, async::Task<T> task) {
+  return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
+}
+
+}  // namespace orvanta::bench
