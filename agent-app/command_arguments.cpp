@@ -1,5 +1,7 @@
 #include "command_arguments.hpp"
 
+#include <utility>
+
 namespace orvanta::shell {
 
 namespace {
@@ -24,6 +26,18 @@ Result<std::string> text_argument(const json::Json& args, std::string_view key, 
   const json::Json* value = member(args, key);
   if (value == nullptr || !value->is_string()) return fail(needs_text(command, key, "a text"));
   return value->get<std::string>();
+}
+
+Result<std::vector<std::string>> text_arguments(const json::Json& args, std::initializer_list<std::string_view> keys,
+                                                std::string_view command) {
+  std::vector<std::string> texts;
+  texts.reserve(keys.size());
+  for (const std::string_view key : keys) {
+    Result<std::string> text = text_argument(args, key, command);
+    if (!text) return fail(std::move(text).error());
+    texts.push_back(std::move(text).value());
+  }
+  return texts;
 }
 
 Result<bool> switch_argument(const json::Json& args, std::string_view key, std::string_view command) {

@@ -111,26 +111,16 @@ async::Task<CommandAnswer> WindowCommands::run(std::string name, Json args) {
   if (name == "choose_folder") co_return answer_of(co_await actions_.choose_folder());
 
   if (name == "add_folder") {
-    Result<std::string> path = text_argument(args, "path", name);
-    if (!path) co_return fail(path.error());
-    Result<std::string> label = text_argument(args, "name", name);
-    if (!label) co_return fail(label.error());
-    Result<std::string> mode = text_argument(args, "mode", name);
-    if (!mode) co_return fail(mode.error());
-    Result<std::string> description = text_argument(args, "description", name);
-    if (!description) co_return fail(description.error());
-    co_return answer_of(add_folder(*agent_, *path, *label, *mode, *description));
+    Result<std::vector<std::string>> texts = text_arguments(args, {"path", "name", "mode", "description"}, name);
+    if (!texts) co_return fail(texts.error());
+    const std::vector<std::string>& t = *texts;
+    co_return answer_of(add_folder(*agent_, t[0], t[1], t[2], t[3]));
   }
   if (name == "update_folder") {
-    Result<std::string> id = text_argument(args, "id", name);
-    if (!id) co_return fail(id.error());
-    Result<std::string> label = text_argument(args, "name", name);
-    if (!label) co_return fail(label.error());
-    Result<std::string> mode = text_argument(args, "mode", name);
-    if (!mode) co_return fail(mode.error());
-    Result<std::string> description = text_argument(args, "description", name);
-    if (!description) co_return fail(description.error());
-    co_return answer_of(update_folder(*agent_, *id, *label, *mode, *description));
+    Result<std::vector<std::string>> texts = text_arguments(args, {"id", "name", "mode", "description"}, name);
+    if (!texts) co_return fail(texts.error());
+    const std::vector<std::string>& t = *texts;
+    co_return answer_of(update_folder(*agent_, t[0], t[1], t[2], t[3]));
   }
   if (name == "remove_folder") {
     Result<std::string> id = text_argument(args, "id", name);
