@@ -43,6 +43,20 @@ struct Fault {
 };
 std::optional<Fault::Kind> fault_kind_from_name(std::string_view name);
 
+// An answer with `status` and `body`; a fault of another kind with its defaults.
+inline Fault status_fault(int status, std::string body = {}) {
+  Fault fault;
+  fault.kind = Fault::Kind::status;
+  fault.status = status;
+  fault.body = std::move(body);
+  return fault;
+}
+inline Fault fault_of(Fault::Kind kind) {
+  Fault fault;
+  fault.kind = kind;
+  return fault;
+}
+
 // One agent-side request as it arrived.
 struct RequestRecord {
   Endpoint endpoint = Endpoint::start;

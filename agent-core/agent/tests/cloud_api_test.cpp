@@ -19,20 +19,6 @@ using json::Json;
 using tools::Endpoint;
 using tools::Fault;
 
-// The stand-in cloud's faults: an answer with a status and body, or a fault of another kind.
-tools::Fault answer_fault(int status, std::string body) {
-  tools::Fault fault;
-  fault.kind = tools::Fault::Kind::status;
-  fault.status = status;
-  fault.body = std::move(body);
-  return fault;
-}
-tools::Fault fault_of(tools::Fault::Kind kind) {
-  tools::Fault fault;
-  fault.kind = kind;
-  return fault;
-}
-
 // A PollAnswer as one line of text, so that tables can state what they expect.
 std::string describe(const PollAnswer& answer) {
   if (const auto* pending = answer.get<PollAnswer::Pending>()) {
@@ -266,16 +252,16 @@ TEST_F(PollLinkTest, PairedPollCarriesTheAgentCallsAndCancellations) {
 
 TEST_F(PollLinkTest, StatusesOtherThan200) {
   const std::vector<std::pair<Fault, std::string>> cases = {
-      {answer_fault(204, ""), "failed [Orvanta Cloud answered 204.]"},
-      {answer_fault(302, ""), "failed [Orvanta Cloud answered 302.]"},
-      {answer_fault(302, R"({"detail":"Go elsewhere."})"), "failed [Go elsewhere.]"},
-      {answer_fault(401, R"({"state":"paired"})"), "unpaired"},
-      {answer_fault(410, ""), "expired"},
-      {answer_fault(500, R"({"detail":"The cloud is resting."})"), "failed [The cloud is resting.]"},
-      {answer_fault(500, R"({"detail":"  "})"), "failed [Orvanta Cloud answered 500.]"},
-      {answer_fault(500, ""), "failed [Orvanta Cloud answered 500.]"},
-      {answer_fault(200, "<html>Sign in</html>"), kUnreachable},
-      {fault_of(Fault::Kind::broken_body), kUnreachable},
+      {tools::status_fault(204, ""), "failed [Orvanta Cloud answered 204.]"},
+      {tools::status_fault(302, ""), "failed [Orvanta Cloud answered 302.]"},
+      {tools::status_fault(302, R"({"detail":"Go elsewhere."})"), "failed [Go elsewhere.]"},
+      {tools::status_fault(401, R"({"state":"paired"})"), "unpaired"},
+      {tools::status_fault(410, ""), "expired"},
+      {tools::status_fault(500, R"({"detail":"The cloud is resting."})"), "failed [The cloud is resting.]"},
+      {tools::status_fault(500, R"({"detail":"  "})"), "failed [Orvanta Cloud answered 500.]"},
+      {tools::status_fault(500, ""), "failed [Orvanta Cloud answered 500.]"},
+      {tools::status_fault(200, "<html>Sign in</html>"), kUnreachable},
+      {tools::fault_of(Fault::Kind::broken_body), kUnreachable},
   };
   for (const auto& [fault, expected] : cases) {
     cloud.inject_fault(Endpoint::poll, fault);
@@ -285,12 +271,12 @@ TEST_F(PollLinkTest, StatusesOtherThan200) {
 
 TEST_F(PollLinkTest, ADroppedConnectionFails) {
   // Twice: the connection kept from starting the link may be tried once more on a new one.
-  cloud.inject_fault(Endpoint::poll, fault_of(Fault::Kind::drop), 2);
+  cloud.inject_fault(Endpoint::poll, tools::fault_of(Fault::Kind::drop), 2);
   EXPECT_EQ(describe(poll()), kUnreachable);
 }
 
 TEST_F(PollLinkTest, ACloudThatHoldsThePollTooLongTimesOut) {
-  Fault slow = fault_of(Fault::Kind::delay);
+  Fault slow = tools::fault_of(Fault::Kind::delay);
   slow.delay = std::chrono::seconds(3);
   cloud.inject_fault(Endpoint::poll, slow);
   EXPECT_EQ(describe(poll(kSecret, std::chrono::milliseconds(300))),
@@ -298,7 +284,7 @@ TEST_F(PollLinkTest, ACloudThatHoldsThePollTooLongTimesOut) {
 }
 
 TEST_F(PollLinkTest, AnOversizedAnswerFailsCleanly) {
-  Fault huge = fault_of(Fault::Kind::oversized_body);
+  Fault huge = tools::fault_of(Fault::Kind::oversized_body);
   huge.size = kPollAnswerMaxBody + 1;
   cloud.inject_fault(Endpoint::poll, huge);
   EXPECT_EQ(describe(poll()), kUnreachable);
@@ -312,7 +298,7 @@ TEST_F(PollLinkTest, ASecretWithALineBreakIsNeverSent) {
 
 TEST_F(PollLinkTest, AHostileDetailStaysOnOneLogLine) {
   const std::string forged = "2030-01-01T00:00:00.000000Z  INFO agent_core::agent: pairing_started link=\"x\"";
-  cloud.inject_fault(Endpoint::poll, answer_fault(500, Json{{"detail", "bad\n" + forged}}.dump()));
+  cloud.inject_fault(Endpoint::poll, tools::status_fault(500, Json{{"detail", "bad\n" + forged}}.dump()));
   const PollAnswer answer = poll();
   ASSERT_TRUE(answer.is<PollAnswer::Failed>());
   EXPECT_EQ(answer.get<PollAnswer::Failed>()->message, "bad\n" + forged);

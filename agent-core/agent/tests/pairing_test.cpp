@@ -26,20 +26,6 @@ using json::Json;
 using tools::Endpoint;
 using tools::Fault;
 
-// The stand-in cloud's faults: an answer with a status and body, or a fault of another kind.
-tools::Fault answer_fault(int status, std::string body) {
-  tools::Fault fault;
-  fault.kind = tools::Fault::Kind::status;
-  fault.status = status;
-  fault.body = std::move(body);
-  return fault;
-}
-tools::Fault fault_of(tools::Fault::Kind kind) {
-  tools::Fault fault;
-  fault.kind = kind;
-  return fault;
-}
-
 const std::string kNameSentence = "Type a name for the agent: one line, up to 60 characters.";
 const std::string kUnreadable = "Orvanta Cloud's answer could not be read.";
 const std::string kUnreachable = "Orvanta Cloud could not be reached.";
@@ -284,20 +270,20 @@ TEST_F(PairingTest, ABadNameIsRefusedWithoutTheLock) {
 }
 
 TEST_F(PairingTest, CloudRefusalsRecordNothing) {
-  Fault slow = fault_of(Fault::Kind::delay);
+  Fault slow = tools::fault_of(Fault::Kind::delay);
   slow.delay = std::chrono::seconds(3);
-  Fault huge = fault_of(Fault::Kind::oversized_body);
+  Fault huge = tools::fault_of(Fault::Kind::oversized_body);
   huge.size = kSmallAnswerMaxBody + 1;
   const std::vector<std::pair<Fault, std::string>> cases = {
-      {answer_fault(403, R"({"detail":" This plan has no room for another agent. "})"),
+      {tools::status_fault(403, R"({"detail":" This plan has no room for another agent. "})"),
        " This plan has no room for another agent. "},
-      {answer_fault(403, R"({"detail":""})"), "Orvanta Cloud answered 403."},
-      {answer_fault(500, "oops"), "Orvanta Cloud answered 500."},
-      {answer_fault(302, ""), "Orvanta Cloud answered 302."},
-      {answer_fault(200, R"({"id":"L.1","code":"abcd"})"), kUnreadable},
-      {answer_fault(201, R"({"id":"L1","code":"abcdefghijklmnopq"})"), kUnreadable},
-      {answer_fault(200, R"({"id":"L1","code":12345678})"), kUnreadable},
-      {fault_of(Fault::Kind::broken_body), kUnreachable},
+      {tools::status_fault(403, R"({"detail":""})"), "Orvanta Cloud answered 403."},
+      {tools::status_fault(500, "oops"), "Orvanta Cloud answered 500."},
+      {tools::status_fault(302, ""), "Orvanta Cloud answered 302."},
+      {tools::status_fault(200, R"({"id":"L.1","code":"abcd"})"), kUnreadable},
+      {tools::status_fault(201, R"({"id":"L1","code":"abcdefghijklmnopq"})"), kUnreadable},
+      {tools::status_fault(200, R"({"id":"L1","code":12345678})"), kUnreadable},
+      {tools::fault_of(Fault::Kind::broken_body), kUnreachable},
       {huge, kUnreachable},
       {slow, "Orvanta Cloud did not answer in time."},
   };
@@ -316,7 +302,7 @@ TEST_F(PairingTest, CloudRefusalsRecordNothing) {
 TEST_F(PairingTest, ADroppedConnectionRecordsNothing) {
   AgentPtr agent = make_agent();
   // Twice: a connection kept from an earlier request may be tried once more on a new one.
-  cloud.inject_fault(Endpoint::start, fault_of(Fault::Kind::drop), 2);
+  cloud.inject_fault(Endpoint::start, tools::fault_of(Fault::Kind::drop), 2);
   const Status<> started = start(agent);
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), kUnreachable);
@@ -350,12 +336,12 @@ TEST_F(PairingTest, ASecretThatCannotBeStoredRecordsNothing) {
 
 TEST_F(PairingTest, AHugeLifetimeSaturatesTheExpiry) {
   cloud.inject_fault(Endpoint::start,
-                     answer_fault(200, R"({"id":"L1","code":"abcd","expires_in":18446744073709551615})"));
+                     tools::status_fault(200, R"({"id":"L1","code":"abcd","expires_in":18446744073709551615})"));
   AgentPtr agent = make_agent();
   const Link link = start_waiting(agent);
   EXPECT_EQ(link.expires_at, std::numeric_limits<std::uint64_t>::max());
   update_state(agent->store, [](State& state) { forget_link(state); });
-  cloud.inject_fault(Endpoint::start, answer_fault(200, R"({"id":"L2","code":"abcd","expires_in":0})"));
+  cloud.inject_fault(Endpoint::start, tools::status_fault(200, R"({"id":"L2","code":"abcd","expires_in":0})"));
   const std::uint64_t before = unix_now();
   const Link now_link = start_waiting(agent);
   EXPECT_GE(now_link.expires_at.value(), before);
@@ -436,11 +422,11 @@ TEST_F(PairingTest, UnpairTellsTheCloudOrLeavesANote) {
   };
   const std::vector<Case> cases = {
       {std::nullopt, false, true},
-      {answer_fault(204, ""), false, true},
-      {answer_fault(404, ""), false, true},
-      {answer_fault(401, ""), false, true},
-      {answer_fault(500, R"({"detail":"No."})"), false, false},
-      {answer_fault(302, ""), false, false},
+      {tools::status_fault(204, ""), false, true},
+      {tools::status_fault(404, ""), false, true},
+      {tools::status_fault(401, ""), false, true},
+      {tools::status_fault(500, R"({"detail":"No."})"), false, false},
+      {tools::status_fault(302, ""), false, false},
       {std::nullopt, true, false},
   };
   for (const Case& c : cases) {

@@ -94,13 +94,7 @@ class SkillCloud {
   Link link;
 };
 
-inline tools::Fault status_fault(int status, std::string body = {}) {
-  tools::Fault fault;
-  fault.kind = tools::Fault::Kind::status;
-  fault.status = status;
-  fault.body = std::move(body);
-  return fault;
-}
+using tools::status_fault;
 
 inline tools::Fault delay_fault(std::chrono::milliseconds delay) {
   tools::Fault fault;
