@@ -21,7 +21,8 @@ Status<> setup_app(App& app) {
   // The App lives until the process ends, so the jobs may hold it by reference.
   App* handle = &app;
   set_show_window_hook(*app.agent, [handle] { post_to_ui([handle] { bring_window_forward(*handle); }); });
-  if (Status<> wake = start_wake_listener(app.state_dir, [handle] { post_to_ui([handle] { show_main_window(*handle); }); });
+  if (Status<> wake = start_wake_listener(app.state_dir,
+                                          [handle] { post_to_ui([handle] { show_main_window(*handle); }); });
       !wake) {
     log::warn(log::kShell, "wake_listen_failed", {log::shown("error", wake.error())});
   }

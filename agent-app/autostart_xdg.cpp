@@ -11,8 +11,8 @@
 #include "autostart.hpp"
 #include "base/text.hpp"
 #include "make_folders.hpp"
-#include "platform/unique_fd.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace orvanta::shell {
 
@@ -78,7 +78,8 @@ Status<> apply_autostart(const EnvLookup& env, bool on) {
     if (!program) return fail(std::string(kOnFailure) + program.error());
     Result<std::string> entry = autostart_entry_text(*program);
     if (!entry) return fail(std::string(kOnFailure) + entry.error());
-    if (Status<> made = make_folders(parent_folder(*path)); !made) return fail(std::string(kOnFailure) + made.error());
+    if (Status<> made = make_folders(parent_folder(*path)); !made)
+      return fail(std::string(kOnFailure) + made.error());
     if (Status<> written = write_file_replacing(*path, *entry); !written) {
       return fail(std::string(kOnFailure) + written.error());
     }

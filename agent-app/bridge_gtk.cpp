@@ -50,7 +50,8 @@ void answer(PendingReply& pending, const CommandAnswer& outcome) {
   g_object_unref(value);
 }
 
-async::Task<void> run_command(WindowCommands* commands, std::shared_ptr<PendingReply> pending, BridgeCall call) {
+async::Task<void> run_command(WindowCommands* commands, std::shared_ptr<PendingReply> pending,
+                              BridgeCall call) {
   CommandAnswer outcome = json::Json(nullptr);
   try {
     outcome = co_await commands->run(std::move(call.command), std::move(call.args));
@@ -60,7 +61,8 @@ async::Task<void> run_command(WindowCommands* commands, std::shared_ptr<PendingR
   post_to_ui([pending = std::move(pending), outcome = std::move(outcome)] { answer(*pending, outcome); });
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
   Bridge& bridge = *static_cast<Bridge*>(data);
   App& app = *bridge.app;
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
@@ -108,8 +110,8 @@ WebKitUserContentManager* make_bridge(App& app) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const std::string handler(kBridgeHandlerName);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
-  g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_message),
-                   bridge);
+  g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(on_message), bridge);
 
   const std::string pattern(kAppPagePattern);
   const char* const allow[] = {pattern.c_str(), nullptr};

@@ -13,7 +13,8 @@ const json::Json* member(const json::Json& args, std::string_view key) {
 }
 
 std::string needs_text(std::string_view command, std::string_view key, std::string_view what) {
-  return "The command `" + std::string(command) + "` needs `" + std::string(key) + "` as " + std::string(what) + ".";
+  return "The command `" + std::string(command) + "` needs `" + std::string(key) + "` as " +
+         std::string(what) + ".";
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ Result<std::string> text_argument(const json::Json& args, std::string_view key, 
   return value->get<std::string>();
 }
 
-Result<std::vector<std::string>> text_arguments(const json::Json& args, std::initializer_list<std::string_view> keys,
+Result<std::vector<std::string>> text_arguments(const json::Json& args,
+                                                std::initializer_list<std::string_view> keys,
                                                 std::string_view command) {
   std::vector<std::string> texts;
   texts.reserve(keys.size());

@@ -20,7 +20,8 @@ Result<std::string> text_argument(const json::Json& args, std::string_view key, 
 
 // The members `keys` of `args` as JSON strings, in the order of `keys`; the first that is missing
 // or not a string refuses the call.
-Result<std::vector<std::string>> text_arguments(const json::Json& args, std::initializer_list<std::string_view> keys,
+Result<std::vector<std::string>> text_arguments(const json::Json& args,
+                                                std::initializer_list<std::string_view> keys,
                                                 std::string_view command);
 
 // The member `key` of `args` as a JSON boolean.

@@ -27,7 +27,9 @@ class PickerAnswer {
     if (!sent_) channel_->close();
   }
 
-  void send(FolderChoice choice) { sent_ = channel_->try_send(boost::system::error_code(), std::move(choice)); }
+  void send(FolderChoice choice) {
+    sent_ = channel_->try_send(boost::system::error_code(), std::move(choice));
+  }
 
  private:
   std::shared_ptr<AnswerChannel> channel_;
@@ -65,8 +67,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void show_picker(App& app, AnswerPtr answer) {
-  GtkFileChooserNative* picker = gtk_file_chooser_native_new(
-      "Choose a folder for Orvanta", app.main_window, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  GtkFileChooserNative* picker =
+      gtk_file_chooser_native_new("Choose a folder for Orvanta", app.main_window,
+                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   if (picker == nullptr) return;
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(picker), app.main_window != nullptr);
   g_signal_connect(picker, "response", G_CALLBACK(on_response), new AnswerPtr(std::move(answer)));

@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "platform/host_fs.hpp"
@@ -82,15 +82,18 @@ Result<platform::UniqueFd> connect_loopback(std::uint16_t port, std::chrono::mil
   const sockaddr_in address = loopback_address(port);
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     if (errno != EINPROGRESS) return fail(host::os_error_text(errno));
-    if (!wait_for(socket.get(), POLLOUT, Clock::now() + time_limit)) return fail(host::os_error_text(ETIMEDOUT));
+    if (!wait_for(socket.get(), POLLOUT, Clock::now() + time_limit))
+      return fail(host::os_error_text(ETIMEDOUT));
     int error = 0;
     socklen_t size = sizeof(error);
-    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return fail(host::os_error_text(errno));
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+      return fail(host::os_error_text(errno));
     if (error != 0) return fail(host::os_error_text(error));
   }
   // Back to blocking writes; reads go through poll with a deadline.
   const int flags = ::fcntl(socket.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(host::os_error_text(errno));
+  if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return fail(host::os_error_text(errno));
   return socket;
 }
 

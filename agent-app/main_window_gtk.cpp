@@ -34,7 +34,8 @@ gboolean clear_urgency(GtkWidget* window, GdkEvent*, gpointer) {
 
 // Only the app's own pages may be shown: every other navigation, redirect or new window is
 // refused.
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -49,7 +50,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     }
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    WebKitURIResponse* response =
+        webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     const char* uri = webkit_uri_response_get_uri(response);
     if (uri == nullptr || !is_app_uri(uri)) {
       webkit_policy_decision_ignore(decision);
@@ -91,12 +93,13 @@ Status<> create_main_window(App& app, bool visible) {
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(hide_on_close), nullptr);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(clear_urgency), nullptr);
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &system_prefers_dark, nullptr);
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &system_prefers_dark,
+               nullptr);
 
   WebKitWebContext* context = make_web_context(app.state_dir);
   WebKitUserContentManager* content = make_bridge(app);
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                   "user-content-manager", content, nullptr));
+  GtkWidget* view_widget = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_unref(context);
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);

@@ -65,7 +65,8 @@ std::string state_folder(const EnvLookup& env, std::string_view default_dir) {
 
 std::vector<std::string> extra_search_folders(const EnvLookup& env, std::string_view home) {
   std::vector<std::string> folders;
-  folders.push_back(host::join_path(host::join_path(host::join_path(home, "Android"), "Sdk"), "platform-tools"));
+  folders.push_back(
+      host::join_path(host::join_path(host::join_path(home, "Android"), "Sdk"), "platform-tools"));
   for (std::string_view variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     // An empty value names no folder; joined, it would make a relative entry of the search path.
     if (std::optional<std::string> sdk = non_empty(env(variable))) {

@@ -90,7 +90,8 @@ Status<> build_tray(App& app) {
   tray->menu = gtk_menu_new();
   if (tray->menu == nullptr) return fail("The tray menu could not be made.");
   menu_item(tray->menu, "Open Orvanta Agent", G_CALLBACK(on_open), app);
-  tray->pause_item = menu_item(tray->menu, std::string(pause_item_text(view.paused)).c_str(), G_CALLBACK(on_pause), app);
+  tray->pause_item =
+      menu_item(tray->menu, std::string(pause_item_text(view.paused)).c_str(), G_CALLBACK(on_pause), app);
   gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu), gtk_separator_menu_item_new());
   menu_item(tray->menu, "Quit Orvanta Agent", G_CALLBACK(on_quit), app);
   gtk_widget_show_all(tray->menu);

@@ -67,8 +67,8 @@ Status<> start_wake_listener(const std::string& state_dir, std::function<void()>
   Result<Listener> listener = listen_loopback();
   if (!listener) return fail(std::move(listener).error());
   std::string token = random_hex_id();
-  if (Status<> written = write_wake_file(host::join_path(state_dir, kWakeFileName),
-                                         format_wake_line(listener->port, token));
+  if (Status<> written =
+          write_wake_file(host::join_path(state_dir, kWakeFileName), format_wake_line(listener->port, token));
       !written) {
     return written;
   }

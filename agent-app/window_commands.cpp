@@ -111,13 +111,15 @@ async::Task<CommandAnswer> WindowCommands::run(std::string name, Json args) {
   if (name == "choose_folder") co_return answer_of(co_await actions_.choose_folder());
 
   if (name == "add_folder") {
-    Result<std::vector<std::string>> texts = text_arguments(args, {"path", "name", "mode", "description"}, name);
+    Result<std::vector<std::string>> texts =
+        text_arguments(args, {"path", "name", "mode", "description"}, name);
     if (!texts) co_return fail(texts.error());
     const std::vector<std::string>& t = *texts;
     co_return answer_of(add_folder(*agent_, t[0], t[1], t[2], t[3]));
   }
   if (name == "update_folder") {
-    Result<std::vector<std::string>> texts = text_arguments(args, {"id", "name", "mode", "description"}, name);
+    Result<std::vector<std::string>> texts =
+        text_arguments(args, {"id", "name", "mode", "description"}, name);
     if (!texts) co_return fail(texts.error());
     const std::vector<std::string>& t = *texts;
     co_return answer_of(update_folder(*agent_, t[0], t[1], t[2], t[3]));

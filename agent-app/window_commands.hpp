@@ -23,10 +23,26 @@ namespace orvanta::shell {
 using CommandAnswer = Result<json::Json>;
 
 inline constexpr std::array<std::string_view, 20> kWindowCommandNames = {
-    "status",        "start_pairing",     "cancel_pairing", "unpair",         "allow",
-    "revoke",        "allow_skill",       "revoke_skill",   "show_skill_folder", "choose_folder",
-    "add_folder",    "update_folder",     "remove_folder",  "set_paused",     "set_any_program",
-    "set_screen_control", "set_dev_access", "set_android_dev", "set_autostart", "set_theme",
+    "status",
+    "start_pairing",
+    "cancel_pairing",
+    "unpair",
+    "allow",
+    "revoke",
+    "allow_skill",
+    "revoke_skill",
+    "show_skill_folder",
+    "choose_folder",
+    "add_folder",
+    "update_folder",
+    "remove_folder",
+    "set_paused",
+    "set_any_program",
+    "set_screen_control",
+    "set_dev_access",
+    "set_android_dev",
+    "set_autostart",
+    "set_theme",
 };
 
 // True for exactly the twenty names (compared byte for byte).

@@ -40,11 +40,11 @@
 namespace orvanta {
 namespace {
 
-using json::Json;
 using bench::Clock;
 using bench::micros;
 using bench::percentile;
 using bench::run_task;
+using json::Json;
 using namespace std::chrono_literals;
 
 [[noreturn]] void die(const std::string& why) { bench::die("call_round_trip_bench", why); }
@@ -135,7 +135,8 @@ int run(std::size_t calls, std::size_t batches) {
   std::this_thread::sleep_for(200ms);
   if (!cloud.confirm(link.code.value_or(""), "desk", "Desk")) die("the code was not confirmed");
   if (!eventually([&] { return snapshot_state(agent->store).link->agent.has_value(); })) {
-    for (const auto& l : cloud.links()) std::fprintf(stderr, "link %s state %s\n", l.id.c_str(), l.state.c_str());
+    for (const auto& l : cloud.links())
+      std::fprintf(stderr, "link %s state %s\n", l.id.c_str(), l.state.c_str());
     std::fprintf(stderr, "polls %zu\n", cloud.request_count(tools::Endpoint::poll));
     die("never paired");
   }
@@ -182,8 +183,8 @@ int run(std::size_t calls, std::size_t batches) {
 
   struct BatchRound {
     double micros = 0;
-    std::size_t posts = 0;     // result requests the cloud received (each retry counts)
-    std::size_t missing = 0;   // calls without a result when the round gave up
+    std::size_t posts = 0;    // result requests the cloud received (each retry counts)
+    std::size_t missing = 0;  // calls without a result when the round gave up
   };
   std::size_t round_number = 0;
   const auto batch_round = [&](std::size_t n) {
@@ -251,8 +252,8 @@ int run(std::size_t calls, std::size_t batches) {
     std::vector<std::future<bool>> sent;
     const auto parallel_start = Clock::now();
     for (std::size_t i = 0; i < n; ++i) {
-      sent.push_back(boost::asio::co_spawn(agent->executor, send_one(client, result_request(call_id("fp", r, i))),
-                                           boost::asio::use_future));
+      sent.push_back(boost::asio::co_spawn(
+          agent->executor, send_one(client, result_request(call_id("fp", r, i))), boost::asio::use_future));
     }
     for (auto& one : sent) {
       if (!one.get()) ++round.parallel_failed;
@@ -276,7 +277,8 @@ int run(std::size_t calls, std::size_t batches) {
     plain.Post(path + "hw/result", headers, result_text, "application/json");
     for (std::size_t i = 0; i < calls; ++i) {
       const auto start = Clock::now();
-      auto answer = plain.Post(path + call_id("hp-", i) + "/result", headers, result_text, "application/json");
+      auto answer =
+          plain.Post(path + call_id("hp-", i) + "/result", headers, result_text, "application/json");
       httplib_posts.push_back(micros(Clock::now() - start));
       if (!answer || answer->status != 200) die("an httplib post failed");
     }
@@ -293,15 +295,17 @@ int run(std::size_t calls, std::size_t batches) {
     return median(t);
   };
 
-  std::printf("Call round trip on loopback (stand-in cloud in process, %zu single calls, %zu rounds per batch)\n",
-              calls, batches);
+  std::printf(
+      "Call round trip on loopback (stand-in cloud in process, %zu single calls, %zu rounds per batch)\n",
+      calls, batches);
   std::printf("Result body: %zu bytes %s\n", result_text.size(), result_text.c_str());
   std::printf("Agent:\n");
   print_row("ping: queued at cloud -> result at cloud", single);
   const auto print_batches = [&](std::size_t n, const std::vector<BatchRound>& rounds) {
-    std::printf("  one answer with %3zu calls -> all results: median %10.1f us (%.1f us per call); rounds:", n,
-                batch_median(rounds), batch_median(rounds) / static_cast<double>(n));
-    for (const BatchRound& r : rounds) std::printf(" [%.0f us, %zu posts, %zu missing]", r.micros, r.posts, r.missing);
+    std::printf("  one answer with %3zu calls -> all results: median %10.1f us (%.1f us per call); rounds:",
+                n, batch_median(rounds), batch_median(rounds) / static_cast<double>(n));
+    for (const BatchRound& r : rounds)
+      std::printf(" [%.0f us, %zu posts, %zu missing]", r.micros, r.posts, r.missing);
     std::printf("\n");
   };
   print_batches(calls, batch_rounds);
@@ -310,8 +314,9 @@ int run(std::size_t calls, std::size_t batches) {
   print_row("bare result POST", floor_posts);
   print_row("bare poll POST ?wait=0 (answer without calls)", floor_polls);
   const auto print_floors = [&](std::size_t n, const std::vector<FloorRound>& rounds) {
-    std::printf("  %3zu bare result POSTs: in sequence median %10.1f us; in parallel median %10.1f us (failed:", n,
-                floor_median(rounds, &FloorRound::sequence), floor_median(rounds, &FloorRound::parallel));
+    std::printf(
+        "  %3zu bare result POSTs: in sequence median %10.1f us; in parallel median %10.1f us (failed:", n,
+        floor_median(rounds, &FloorRound::sequence), floor_median(rounds, &FloorRound::parallel));
     for (const FloorRound& r : rounds) std::printf(" %zu", r.parallel_failed);
     std::printf(")\n");
   };
@@ -323,20 +328,23 @@ int run(std::size_t calls, std::size_t batches) {
   const double floor_round = percentile(floor_polls, 50) + percentile(floor_posts, 50);
   const double overhead = percentile(single, 50) - floor_round;
   std::printf("Verdict:\n");
-  std::printf("  agent overhead per call at p50 = agent p50 %.1f - (poll p50 %.1f + post p50 %.1f) = %.1f us"
-              "  [goal < 1000 us: %s]\n",
-              percentile(single, 50), percentile(floor_polls, 50), percentile(floor_posts, 50), overhead,
-              overhead < 1000 ? "met" : "MISSED");
+  std::printf(
+      "  agent overhead per call at p50 = agent p50 %.1f - (poll p50 %.1f + post p50 %.1f) = %.1f us"
+      "  [goal < 1000 us: %s]\n",
+      percentile(single, 50), percentile(floor_polls, 50), percentile(floor_posts, 50), overhead,
+      overhead < 1000 ? "met" : "MISSED");
   std::printf("  agent p50 / floor (poll+post) p50 = %.2fx\n", percentile(single, 50) / floor_round);
   const double fast_floor = percentile(floor_polls, 10) + percentile(floor_posts, 10);
   std::printf("  the same against the floor's fast mode (p10s, no ~40 ms stall): %.1f - %.1f = %.1f us\n",
               percentile(single, 50), fast_floor, percentile(single, 50) - fast_floor);
-  const auto verdict = [&](std::size_t n, const std::vector<BatchRound>& rounds, const std::vector<FloorRound>& floors) {
+  const auto verdict = [&](std::size_t n, const std::vector<BatchRound>& rounds,
+                           const std::vector<FloorRound>& floors) {
     const double ratio = batch_median(rounds) / floor_median(floors, &FloorRound::sequence);
-    std::printf("  %3zu-call answer / %3zu bare posts in sequence = %.2fx  [goal <= 3x: %s];"
-                " / in parallel = %.2fx\n",
-                n, n, ratio, ratio <= 3 ? "met" : "MISSED",
-                batch_median(rounds) / floor_median(floors, &FloorRound::parallel));
+    std::printf(
+        "  %3zu-call answer / %3zu bare posts in sequence = %.2fx  [goal <= 3x: %s];"
+        " / in parallel = %.2fx\n",
+        n, n, ratio, ratio <= 3 ? "met" : "MISSED",
+        batch_median(rounds) / floor_median(floors, &FloorRound::parallel));
   };
   verdict(calls, batch_rounds, floor_rounds);
   verdict(small, small_rounds, small_floor_rounds);
@@ -356,8 +364,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
     const auto value = static_cast<std::size_t>(std::strtoul(argv[i + 1], nullptr, 10));
-    if (flag == "--calls" && value > 0) calls = value;
-    else if (flag == "--batches" && value > 0) batches = value;
+    if (flag == "--calls" && value > 0)
+      calls = value;
+    else if (flag == "--batches" && value > 0)
+      batches = value;
     else {
       std::fputs("usage: call_round_trip_bench [--calls N] [--batches B]\n", stderr);
       return 2;

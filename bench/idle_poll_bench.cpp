@@ -38,11 +38,11 @@
 namespace orvanta {
 namespace {
 
-using json::Json;
 using bench::Clock;
 using bench::micros;
 using bench::percentile;
 using bench::run_task;
+using json::Json;
 using namespace std::chrono_literals;
 
 [[noreturn]] void die(const std::string& why) { bench::die("idle_poll_bench", why); }
@@ -65,7 +65,8 @@ class CloudProcess {
     ::close(out[1]);
     FILE* lines = ::fdopen(out[0], "r");
     char line[256] = {};
-    if (lines == nullptr || std::fgets(line, sizeof line, lines) == nullptr) die("the cloud printed nothing: " + program);
+    if (lines == nullptr || std::fgets(line, sizeof line, lines) == nullptr)
+      die("the cloud printed nothing: " + program);
     std::fclose(lines);
     const std::string_view text = line;
     const auto at = text.find("http://");
@@ -155,10 +156,12 @@ int run(int seconds, std::uint64_t wait, const std::string& cloud_program) {
   const bool still_paired = snapshot_state(agent->store).link.has_value();
 
   const double cpu = cpu_after - cpu_before;
-  std::printf("Idle link: agent paired with the stand-in cloud (separate process at %s)\n", cloud.base().c_str());
-  std::printf("  poll wait %llu s, idle period %.1f s, polls during it %lld, agent threads %zu, still paired: %s\n",
-              static_cast<unsigned long long>(wait), elapsed, static_cast<long long>(polls), threads,
-              still_paired ? "yes" : "NO");
+  std::printf("Idle link: agent paired with the stand-in cloud (separate process at %s)\n",
+              cloud.base().c_str());
+  std::printf(
+      "  poll wait %llu s, idle period %.1f s, polls during it %lld, agent threads %zu, still paired: %s\n",
+      static_cast<unsigned long long>(wait), elapsed, static_cast<long long>(polls), threads,
+      still_paired ? "yes" : "NO");
   std::printf("  agent CPU (RUSAGE_SELF user+sys) over the period: %.2f ms", cpu);
   if (polls > 0) std::printf("  (%.3f ms per poll)", cpu / static_cast<double>(polls));
   std::printf("\n");

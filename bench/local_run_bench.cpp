@@ -35,11 +35,11 @@ extern char** environ;
 namespace orvanta {
 namespace {
 
-using json::Json;
 using bench::Clock;
 using bench::micros;
 using bench::percentile;
 using bench::run_task;
+using json::Json;
 using namespace std::chrono_literals;
 
 [[noreturn]] void die(const std::string& why) { bench::die("local_run_bench", why); }
@@ -61,7 +61,8 @@ async::Task<std::vector<double>> time_local_runs(Agent& agent, std::size_t runs)
   co_return times;
 }
 
-async::Task<std::vector<double>> time_program_runs(std::string program, std::string folder, std::size_t runs) {
+async::Task<std::vector<double>> time_program_runs(std::string program, std::string folder,
+                                                   std::size_t runs) {
   std::vector<double> times;
   for (std::size_t i = 0; i < runs; ++i) {
     RunSpec spec{60s, program, {}, folder};
@@ -83,15 +84,16 @@ std::vector<double> time_spawns(const std::string& program, std::size_t runs) {
     pid_t pid = 0;
     if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) die("posix_spawn failed");
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) die("waitpid failed");
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      die("waitpid failed");
     times.push_back(micros(Clock::now() - start));
   }
   return times;
 }
 
 void print_row(const char* what, const std::vector<double>& samples) {
-  std::printf("  %-44s median %8.1f us   p90 %8.1f us   p99 %8.1f us   (n=%zu)\n", what, percentile(samples, 50),
-              percentile(samples, 90), percentile(samples, 99), samples.size());
+  std::printf("  %-44s median %8.1f us   p90 %8.1f us   p99 %8.1f us   (n=%zu)\n", what,
+              percentile(samples, 50), percentile(samples, 90), percentile(samples, 99), samples.size());
 }
 
 int run(std::size_t runs) {
@@ -110,7 +112,9 @@ int run(std::size_t runs) {
   config.secret_store = std::make_shared<MemorySecretStore>();
   AgentPtr agent = new_agent(config, runtime.executor(), runtime.blocking_executor());
   const Status<> approved = update_state(agent->store, [&](State& state) {
-    set_programs(state, {Json{{"name", "noop"}, {"description", "Does nothing"}, {"command", program},
+    set_programs(state, {Json{{"name", "noop"},
+                              {"description", "Does nothing"},
+                              {"command", program},
                               {"args", Json::array()}}});
     return approve_program(state, "noop", config.search_path);
   });
@@ -129,13 +133,15 @@ int run(std::size_t runs) {
     for (double t : time_spawns(program, n)) spawned.push_back(t);
   }
 
-  std::printf("local_run of a trivial program (%s, a copy of /bin/true), %zu runs each\n", program.c_str(), runs);
+  std::printf("local_run of a trivial program (%s, a copy of /bin/true), %zu runs each\n", program.c_str(),
+              runs);
   print_row("dispatch_call(\"local_run\") (whole agent path)", local);
   print_row("run_program (the program runner alone)", runner);
   print_row("posix_spawn + waitpid", spawned);
   const double floor = percentile(spawned, 50);
   std::printf("Ratios of medians against posix_spawn + waitpid:\n");
-  std::printf("  local_run   %.2fx  (+%.1f us per run)\n", percentile(local, 50) / floor, percentile(local, 50) - floor);
+  std::printf("  local_run   %.2fx  (+%.1f us per run)\n", percentile(local, 50) / floor,
+              percentile(local, 50) - floor);
   std::printf("  run_program %.2fx  (+%.1f us per run)\n", percentile(runner, 50) / floor,
               percentile(runner, 50) - floor);
 

@@ -57,10 +57,9 @@ State large_state() {
     offer["name"] = name;
     offer["description"] = "Runs the build step number " + std::to_string(i) + " of the project.";
     offer["command"] = "cmake";
-    offer["args"] = Json::array({Json{{"value", "--build"}},
-                                 Json{{"param", "folder"}, {"description", "The build folder."}},
-                                 Json{{"value", "--target"}},
-                                 Json{{"param", "target"}, {"description", "The target."}}});
+    offer["args"] = Json::array(
+        {Json{{"value", "--build"}}, Json{{"param", "folder"}, {"description", "The build folder."}},
+         Json{{"value", "--target"}}, Json{{"param", "target"}, {"description", "The target."}}});
     state.programs.push_back(std::move(offer));
     state.approved.push_back(Approved{name,
                                       "cmake",
@@ -77,8 +76,7 @@ State large_state() {
     for (const char* file : {"SKILL.md", "scripts/run.py", "reference/notes.md"}) {
       files.push_back(SyncedFile{file, hex_id(i * 7 + static_cast<int>(files.size()), 64),
                                  1024u + static_cast<std::uint64_t>(i)});
-      offered_files.push_back(
-          Json{{"path", file}, {"id", files.back().id}, {"size", files.back().size}});
+      offered_files.push_back(Json{{"path", file}, {"id", files.back().id}, {"size", files.back().size}});
     }
     Json offer = Json::object();
     offer["name"] = name;
@@ -87,9 +85,7 @@ State large_state() {
     offer["scripts"] = Json::array({Json{{"name", "run"}, {"command", "python3 scripts/run.py"}}});
     state.skills.push_back(std::move(offer));
     state.approved_skills.push_back(ApprovedSkill{
-        name,
-        files,
-        {ApprovedScript{"run", "python3 scripts/run.py", "", "/usr/bin/python3", false}}});
+        name, files, {ApprovedScript{"run", "python3 scripts/run.py", "", "/usr/bin/python3", false}}});
     state.placed_skills.push_back(PlacedSkill{name, files});
   }
   for (int i = 0; i < 20; ++i) {

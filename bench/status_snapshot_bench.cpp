@@ -73,14 +73,15 @@ struct Snapshot {
     agent = new_agent(config, runtime.executor(), runtime.blocking_executor());
 
     State state;
-    state.link = Link{"link-0123456789", "https://cloud.example", "Desk", std::nullopt, std::nullopt,
-                      AgentName{"desk", "Desk"}};
+    state.link = Link{"link-0123456789", "https://cloud.example",  "Desk", std::nullopt,
+                      std::nullopt,      AgentName{"desk", "Desk"}};
     for (int i = 0; i < kPrograms; ++i) {
       const std::string name = "tool_" + std::to_string(i);
-      state.programs.push_back(Json{{"name", name},
-                                    {"description", "Runs step " + std::to_string(i)},
-                                    {"command", "sh"},
-                                    {"args", Json::array({Json{{"value", "-c"}}, Json{{"param", "script"}}})}});
+      state.programs.push_back(
+          Json{{"name", name},
+               {"description", "Runs step " + std::to_string(i)},
+               {"command", "sh"},
+               {"args", Json::array({Json{{"value", "-c"}}, Json{{"param", "script"}}})}});
       state.approved.push_back(
           Approved{name, "sh", {{ArgPart::Kind::Value, "-c"}, {ArgPart::Kind::Param, "script"}}, "/bin/sh"});
     }
@@ -93,17 +94,19 @@ struct Snapshot {
         const std::string path = f == 0 ? "SKILL.md" : "docs/part-" + std::to_string(f) + ".md";
         const std::string bytes = f == 0 ? skill_md_text(name) : name + " part " + std::to_string(f);
         SyncedFile file{path, sha256_hex(bytes), bytes.size()};
-        if (!store_skill_file(cache_dir, file, bytes)) throw std::runtime_error("cannot fill the skill cache");
+        if (!store_skill_file(cache_dir, file, bytes))
+          throw std::runtime_error("cannot fill the skill cache");
         listed.push_back(Json{{"path", file.path}, {"id", file.id}, {"size", file.size}});
         files.push_back(std::move(file));
       }
       state.skills.push_back(Json{{"name", name}, {"files", std::move(listed)}});
       state.placed_skills.push_back(PlacedSkill{name, files});
       if (approved) {
-        state.approved_skills.push_back(ApprovedSkill{
-            name, files,
-            {ApprovedScript{"build", "sh -c make", "Builds it.", "/bin/sh", false},
-             ApprovedScript{"check", "sh -c 'make check'", "Checks it.", "/bin/sh", false}}});
+        state.approved_skills.push_back(
+            ApprovedSkill{name,
+                          files,
+                          {ApprovedScript{"build", "sh -c make", "Builds it.", "/bin/sh", false},
+                           ApprovedScript{"check", "sh -c 'make check'", "Checks it.", "/bin/sh", false}}});
       }
     }
     update_state(agent->store, [&](State& live) { live = state; });
@@ -156,7 +159,8 @@ class LockProbe {
 void run_snapshots(benchmark::State& state, bool approved) {
   Snapshot snapshot(approved);
   const ui::Status first = ui_status(*snapshot.agent);
-  if (first.skills.size() != static_cast<std::size_t>(kSkills) || first.programs.size() != static_cast<std::size_t>(kPrograms)) {
+  if (first.skills.size() != static_cast<std::size_t>(kSkills) ||
+      first.programs.size() != static_cast<std::size_t>(kPrograms)) {
     state.SkipWithError("the offers were not read");
     return;
   }

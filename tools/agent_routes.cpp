@@ -33,8 +33,7 @@ RequestRecord record_of(Endpoint endpoint, const httplib::Request& req) {
   record.target = req.target;
   for (const auto& [name, value] : req.headers) {
     // The server adds these itself; the client never sent them.
-    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-        name == "LOCAL_PORT") {
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") {
       continue;
     }
     record.headers.emplace_back(name, value);
@@ -56,8 +55,7 @@ void drop_connection(const httplib::Request& req) {
     socklen_t local_size = sizeof local;
     socklen_t peer_size = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
-        local.sin_family != AF_INET ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+        local.sin_family != AF_INET || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
       continue;
     }
     if (port_of(local) == req.local_port && port_of(peer) == req.remote_port) {
@@ -68,8 +66,7 @@ void drop_connection(const httplib::Request& req) {
 }
 
 // Answers the fault; true when the request is to be handled as usual afterwards.
-bool apply_fault(CloudState& state, const Fault& fault, const httplib::Request& req,
-                 httplib::Response& res) {
+bool apply_fault(CloudState& state, const Fault& fault, const httplib::Request& req, httplib::Response& res) {
   switch (fault.kind) {
     case Fault::Kind::status:
       res.status = fault.status;
@@ -103,8 +100,7 @@ bool apply_fault(CloudState& state, const Fault& fault, const httplib::Request& 
 
 // Counts and records the request, applies a queued fault, then runs the handler.
 Handler endpoint(CloudState& state, Endpoint kind, Handler handler) {
-  return [&state, kind, handler = std::move(handler)](const httplib::Request& req,
-                                                      httplib::Response& res) {
+  return [&state, kind, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     std::optional<Fault> fault;
     {
       std::lock_guard lock(state.mutex);
@@ -214,15 +210,13 @@ std::optional<int> poll_wait(const httplib::Request& req) {
 // Whether a poll for this link has something to answer at once.
 bool has_news(const CloudState& state, const CloudLink& link) {
   switch (link.stage) {
-    case CloudLink::Stage::pending:
-      return false;
+    case CloudLink::Stage::pending: return false;
     case CloudLink::Stage::paired:
       return !link.pairing_reported || link.offers_reported != state.offer_generation ||
              !link.calls.empty() || !link.cancelled.empty();
     case CloudLink::Stage::refused:
     case CloudLink::Stage::expired:
-    case CloudLink::Stage::ended:
-      return true;
+    case CloudLink::Stage::ended: return true;
   }
   return true;
 }
@@ -232,23 +226,17 @@ bool has_news(const CloudState& state, const CloudLink& link) {
 void answer_poll(CloudState& state, CloudLink& link, bool hand_out, Clock::time_point now,
                  httplib::Response& res) {
   switch (link.stage) {
-    case CloudLink::Stage::ended:
-      answer_detail(res, 401, "This link was ended.");
-      return;
-    case CloudLink::Stage::expired:
-      answer_detail(res, 410, "The code ran out before it was typed.");
-      return;
+    case CloudLink::Stage::ended: answer_detail(res, 401, "This link was ended."); return;
+    case CloudLink::Stage::expired: answer_detail(res, 410, "The code ran out before it was typed."); return;
     case CloudLink::Stage::refused:
       answer(res, 200, Json{{"state", "refused"}, {"message", link.refusal}});
       return;
     case CloudLink::Stage::pending: {
       const auto left = std::chrono::ceil<std::chrono::seconds>(link.expires_at - now);
-      answer(res, 200,
-             Json{{"state", "pending"}, {"expires_in", std::max<long long>(left.count(), 0)}});
+      answer(res, 200, Json{{"state", "pending"}, {"expires_in", std::max<long long>(left.count(), 0)}});
       return;
     }
-    case CloudLink::Stage::paired:
-      break;
+    case CloudLink::Stage::paired: break;
   }
   Json body{{"state", "paired"},
             {"agent", {{"name", link.agent_name}, {"label", link.agent_label}}},
@@ -339,9 +327,7 @@ void handle_end(CloudState& state, const httplib::Request& req, httplib::Respons
 
 Handler with_state(void (*handle)(CloudState&, const httplib::Request&, httplib::Response&),
                    CloudState& state) {
-  return [handle, &state](const httplib::Request& req, httplib::Response& res) {
-    handle(state, req, res);
-  };
+  return [handle, &state](const httplib::Request& req, httplib::Response& res) { handle(state, req, res); };
 }
 
 }  // namespace
@@ -349,8 +335,7 @@ Handler with_state(void (*handle)(CloudState&, const httplib::Request&, httplib:
 void add_agent_routes(httplib::Server& server, CloudState& state) {
   const std::string base(prefix);
   server.Post(base + "/start", endpoint(state, Endpoint::start, with_state(handle_start, state)));
-  server.Post(base + "/([^/]+)/poll",
-              endpoint(state, Endpoint::poll, with_state(handle_poll, state)));
+  server.Post(base + "/([^/]+)/poll", endpoint(state, Endpoint::poll, with_state(handle_poll, state)));
   server.Post(base + "/([^/]+)/calls/([^/]+)/result",
               endpoint(state, Endpoint::result, with_state(handle_result, state)));
   server.Get(base + "/([^/]+)/skill-files/([^/]+)",

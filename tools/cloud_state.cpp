@@ -6,16 +6,11 @@ namespace orvanta::tools {
 
 std::string_view stage_name(CloudLink::Stage stage) {
   switch (stage) {
-    case CloudLink::Stage::pending:
-      return "pending";
-    case CloudLink::Stage::paired:
-      return "paired";
-    case CloudLink::Stage::refused:
-      return "refused";
-    case CloudLink::Stage::expired:
-      return "expired";
-    case CloudLink::Stage::ended:
-      return "ended";
+    case CloudLink::Stage::pending: return "pending";
+    case CloudLink::Stage::paired: return "paired";
+    case CloudLink::Stage::refused: return "refused";
+    case CloudLink::Stage::expired: return "expired";
+    case CloudLink::Stage::ended: return "ended";
   }
   return "ended";
 }

@@ -120,10 +120,10 @@ void add_control_routes(httplib::Server& server, StandInCloud& cloud) {
   });
   server.Post("/control/confirm", [&cloud](const httplib::Request& req, httplib::Response& res) {
     if (const auto body = object_body(req, res)) {
-      answer_done(res,
-                  cloud.confirm(text_member(*body, "code"), text_member(*body, "name"),
-                                text_member(*body, "label")),
-                  "No pending pairing has that code.");
+      answer_done(
+          res,
+          cloud.confirm(text_member(*body, "code"), text_member(*body, "name"), text_member(*body, "label")),
+          "No pending pairing has that code.");
     }
   });
   server.Post("/control/refuse", [&cloud](const httplib::Request& req, httplib::Response& res) {
@@ -134,27 +134,23 @@ void add_control_routes(httplib::Server& server, StandInCloud& cloud) {
   });
   server.Post("/control/expire", [&cloud](const httplib::Request& req, httplib::Response& res) {
     if (const auto body = object_body(req, res)) {
-      answer_done(res, cloud.expire(text_member(*body, "code")),
-                  "No pending pairing has that code.");
+      answer_done(res, cloud.expire(text_member(*body, "code")), "No pending pairing has that code.");
     }
   });
-  server.Post("/control/links/([^/]+)/unpair",
-              [&cloud](const httplib::Request& req, httplib::Response& res) {
-                answer_done(res, cloud.unpair(req.matches[1].str()), "There is no such link.");
-              });
-  server.Post("/control/links/([^/]+)/calls",
-              [&cloud](const httplib::Request& req, httplib::Response& res) {
-                auto body = json_body(req, res);
-                if (!body) return;
-                Json calls = body->is_array() ? std::move(*body) : Json::array({std::move(*body)});
-                bool known = true;
-                for (auto& call : calls) {
-                  known = cloud.queue_call(req.matches[1].str(), std::move(call)) && known;
-                }
-                answer_done(res, known, "There is no such link.");
-              });
-  server.Post("/control/links/([^/]+)/cancel", [&cloud](const httplib::Request& req,
-                                                        httplib::Response& res) {
+  server.Post("/control/links/([^/]+)/unpair", [&cloud](const httplib::Request& req, httplib::Response& res) {
+    answer_done(res, cloud.unpair(req.matches[1].str()), "There is no such link.");
+  });
+  server.Post("/control/links/([^/]+)/calls", [&cloud](const httplib::Request& req, httplib::Response& res) {
+    auto body = json_body(req, res);
+    if (!body) return;
+    Json calls = body->is_array() ? std::move(*body) : Json::array({std::move(*body)});
+    bool known = true;
+    for (auto& call : calls) {
+      known = cloud.queue_call(req.matches[1].str(), std::move(call)) && known;
+    }
+    answer_done(res, known, "There is no such link.");
+  });
+  server.Post("/control/links/([^/]+)/cancel", [&cloud](const httplib::Request& req, httplib::Response& res) {
     auto body = json_body(req, res);
     if (!body) return;
     Json ids = body->is_array() ? std::move(*body) : Json::array({std::move(*body)});
@@ -168,39 +164,37 @@ void add_control_routes(httplib::Server& server, StandInCloud& cloud) {
     }
     answer_done(res, known, "There is no such link.");
   });
-  server.Post("/control/offers/(programs|skills)", [&cloud](const httplib::Request& req,
-                                                            httplib::Response& res) {
-    auto body = json_body(req, res);
-    if (!body) return;
-    const bool set = req.matches[1] == "programs" ? cloud.set_program_offers(std::move(*body))
-                                                  : cloud.set_skill_offers(std::move(*body));
-    if (set) {
-      answer(res, 200, Json::object());
-    } else {
-      answer_detail(res, 400, "Offers are a JSON array, or null to send none.");
-    }
-  });
-  server.Post("/control/skill-files",
+  server.Post("/control/offers/(programs|skills)",
               [&cloud](const httplib::Request& req, httplib::Response& res) {
-                std::string id = req.get_param_value("id");
-                if (id.empty()) {
-                  id = cloud.add_skill_file(req.body);
+                auto body = json_body(req, res);
+                if (!body) return;
+                const bool set = req.matches[1] == "programs" ? cloud.set_program_offers(std::move(*body))
+                                                              : cloud.set_skill_offers(std::move(*body));
+                if (set) {
+                  answer(res, 200, Json::object());
                 } else {
-                  cloud.add_skill_file(id, req.body);
+                  answer_detail(res, 400, "Offers are a JSON array, or null to send none.");
                 }
-                answer(res, 200, Json{{"id", id}});
               });
-  server.Get("/control/results/([^/]+)",
-             [&cloud](const httplib::Request& req, httplib::Response& res) {
-               const auto count = static_cast<std::size_t>(number_param(req, "count", 0));
-               const auto timeout = std::min(number_param(req, "timeout_ms", 0), longest_wait_ms);
-               Json list = Json::array();
-               for (auto& result : cloud.wait_for_results(req.matches[1].str(), count,
-                                                          std::chrono::milliseconds(timeout))) {
-                 list.push_back(std::move(result));
-               }
-               answer(res, 200, list);
-             });
+  server.Post("/control/skill-files", [&cloud](const httplib::Request& req, httplib::Response& res) {
+    std::string id = req.get_param_value("id");
+    if (id.empty()) {
+      id = cloud.add_skill_file(req.body);
+    } else {
+      cloud.add_skill_file(id, req.body);
+    }
+    answer(res, 200, Json{{"id", id}});
+  });
+  server.Get("/control/results/([^/]+)", [&cloud](const httplib::Request& req, httplib::Response& res) {
+    const auto count = static_cast<std::size_t>(number_param(req, "count", 0));
+    const auto timeout = std::min(number_param(req, "timeout_ms", 0), longest_wait_ms);
+    Json list = Json::array();
+    for (auto& result :
+         cloud.wait_for_results(req.matches[1].str(), count, std::chrono::milliseconds(timeout))) {
+      list.push_back(std::move(result));
+    }
+    answer(res, 200, list);
+  });
   server.Post("/control/faults", [&cloud](const httplib::Request& req, httplib::Response& res) {
     inject_fault(cloud, req, res);
   });

@@ -1,13 +1,13 @@
 #include "stand_in_cloud.hpp"
 
 #include <httplib.h>
-#include <pthread.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "agent_routes.hpp"
@@ -34,9 +34,7 @@ bool same_name(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string_view endpoint_name(Endpoint endpoint) {
-  return endpoint_names[endpoint_index(endpoint)];
-}
+std::string_view endpoint_name(Endpoint endpoint) { return endpoint_names[endpoint_index(endpoint)]; }
 
 std::optional<Endpoint> endpoint_from_name(std::string_view name) {
   for (std::size_t i = 0; i < endpoint_count; ++i) {
@@ -98,15 +96,14 @@ std::optional<std::string> StandInCloud::start(int port) {
   });
   // Idle kept-alive connections hold a server thread until this runs out; stop waits for them.
   http.set_keep_alive_timeout(1);
-  http.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 400;
-        res.set_content(R"({"detail":"The request could not be read."})", "application/json");
-      });
+  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    res.status = 400;
+    res.set_content(R"({"detail":"The request could not be read."})", "application/json");
+  });
   add_agent_routes(http, server_->state);
   add_control_routes(http, *this);
-  const int bound = port == 0 ? http.bind_to_any_port("127.0.0.1")
-                              : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound =
+      port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return std::nullopt;
   // The library listens with a backlog of 5: an agent that posts many results at once would have
   // its connections dropped and retried by the kernel a second later.
@@ -149,8 +146,7 @@ std::string StandInCloud::base_url() const {
   return server_->base_url;
 }
 
-bool StandInCloud::confirm(std::string_view code, std::string_view agent_name,
-                           std::string_view agent_label) {
+bool StandInCloud::confirm(std::string_view code, std::string_view agent_name, std::string_view agent_label) {
   CloudState& state = server_->state;
   {
     std::lock_guard lock(state.mutex);
@@ -308,9 +304,8 @@ std::vector<LinkInfo> StandInCloud::links() const {
   std::vector<LinkInfo> out;
   for (auto& link : state.links) {
     expire_if_due(link, now);
-    out.push_back(LinkInfo{link.id, link.code, std::string(stage_name(link.stage)),
-                           link.pairing_request, link.agent_name, link.agent_label,
-                           link.last_status});
+    out.push_back(LinkInfo{link.id, link.code, std::string(stage_name(link.stage)), link.pairing_request,
+                           link.agent_name, link.agent_label, link.last_status});
   }
   return out;
 }

@@ -20,8 +20,7 @@ using Json = nlohmann::ordered_json;
 // The agent-side endpoints, as counted and as faults are aimed at them.
 enum class Endpoint { start, poll, result, skill_file, end };
 inline constexpr std::size_t endpoint_count = 5;
-std::string_view endpoint_name(
-    Endpoint endpoint);  // "start", "poll", "result", "skill-file", "end"
+std::string_view endpoint_name(Endpoint endpoint);  // "start", "poll", "result", "skill-file", "end"
 std::optional<Endpoint> endpoint_from_name(std::string_view name);
 
 // What a faulted request gets instead of its normal handling. Except for `delay`, a faulted request
@@ -129,8 +128,7 @@ class StandInCloud {
 
   std::size_t request_count(Endpoint endpoint) const;
   // True when at least `count` requests of that endpoint arrived before the time-out.
-  bool wait_for_requests(Endpoint endpoint, std::size_t count,
-                         std::chrono::milliseconds timeout) const;
+  bool wait_for_requests(Endpoint endpoint, std::size_t count, std::chrono::milliseconds timeout) const;
   std::vector<RequestRecord> requests() const;
 
   std::vector<LinkInfo> links() const;  // in the order they were started

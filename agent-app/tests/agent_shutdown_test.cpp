@@ -21,11 +21,14 @@ TEST(StopAgentWork, EndsTheRunningCallsAndTheirPrograms) {
 
   link.start_run_loop(agent);
   const Link paired = link.pair(agent);
-  ASSERT_TRUE(orvanta::testing::eventually([&] { return snapshot_state(agent->store).link->agent.has_value(); }));
+  ASSERT_TRUE(
+      orvanta::testing::eventually([&] { return snapshot_state(agent->store).link->agent.has_value(); }));
   update_state(agent->store, [](State& state) { state.any_program = true; });
   const std::string marker = orvanta::testing::unique_sleep_seconds();
-  ASSERT_TRUE(link.cloud.queue_call(paired.id, Json{{"id", "c-long"}, {"op", "program_run"},
-                                                    {"args", {{"program", "sleep"}, {"args", Json::array({marker})}}}}));
+  ASSERT_TRUE(link.cloud.queue_call(paired.id,
+                                    Json{{"id", "c-long"},
+                                         {"op", "program_run"},
+                                         {"args", {{"program", "sleep"}, {"args", Json::array({marker})}}}}));
   ASSERT_TRUE(orvanta::testing::eventually([&] { return orvanta::testing::process_with_argument(marker); }));
 
   EXPECT_TRUE(stop_agent_work(*agent, 10s));

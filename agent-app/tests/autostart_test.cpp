@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_environment.hpp"
 #include "testing/temp_dir.hpp"
+#include "tests/fake_environment.hpp"
 
 namespace orvanta::shell {
 namespace {

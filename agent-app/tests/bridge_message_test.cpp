@@ -16,13 +16,15 @@ const std::string kKey = "0123456789abcdef0123456789abcdef";
 
 TEST(BridgeMessage, ReadsTheCommandAndItsArguments) {
   Result<BridgeCall> call = read_bridge_message(
-      R"({"key":"0123456789abcdef0123456789abcdef","command":"allow","args":{"name":"git","extra":[1]}})", kKey);
+      R"({"key":"0123456789abcdef0123456789abcdef","command":"allow","args":{"name":"git","extra":[1]}})",
+      kKey);
   ASSERT_TRUE(call) << call.error();
   EXPECT_EQ(call->command, "allow");
   EXPECT_EQ(call->args, (Json{{"name", "git"}, {"extra", Json::array({1})}}));
 
   for (const std::string tail : {R"(})", R"(,"args":null})"}) {
-    Result<BridgeCall> bare = read_bridge_message(R"({"key":")" + kKey + R"(","command":"status")" + tail, kKey);
+    Result<BridgeCall> bare =
+        read_bridge_message(R"({"key":")" + kKey + R"(","command":"status")" + tail, kKey);
     ASSERT_TRUE(bare) << tail;
     EXPECT_EQ(bare->args, Json::object());
   }
@@ -43,8 +45,13 @@ TEST(BridgeMessage, RefusesCallsWithoutThisRunsKey) {
   EXPECT_FALSE(read_bridge_message(R"({"key":"","command":"status"})", ""));
 
   const std::vector<std::string> unreadable = {
-      "", "status", "[]", R"("text")", R"({"key":")" + kKey + R"("})",
-      R"({"key":")" + kKey + R"(","command":7})", R"({"key":")" + kKey + R"(","command":"status")",
+      "",
+      "status",
+      "[]",
+      R"("text")",
+      R"({"key":")" + kKey + R"("})",
+      R"({"key":")" + kKey + R"(","command":7})",
+      R"({"key":")" + kKey + R"(","command":"status")",
   };
   for (const std::string& text : unreadable) {
     Result<BridgeCall> call = read_bridge_message(text, kKey);

@@ -40,7 +40,10 @@ class ChildProgram {
       if (equals != std::string::npos) env[text.substr(0, equals)] = text.substr(equals + 1);
     }
     for (const auto& [name, value] : changes) {
-      if (value) env[name] = *value; else env.erase(name);
+      if (value)
+        env[name] = *value;
+      else
+        env.erase(name);
     }
     std::vector<std::string> env_texts;
     for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
@@ -59,8 +62,8 @@ class ChildProgram {
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, stderr_fd >= 0 ? stderr_fd : err[1], STDERR_FILENO);
-    const int started = ::posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, arg_pointers.data(),
-                                      env_pointers.data());
+    const int started =
+        ::posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, arg_pointers.data(), env_pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -137,7 +140,8 @@ class ChildProgram {
 
   // Appends what arrives before the deadline; false at the end of the stream or the deadline.
   static bool read_some(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd entry{fd, POLLIN, 0};
     if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return false;

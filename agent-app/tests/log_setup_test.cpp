@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/child_programs.hpp"
 #include "testing/temp_dir.hpp"
+#include "tests/child_programs.hpp"
 
 namespace orvanta::shell {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "instance_lock.hpp"
 #include "loopback_socket.hpp"
-#include "tests/child_programs.hpp"
 #include "testing/temp_dir.hpp"
+#include "tests/child_programs.hpp"
 #include "wake_client.hpp"
 #include "wake_file.hpp"
 #include "wake_listener.hpp"
@@ -33,7 +33,9 @@ const std::string kAlreadyRunning = "Orvanta Agent is already running.\n";
 // A start of the real program with the state folder given; no display, so only the
 // single-instance steps can run.
 testing::EnvChanges program_env(const std::string& state_dir) {
-  return {{"ORVANTA_AGENT_STATE_DIR", state_dir}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+  return {{"ORVANTA_AGENT_STATE_DIR", state_dir},
+          {"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt},
           {"ASAN_OPTIONS", "detect_leaks=0"}};
 }
 
@@ -103,7 +105,8 @@ TEST(SingleInstance, AnUnusableStateFolderIsAnErrorNotAnotherInstance) {
   TempDir state;
   std::filesystem::create_directory(state.at("lock"));
   ChildProgram start({kAgent}, program_env(state.str()));
-  EXPECT_TRUE(start.read_stderr().starts_with("The lock file " + state.at("lock") + " could not be opened: "));
+  EXPECT_TRUE(
+      start.read_stderr().starts_with("The lock file " + state.at("lock") + " could not be opened: "));
   EXPECT_NE(start.wait(), 0);
 }
 
@@ -185,8 +188,7 @@ TEST_F(WakeListenerTest, AnswersOnlyTheExactToken) {
   EXPECT_EQ(wakes.load(), 1);
 
   const std::vector<std::string> refused = {
-      token + "\n", token.substr(1), "", std::string(100, 'a'), token + token + token,
-      std::string(32, '0'),
+      token + "\n", token.substr(1), "", std::string(100, 'a'), token + token + token, std::string(32, '0'),
   };
   for (const std::string& bytes : refused) {
     // Closed without a word (bytes left unread make the close a reset).
@@ -207,8 +209,12 @@ TEST_F(WakeListenerTest, APeerThatKeepsSendingOpenGetsNoAnswer) {
 
 TEST_F(WakeListenerTest, AWakeFileThatCannotBeReadFailsAtOnce) {
   const std::vector<std::string> lines = {
-      "", "  " + std::to_string(port) + " " + token + "\r\n", std::to_string(port) + token,
-      "port " + token, "70000 " + token, std::to_string(port) + " wrong-token",
+      "",
+      "  " + std::to_string(port) + " " + token + "\r\n",
+      std::to_string(port) + token,
+      "port " + token,
+      "70000 " + token,
+      std::to_string(port) + " wrong-token",
   };
   const std::vector<bool> answered = {false, true, false, false, false, false};
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -36,7 +36,8 @@ TEST(StateFolder, IsTheVariableAsItStandsElseUnderLocalData) {
   const std::string home = "/home/ana";
   EXPECT_EQ(local_data_folder(environment_of({}), home), "/home/ana/.local/share");
   EXPECT_EQ(local_data_folder(environment_of({{"XDG_DATA_HOME", "/data"}}), home), "/data");
-  EXPECT_EQ(local_data_folder(environment_of({{"XDG_DATA_HOME", "relative/data"}}), home), "/home/ana/.local/share");
+  EXPECT_EQ(local_data_folder(environment_of({{"XDG_DATA_HOME", "relative/data"}}), home),
+            "/home/ana/.local/share");
   EXPECT_EQ(local_data_folder(environment_of({{"XDG_DATA_HOME", ""}}), home), "/home/ana/.local/share");
 
   const std::string fallback = default_state_dir("/home/ana/.local/share");
@@ -51,11 +52,13 @@ TEST(ExtraSearchFolders, AndroidFoldersInOrder) {
   const std::string home = "/home/ana";
   EXPECT_EQ(extra_search_folders(environment_of({}), home),
             std::vector<std::string>{"/home/ana/Android/Sdk/platform-tools"});
-  EXPECT_EQ(extra_search_folders(environment_of({{"ANDROID_HOME", "/opt/sdk"}, {"ANDROID_SDK_ROOT", "/srv/sdk/"}}), home),
+  EXPECT_EQ(extra_search_folders(
+                environment_of({{"ANDROID_HOME", "/opt/sdk"}, {"ANDROID_SDK_ROOT", "/srv/sdk/"}}), home),
             (std::vector<std::string>{"/home/ana/Android/Sdk/platform-tools", "/opt/sdk/platform-tools",
                                       "/srv/sdk/platform-tools"}));
-  EXPECT_EQ(extra_search_folders(environment_of({{"ANDROID_HOME", ""}, {"ANDROID_SDK_ROOT", "/srv/sdk"}}), home),
-            (std::vector<std::string>{"/home/ana/Android/Sdk/platform-tools", "/srv/sdk/platform-tools"}));
+  EXPECT_EQ(
+      extra_search_folders(environment_of({{"ANDROID_HOME", ""}, {"ANDROID_SDK_ROOT", "/srv/sdk"}}), home),
+      (std::vector<std::string>{"/home/ana/Android/Sdk/platform-tools", "/srv/sdk/platform-tools"}));
 }
 
 TEST(CloudUrlOverride, IsTheValueWhenItIsUtf8) {

@@ -10,7 +10,8 @@ namespace orvanta::shell {
 namespace {
 
 TEST(WakeLine, IsThePortABlankAndTheToken) {
-  EXPECT_EQ(format_wake_line(41234, "0123456789abcdef0123456789abcdef"), "41234 0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(format_wake_line(41234, "0123456789abcdef0123456789abcdef"),
+            "41234 0123456789abcdef0123456789abcdef");
 }
 
 TEST(WakeLine, ReadsTheLineItsWriterMakes) {

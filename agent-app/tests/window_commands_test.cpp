@@ -68,17 +68,18 @@ class WindowCommandsTest : public ::testing::Test {
 
 TEST(WindowCommandNames, AreComparedExactly) {
   for (const std::string_view name : kWindowCommandNames) EXPECT_TRUE(is_window_command(name)) << name;
-  for (const std::string_view name : {"Status", "status ", " status", "set-paused", "SET_PAUSED", "", "stat"}) {
+  for (const std::string_view name :
+       {"Status", "status ", " status", "set-paused", "SET_PAUSED", "", "stat"}) {
     EXPECT_FALSE(is_window_command(name)) << name;
   }
 }
 
 TEST(ThemeArgument, OnlyExactDarkOrLightChooseATheme) {
   const std::vector<std::pair<Json, Theme>> cases = {
-      {{{"theme", "dark"}}, Theme::Dark}, {{{"theme", "light"}}, Theme::Light},
+      {{{"theme", "dark"}}, Theme::Dark},   {{{"theme", "light"}}, Theme::Light},
       {{{"theme", "Dark"}}, Theme::System}, {{{"theme", "system"}}, Theme::System},
-      {{{"theme", ""}}, Theme::System},    {{{"theme", nullptr}}, Theme::System},
-      {Json::object(), Theme::System},     {{{"name", "dark"}}, Theme::System},
+      {{{"theme", ""}}, Theme::System},     {{{"theme", nullptr}}, Theme::System},
+      {Json::object(), Theme::System},      {{{"name", "dark"}}, Theme::System},
   };
   for (const auto& [args, theme] : cases) {
     Result<Theme> read = theme_argument(args);
@@ -214,7 +215,8 @@ TEST_F(WindowCommandsTest, ChooseFolderAnswersThePickersOutcome) {
       {FolderChosen{"/home/ana/Notes"}, Json("/home/ana/Notes"), ""},
       {FolderCancelled{}, Json(nullptr), ""},
       {PickerClosed{}, std::nullopt, "The folder picker closed."},
-      {FolderUnusable{"it is not on this PC"}, std::nullopt, "That folder could not be used: it is not on this PC"},
+      {FolderUnusable{"it is not on this PC"}, std::nullopt,
+       "That folder could not be used: it is not on this PC"},
   };
   for (const Case& c : cases) {
     picker_answer = c.choice;
@@ -243,10 +245,11 @@ TEST_F(WindowCommandsTest, SetAutostartAnswersTheSentenceOfItsFailure) {
 TEST_F(WindowCommandsTest, StatusIsTheSnapshotWithAutostartLast) {
   orvanta::testing::LogCapture log;
   const std::vector<std::string> keys = {
-      "state",    "note",     "code",        "expires_in",     "name",       "message",   "agent",
-      "connected", "paused",  "any_program", "screen_control", "dev_access", "android_dev", "programs",
-      "skills",   "folders",  "waiting",     "storing",        "cloud_url",  "cloud_url_source",
-      "device_name", "version", "autostart",
+      "state",          "note",       "code",        "expires_in", "name",
+      "message",        "agent",      "connected",   "paused",     "any_program",
+      "screen_control", "dev_access", "android_dev", "programs",   "skills",
+      "folders",        "waiting",    "storing",     "cloud_url",  "cloud_url_source",
+      "device_name",    "version",    "autostart",
   };
   for (const bool on : {false, true}) {
     autostart_on = on;
@@ -292,8 +295,8 @@ TEST_F(WindowCommandsTest, ProgramsAreAllowedAndRevoked) {
 TEST_F(WindowCommandsTest, TheSkillFolderIsShownInTheFileManager) {
   pair();
   const std::string id(64, 'a');
-  ASSERT_TRUE(link.cloud.set_skill_offers(
-      Json::array({{{"name", "notes"}, {"files", Json::array({{{"path", "SKILL.md"}, {"id", id}, {"size", 10}}})}}})));
+  ASSERT_TRUE(link.cloud.set_skill_offers(Json::array(
+      {{{"name", "notes"}, {"files", Json::array({{{"path", "SKILL.md"}, {"id", id}, {"size", 10}}})}}})));
   ASSERT_TRUE(orvanta::testing::eventually([&] { return !snapshot_state(agent->store).skills.empty(); }));
 
   const CommandAnswer shown = run("show_skill_folder", {{"name", "notes"}});

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "base/json.hpp"
-#include "tests/child_programs.hpp"
 #include "testing/temp_dir.hpp"
+#include "tests/child_programs.hpp"
 
 namespace orvanta::shell {
 namespace {
@@ -44,15 +44,18 @@ std::optional<std::string> find_program(const std::string& name) {
 
 // Reads the program's standard output (or error) until a line holding `marker`; gives that
 // line's text after it.
-std::optional<std::string> line_after(ChildProgram& program, const std::string& marker, bool from_stderr = true,
-                                      std::chrono::milliseconds limit = 60s) {
+std::optional<std::string> line_after(ChildProgram& program, const std::string& marker,
+                                      bool from_stderr = true, std::chrono::milliseconds limit = 60s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
-    const std::optional<std::string> line = from_stderr ? program.read_error_line(left) : program.read_line(left);
+    const std::optional<std::string> line =
+        from_stderr ? program.read_error_line(left) : program.read_line(left);
     if (!line) return std::nullopt;
-    if (const std::size_t at = line->find(marker); at != std::string::npos) return line->substr(at + marker.size());
+    if (const std::size_t at = line->find(marker); at != std::string::npos)
+      return line->substr(at + marker.size());
   }
 }
 
@@ -82,7 +85,8 @@ TEST(WindowEndToEnd, ThePagePairsAllowsAndRunsAProgramThroughTheRealBridge) {
                         Json::array({{{"name", "greet"},
                                       {"description", "Says hello"},
                                       {"command", "echo"},
-                                      {"args", Json::array({{{"value", "hello"}}, {{"param", "who"}, {"description", "Who"}}})}}}))
+                                      {"args", Json::array({{{"value", "hello"}},
+                                                            {{"param", "who"}, {"description", "Who"}}})}}}))
                   .is_object());
 
   TempDir home;
@@ -106,8 +110,10 @@ TEST(WindowEndToEnd, ThePagePairsAllowsAndRunsAProgramThroughTheRealBridge) {
   ASSERT_TRUE(agent.started());
 
   // The bridge's refusals, as the page sees them.
-  EXPECT_EQ(line_after(agent, "orvanta-test: keyless call refused: "), "Only Orvanta Agent's own page may use its commands.");
-  EXPECT_EQ(line_after(agent, "orvanta-test: unknown command refused: "), "text Orvanta Agent has no command `Status`.");
+  EXPECT_EQ(line_after(agent, "orvanta-test: keyless call refused: "),
+            "Only Orvanta Agent's own page may use its commands.");
+  EXPECT_EQ(line_after(agent, "orvanta-test: unknown command refused: "),
+            "text Orvanta Agent has no command `Status`.");
   EXPECT_EQ(line_after(agent, "orvanta-test: mistyped argument refused: "),
             "text The command `set_paused` needs `paused` as true or false.");
   EXPECT_EQ(line_after(agent, "orvanta-test: themes "), "null null null");
@@ -120,8 +126,9 @@ TEST(WindowEndToEnd, ThePagePairsAllowsAndRunsAProgramThroughTheRealBridge) {
   const Json links = Json::parse(cloud.Get("/control/links")->body);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0]["pairing_request"]["name"], "Desk helper");
-  ASSERT_TRUE(post_json(cloud, "/control/confirm", {{"code", *code}, {"name", "helper"}, {"label", "Desk helper"}})
-                  .is_object());
+  ASSERT_TRUE(
+      post_json(cloud, "/control/confirm", {{"code", *code}, {"name", "helper"}, {"label", "Desk helper"}})
+          .is_object());
   ASSERT_TRUE(line_after(agent, "orvanta-test: paired").has_value());
   ASSERT_TRUE(line_after(agent, "orvanta-test: allowed").has_value());
 
@@ -136,13 +143,16 @@ TEST(WindowEndToEnd, ThePagePairsAllowsAndRunsAProgramThroughTheRealBridge) {
   // The cloud asks for the allowed program; the result arrives at the cloud.
   const std::string link_id = links[0]["id"];
   ASSERT_TRUE(post_json(cloud, "/control/links/" + link_id + "/calls",
-                        {{"id", "c-greet"}, {"op", "local_run"}, {"args", {{"name", "greet"}, {"values", {{"who", "world"}}}}}})
+                        {{"id", "c-greet"},
+                         {"op", "local_run"},
+                         {"args", {{"name", "greet"}, {"values", {{"who", "world"}}}}}})
                   .is_object());
   const httplib::Result results = cloud.Get("/control/results/c-greet?count=1&timeout_ms=30000");
   ASSERT_TRUE(results);
   const Json posted = Json::parse(results->body);
   ASSERT_EQ(posted.size(), 1u) << results->body;
-  EXPECT_EQ(posted[0], (Json{{"ok", true}, {"result", {{"exit_code", 0}, {"stdout", "hello world\n"}, {"stderr", ""}}}}));
+  EXPECT_EQ(posted[0], (Json{{"ok", true},
+                             {"result", {{"exit_code", 0}, {"stdout", "hello world\n"}, {"stderr", ""}}}}));
 
   // A second start shows the running window and ends at once, quietly.
   ChildProgram second({kAgent}, env);

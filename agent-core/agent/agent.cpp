@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view kNotPaired = "This PC is not paired.";
 constexpr std::size_t kDeviceNameChars = 32;
 
-
 std::string no_such_folder(std::string_view id) {
   return "There is no folder '" + std::string(id) + "' here.";
 }
@@ -144,9 +143,7 @@ std::string device_display_name(std::string_view device_name) {
   return trimmed.empty() ? std::string("PC") : std::string(trimmed);
 }
 
-std::string printable_prefix(std::string_view text, std::size_t n) {
-  return text::printable_prefix(text, n);
-}
+std::string printable_prefix(std::string_view text, std::size_t n) { return text::printable_prefix(text, n); }
 
 void set_show_window_hook(Agent& agent, std::function<void()> hook) {
   std::function<void()> old;  // released after the lock, so its destructor runs without it

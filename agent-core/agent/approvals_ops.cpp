@@ -90,8 +90,8 @@ Result<SkillDoc> read_skill_md(const Agent& agent, const SkillListing& listing) 
   Result<SkillDoc> doc = parse_skill_md(text::decode_utf8_lossy(*bytes), listing.name);
   if (!doc) return doc;
   if (doc->name != listing.name) {
-    return fail("Its SKILL.md is named " + in_quotes(doc->name) + ", but the skill " + in_quotes(listing.name) +
-                ": make them the same in Orvanta.");
+    return fail("Its SKILL.md is named " + in_quotes(doc->name) + ", but the skill " +
+                in_quotes(listing.name) + ": make them the same in Orvanta.");
   }
   return doc;
 }
@@ -158,8 +158,8 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
   }
   if (!skill_listing_eq(find_skill(again, name), *listing)) co_return fail(changed_meanwhile(name));
 
-  Status<> placed = place_skill_files(folder, skill_cache_dir(*agent), listing->files, previous_files(state, name),
-                                      script_program_paths(doc->scripts));
+  Status<> placed = place_skill_files(folder, skill_cache_dir(*agent), listing->files,
+                                      previous_files(state, name), script_program_paths(doc->scripts));
   if (!placed) co_return placed;
 
   std::vector<ApprovedScript> scripts;
@@ -168,7 +168,8 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
     std::string word = first_word(script.command);
     Result<std::string> program = resolve_script_program(folder, word, agent->config.search_path);
     if (!program) {
-      Status<> recorded = record_allowed_skill(*agent, link.id, ApprovedSkill{name, listing->files, {}}, false);
+      Status<> recorded =
+          record_allowed_skill(*agent, link.id, ApprovedSkill{name, listing->files, {}}, false);
       if (!recorded) co_return recorded;
       agent->wake.fire();
       co_return fail("Script " + in_quotes(script.name) + ": " + program.error());
@@ -176,14 +177,16 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
     scripts.push_back(approved_script(script, std::move(word), std::move(*program)));
   }
 
-  Status<> recorded = record_allowed_skill(*agent, link.id, ApprovedSkill{name, listing->files, std::move(scripts)}, true);
+  Status<> recorded =
+      record_allowed_skill(*agent, link.id, ApprovedSkill{name, listing->files, std::move(scripts)}, true);
   if (!recorded) co_return recorded;
   log::info(log::kAgent, "skill_allowed", {log::text("skill", name)});
   agent->wake.fire();
   co_return done;
 }
 
-Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const ApprovedSkill& skill, bool approve) {
+Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const ApprovedSkill& skill,
+                              bool approve) {
   const LinkSeen seen = update_state(agent.store, [&](State& state) {
     if (!state.link) return LinkSeen::Gone;
     if (state.link->id != link_id) return LinkSeen::Other;

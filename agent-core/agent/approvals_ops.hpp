@@ -36,7 +36,8 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name);
 // that name. It records under the State's lock and only while the State's link is still the one
 // with `link_id`; otherwise it records nothing, removes what was placed and gives "This PC is not
 // paired." (no link any more) or the changed-meanwhile sentence (another link).
-Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const ApprovedSkill& skill, bool approve);
+Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const ApprovedSkill& skill,
+                              bool approve);
 
 // The skill's folder, made when missing, for a skill that is offered or placed; else
 // "There is no skill '{}' here.", or "The skill's folder could not be made: {}".

@@ -15,7 +15,6 @@ constexpr std::string_view kMustBeHttps =
     "The address must start with https:// (plain http:// only for this computer, like "
     "http://localhost:8000).";
 
-
 // True when a character is Unicode white space or a control character, or the text is not UTF-8.
 bool has_blank_or_control(std::string_view text) {
   if (!text::is_valid_utf8(text)) return true;

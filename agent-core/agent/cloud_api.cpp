@@ -48,7 +48,8 @@ PollAnswer decode_paired(const json::Json& body) {
                                        args != nullptr ? *args : json::Json(nullptr)});
     }
   }
-  if (const json::Json* cancelled = member_of(body, "cancelled"); cancelled != nullptr && cancelled->is_array()) {
+  if (const json::Json* cancelled = member_of(body, "cancelled");
+      cancelled != nullptr && cancelled->is_array()) {
     for (const json::Json& element : *cancelled) {
       if (element.is_string()) paired.cancelled.push_back(element.get<std::string>());
     }

@@ -39,9 +39,9 @@ inline constexpr std::string_view kNameRefused = "Orvanta refused that name. Sta
 
 // One call from the cloud.
 struct CloudCall {
-  std::string id;    // matches is_valid_id
-  std::string op;    // empty when the cloud sent none
-  json::Json args;   // null when the cloud sent none
+  std::string id;   // matches is_valid_id
+  std::string op;   // empty when the cloud sent none
+  json::Json args;  // null when the cloud sent none
 };
 
 // The outcome of one long poll.
@@ -70,11 +70,17 @@ struct PollAnswer {
   PollAnswer(T&& alternative) : value(std::forward<T>(alternative)) {}  // NOLINT: implicit by design
 
   template <typename T>
-  bool is() const { return std::holds_alternative<T>(value); }
+  bool is() const {
+    return std::holds_alternative<T>(value);
+  }
   template <typename T>
-  const T* get() const { return std::get_if<T>(&value); }
+  const T* get() const {
+    return std::get_if<T>(&value);
+  }
   template <typename T>
-  T* get() { return std::get_if<T>(&value); }
+  T* get() {
+    return std::get_if<T>(&value);
+  }
 
   Value value;
 };

@@ -17,7 +17,8 @@ namespace {
 // The first entry of `list` whose name is `name`, or null.
 template <typename Entry>
 const Entry* first_named(const std::vector<Entry>& list, std::string_view name) {
-  const auto found = std::find_if(list.begin(), list.end(), [&](const Entry& entry) { return entry.name == name; });
+  const auto found =
+      std::find_if(list.begin(), list.end(), [&](const Entry& entry) { return entry.name == name; });
   return found == list.end() ? nullptr : &*found;
 }
 

@@ -83,8 +83,7 @@ async::Task<CallOutcome> local_run(Agent& agent, const Json& args) {
   Result<std::vector<std::string>> filled = fill_blanks(approval->args, values);
   if (!filled) co_return fail(std::move(filled).error());
   if (!host::is_regular_file(approval->path)) {
-    co_return fail("The program '" + tool->command + "' is no longer on the PC (it was " +
-                   approval->path +
+    co_return fail("The program '" + tool->command + "' is no longer on the PC (it was " + approval->path +
                    "). The person can allow it again in Orvanta Agent once it is back, or change the "
                    "tool in Orvanta.");
   }

@@ -143,8 +143,7 @@ Result<std::string> start_job(JobTable& table, std::string command, platform::Ch
     if (job_running(*entry.second)) ++running;
   }
   if (running >= kMaxRunningJobs) {
-    return fail(std::to_string(kMaxRunningJobs) +
-                " jobs are running already: stop one (dev_job) first.");
+    return fail(std::to_string(kMaxRunningJobs) + " jobs are running already: stop one (dev_job) first.");
   }
   while (table.entries_.size() >= kMaxJobEntries) {
     auto ended = std::find_if(table.entries_.begin(), table.entries_.end(),
@@ -215,7 +214,8 @@ Json job_view(const Job& job, std::string_view id, std::size_t tail) {
 void append_job_output(Job& job, std::string_view chunk, std::size_t keep) {
   std::lock_guard lock(job.output_mutex_);
   job.output_.append(chunk);
-  if (text::char_count(job.output_) > 2 * keep) job.output_ = std::string(text::last_chars(job.output_, keep));
+  if (text::char_count(job.output_) > 2 * keep)
+    job.output_ = std::string(text::last_chars(job.output_, keep));
 }
 
 Result<Json> run_dev_job(Agent& agent, const Json& args) {

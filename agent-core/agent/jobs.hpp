@@ -76,8 +76,8 @@ class JobTable {
   std::uint64_t generation() const;
 
  private:
-  friend Result<std::string> start_job(JobTable& table, std::string command,
-                                       platform::ChildProcess child, std::uint64_t generation);
+  friend Result<std::string> start_job(JobTable& table, std::string command, platform::ChildProcess child,
+                                       std::uint64_t generation);
   friend JobPtr find_job(JobTable& table, std::string_view id);
   friend json::Json list_jobs(JobTable& table);
   friend std::size_t stop_all_jobs(JobTable& table);

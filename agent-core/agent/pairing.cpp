@@ -18,11 +18,11 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view kAlreadyPaired = "This PC is already paired, or waiting for its code.";
-constexpr std::string_view kNotTold = "Orvanta Cloud could not be told. Unpair this PC in Orvanta too, under Devices.";
+constexpr std::string_view kNotTold =
+    "Orvanta Cloud could not be told. Unpair this PC in Orvanta too, under Devices.";
 constexpr std::string_view kNoRandom =
     "This PC's random source failed, so no pairing key could be made. Try again.";
 constexpr std::size_t kSecretBytes = 32;
-
 
 std::string name_sentence() {
   return "Type a name for the agent: one line, up to " + std::to_string(kMaxAgentNameChars) + " characters.";
@@ -47,9 +47,9 @@ Result<PairingAnswer> read_pairing_answer(const json::Json& body) {
 // Sends the pairing request and reads its answer into a PairingAnswer or the sentence to return.
 async::Task<Result<PairingAnswer>> ask_cloud_to_pair(Agent& agent, std::string cloud_url,
                                                      json::Json request_body) {
-  http::Request request = cloud_request("POST", cloud_url + std::string(kAgentLinksPath) + "/start",
-                                        std::nullopt, request_body, agent.config.request_timeout,
-                                        kSmallAnswerMaxBody);
+  http::Request request =
+      cloud_request("POST", cloud_url + std::string(kAgentLinksPath) + "/start", std::nullopt, request_body,
+                    agent.config.request_timeout, kSmallAnswerMaxBody);
   Result<http::Response, http::Error> response = co_await agent.client.send(std::move(request));
   if (!response) co_return fail(cloud_error_text(response.error()));
   if (response->status < 200 || response->status > 299) co_return fail(read_error_detail(*response));
@@ -85,7 +85,8 @@ Result<std::string> new_link_secret() {
 
 bool is_code_text(std::string_view text) {
   for (const char c : text) {
-    const bool allowed = c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    const bool allowed =
+        c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (!allowed) return false;
   }
   return true;

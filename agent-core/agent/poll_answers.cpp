@@ -38,7 +38,8 @@ LoopStep step(LoopStep::Kind kind) { return LoopStep{kind, 0, {}}; }
 void remove_folder_tree(const std::string& folder) {
   std::error_code error;
   std::filesystem::remove_all(folder, error);
-  if (error) log::warn(log::kAgent, "skills_not_removed", {log::shown("error", host::os_error_text(error.value()))});
+  if (error)
+    log::warn(log::kAgent, "skills_not_removed", {log::shown("error", host::os_error_text(error.value()))});
 }
 
 // Everything of forget_pairing after the State's link is gone.
@@ -165,7 +166,8 @@ async::Task<LoopStep> handle_poll_answer(AgentPtr agent, Link link, std::string 
     if (!secret_is_current(*agent, secret)) co_return step(LoopStep::Kind::Wait);
   }
   if (auto* failed = answer.get<PollAnswer::Failed>()) co_return apply_failed(*agent, secret, *failed);
-  if (auto* pending = answer.get<PollAnswer::Pending>()) co_return apply_pending(*agent, link, secret, *pending);
+  if (auto* pending = answer.get<PollAnswer::Pending>())
+    co_return apply_pending(*agent, link, secret, *pending);
   if (auto* paired = answer.get<PollAnswer::Paired>()) co_return apply_paired(agent, link, secret, *paired);
   if (auto* refused = answer.get<PollAnswer::Refused>()) {
     if (!co_await end_pairing(agent, link, std::nullopt, std::nullopt)) co_return step(LoopStep::Kind::Wait);

@@ -38,8 +38,8 @@ async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudC
 async::Task<void> post_result(Agent& agent, Link link, std::string secret, std::string call_id, Json body) {
   const std::string url = link_url(link, "/calls/" + call_id + "/result");
   for (std::size_t attempt = 0; attempt < kResultAttempts; ++attempt) {
-    http::Request request = cloud_request("POST", url, secret, body, agent.config.request_timeout,
-                                          kSmallAnswerMaxBody);
+    http::Request request =
+        cloud_request("POST", url, secret, body, agent.config.request_timeout, kSmallAnswerMaxBody);
     Result<http::Response, http::Error> answer = co_await agent.client.send(std::move(request));
     if (answer && delivered(answer->status)) co_return;
     const std::string error = answer ? read_error_detail(*answer) : cloud_error_text(answer.error());

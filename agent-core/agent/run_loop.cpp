@@ -22,7 +22,6 @@ bool link_is_current(Agent& agent, const Link& link) {
   return state.link && state.link->id == link.id;
 }
 
-
 // The link secret is gone from the store: the pairing ends with a note, unless the link was
 // replaced meanwhile. Holds the pairing lock, like every other ending of a pairing.
 async::Task<LoopStep> forget_lost_secret(AgentPtr agent, Link link) {
@@ -57,7 +56,8 @@ async::Task<LoopStep> poll_cycle(AgentPtr agent) {
     }
 
     const std::uint64_t wait_secs = agent->config.poll_wait_secs;
-    const auto timeout = std::chrono::milliseconds(std::chrono::seconds(wait_secs)) + agent->config.poll_slack;
+    const auto timeout =
+        std::chrono::milliseconds(std::chrono::seconds(wait_secs)) + agent->config.poll_slack;
     auto first = co_await (poll_link(agent->client, link, secret, cloud_status(*agent), wait_secs, timeout) ||
                            agent->wake.wait());
     if (first.index() != 0) continue;  // woken: poll again with the new status
@@ -110,14 +110,13 @@ async::Task<void> run_loop(AgentPtr agent) {
         break;
       case LoopStep::Kind::Refused:
       case LoopStep::Kind::Unpaired:
-      case LoopStep::Kind::Expired:
-        failures = 0;
-        break;
+      case LoopStep::Kind::Expired: failures = 0; break;
       case LoopStep::Kind::Failed: {
         const std::chrono::milliseconds delay = backoff_delay(agent->config.poll_backoff, failures);
         ++failures;
         log::warn(log::kAgent, "poll_failed",
-                  {log::shown("error", cycle.message), log::number("failures", static_cast<std::int64_t>(failures))});
+                  {log::shown("error", cycle.message),
+                   log::number("failures", static_cast<std::int64_t>(failures))});
         co_await (async::sleep_for(delay) || agent->wake.wait());
         break;
       }

@@ -54,13 +54,15 @@ std::vector<std::string> script_arguments(std::string_view command, std::vector<
   return arguments;
 }
 
-Result<Json> run_outcome(RunOutcome outcome, const ApprovedScript& script, std::chrono::milliseconds timeout) {
+Result<Json> run_outcome(RunOutcome outcome, const ApprovedScript& script,
+                         std::chrono::milliseconds timeout) {
   if (auto* output = std::get_if<ProgramOutput>(&outcome)) return run_result_json(*output);
   if (auto* failure = std::get_if<RunFailure>(&outcome)) {
     return fail(in_quotes(script.command) + " could not be started: " + failure->error);
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-  return fail(in_quotes(script.name) + " did not finish within " + std::to_string(seconds) + " seconds and was stopped.");
+  return fail(in_quotes(script.name) + " did not finish within " + std::to_string(seconds) +
+              " seconds and was stopped.");
 }
 
 }  // namespace
@@ -73,8 +75,9 @@ async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
   if (!find_skill(state, skill)) co_return fail("This agent has no skill " + in_quotes(skill) + ".");
   const std::optional<ApprovedSkill> approval = find_approved_skill(state, skill);
   if (!approval) {
-    co_return fail("The skill " + in_quotes(skill) +
-                   " is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.");
+    co_return fail(
+        "The skill " + in_quotes(skill) +
+        " is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.");
   }
   const auto script = std::find_if(approval->scripts.begin(), approval->scripts.end(),
                                    [&](const ApprovedScript& entry) { return entry.name == script_name; });
@@ -87,13 +90,14 @@ async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
   // The skill's name passed the skill-name rule (find_skill), so the folder stays in "skills".
   const std::string folder = host::join_path(skills_dir(agent), skill);
   if (!script_still_valid(*script, folder)) {
-    co_return fail("The program of " + in_quotes(script->name) + " is no longer where it was (" + script->program +
-                   "). The person can allow the skill " + in_quotes(skill) + " again in Orvanta Agent.");
+    co_return fail("The program of " + in_quotes(script->name) + " is no longer where it was (" +
+                   script->program + "). The person can allow the skill " + in_quotes(skill) +
+                   " again in Orvanta Agent.");
   }
 
   log::info(log::kAgent, "script_started", {log::shown("skill", skill), log::shown("script", script->name)});
-  RunSpec run{agent.config.program_timeout, script->program, script_arguments(script->command, std::move(*call_args)),
-              folder};
+  RunSpec run{agent.config.program_timeout, script->program,
+              script_arguments(script->command, std::move(*call_args)), folder};
   RunOutcome outcome = co_await run_program(std::move(run));
   co_return run_outcome(std::move(outcome), *script, agent.config.program_timeout);
 }

@@ -62,9 +62,11 @@ class SyncRunningFlag {
 
 }  // namespace
 
-async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, std::string secret, std::string id) {
-  http::Request request = cloud_request("GET", link_url(link, "/skill-files/" + id), secret, std::nullopt,
-                                        agent.config.skill_file_timeout, static_cast<std::size_t>(kSkillFileMaxBytes));
+async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, std::string secret,
+                                                     std::string id) {
+  http::Request request =
+      cloud_request("GET", link_url(link, "/skill-files/" + id), secret, std::nullopt,
+                    agent.config.skill_file_timeout, static_cast<std::size_t>(kSkillFileMaxBytes));
   Result<http::Response, http::Error> answer = co_await agent.client.send(std::move(request));
   if (!answer) {
     if (answer.error().kind == http::Error::Kind::TooLarge) co_return fail(std::string(kSkillFileTooLarge));
@@ -77,14 +79,16 @@ async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, st
 async::Task<Status<>> fetch_skill_file(Agent& agent, Link link, std::string secret, SyncedFile file) {
   const std::string cache_dir = skill_cache_dir(agent);
   if (cache_entry_matches(cache_dir, file.id)) co_return done;
-  Result<std::string> bytes = co_await download_skill_file(agent, std::move(link), std::move(secret), file.id);
+  Result<std::string> bytes =
+      co_await download_skill_file(agent, std::move(link), std::move(secret), file.id);
   if (!bytes) co_return fail("'" + file.path + "' could not be downloaded: " + bytes.error());
   co_return store_skill_file(cache_dir, file, *bytes);
 }
 
 std::vector<SyncedFile> sync_order(const std::vector<SyncedFile>& files) {
   std::vector<SyncedFile> ordered = files;
-  std::stable_partition(ordered.begin(), ordered.end(), [](const SyncedFile& file) { return file.path == "SKILL.md"; });
+  std::stable_partition(ordered.begin(), ordered.end(),
+                        [](const SyncedFile& file) { return file.path == "SKILL.md"; });
   return ordered;
 }
 

@@ -20,7 +20,8 @@ inline constexpr std::string_view kSkillFileTooLarge = "The file is larger than 
 // One download: GET the file `id` of the link with the bearer secret and the skill-file time-out.
 // Gives the bytes (at most 5 MiB), or the reason: the cloud-error sentence when no answer came,
 // the answer's detail (or status sentence) for a status outside 200 to 299, or kSkillFileTooLarge.
-async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, std::string secret, std::string id);
+async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, std::string secret,
+                                                     std::string id);
 
 // Makes sure the skill cache holds `file`: an entry whose content matches the id is kept, any
 // other is downloaded again and replaced. Fails with "'{}' could not be downloaded: {}", the

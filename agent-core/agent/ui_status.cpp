@@ -23,7 +23,8 @@ using json::Json;
 
 template <typename Entry>
 const Entry* first_named(const std::vector<Entry>& list, std::string_view name) {
-  const auto found = std::find_if(list.begin(), list.end(), [&](const Entry& entry) { return entry.name == name; });
+  const auto found =
+      std::find_if(list.begin(), list.end(), [&](const Entry& entry) { return entry.name == name; });
   return found == list.end() ? nullptr : &*found;
 }
 
@@ -70,7 +71,8 @@ bool all_files_stored(std::string_view cache_dir, const std::vector<SyncedFile>&
 
 // The offered files against the old ones: added and changed in the listing's order, then the
 // removed ones in the old order, the whole stably sorted by the bytes of the path.
-std::vector<FileChange> file_changes(const std::vector<SyncedFile>& offered, const std::vector<SyncedFile>& old) {
+std::vector<FileChange> file_changes(const std::vector<SyncedFile>& offered,
+                                     const std::vector<SyncedFile>& old) {
   std::unordered_map<std::string_view, std::string_view> old_ids;  // path -> id of its first entry
   for (const SyncedFile& file : old) old_ids.emplace(file.path, file.id);
   std::unordered_set<std::string_view> offered_paths;
@@ -85,7 +87,8 @@ std::vector<FileChange> file_changes(const std::vector<SyncedFile>& offered, con
     }
   }
   for (const SyncedFile& file : old) {
-    if (!offered_paths.contains(file.path)) changes.push_back(FileChange{file.path, FileChange::Kind::Removed});
+    if (!offered_paths.contains(file.path))
+      changes.push_back(FileChange{file.path, FileChange::Kind::Removed});
   }
   std::stable_sort(changes.begin(), changes.end(),
                    [](const FileChange& a, const FileChange& b) { return a.path < b.path; });
@@ -122,7 +125,8 @@ CloudAddress window_cloud_address(const std::optional<std::string>& override_url
   const std::vector<bool> fresh = refused_warnings.take_pass(refused_keys);
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (fresh[i]) {
-      log::warn(log::kCloud, "cloud_url_refused_insecure", {log::shown("source", source_log_name(refused_sources[i]))});
+      log::warn(log::kCloud, "cloud_url_refused_insecure",
+                {log::shown("source", source_log_name(refused_sources[i]))});
     }
   }
   return address;
@@ -133,8 +137,8 @@ std::vector<FolderStatus> folder_entries(const std::vector<Folder>& folders) {
   entries.reserve(folders.size());
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const Folder& folder = folders[i];
-    entries.push_back(FolderStatus{folder.id, i + 1, folder.name, text::decode_utf8_lossy(folder.path), folder.mode,
-                                   folder.description, host::is_folder(folder.path)});
+    entries.push_back(FolderStatus{folder.id, i + 1, folder.name, text::decode_utf8_lossy(folder.path),
+                                   folder.mode, folder.description, host::is_folder(folder.path)});
   }
   return entries;
 }
@@ -225,10 +229,12 @@ ui::Status ui_status(Agent& agent) {
   status.folders = folder_entries(state.folders);
   const CloudAddress address = window_cloud_address(agent.config.cloud_url_override, state.cloud_url);
 
-  const auto waiting_programs = std::count_if(status.programs.begin(), status.programs.end(),
-                                              [](const ProgramStatus& entry) { return counts_as_waiting(entry.status); });
-  const auto waiting_skills = std::count_if(status.skills.begin(), status.skills.end(),
-                                            [](const SkillStatus& entry) { return counts_as_waiting(entry.status); });
+  const auto waiting_programs =
+      std::count_if(status.programs.begin(), status.programs.end(),
+                    [](const ProgramStatus& entry) { return counts_as_waiting(entry.status); });
+  const auto waiting_skills =
+      std::count_if(status.skills.begin(), status.skills.end(),
+                    [](const SkillStatus& entry) { return counts_as_waiting(entry.status); });
   status.waiting = static_cast<std::uint64_t>(waiting_programs + waiting_skills);
   status.paused = state.paused;
   status.any_program = state.any_program;
@@ -316,7 +322,8 @@ json::Json status_json(const ui::Status& status) {
   object["state"] = status.state;
   object["note"] = optional_text(status.note);
   object["code"] = optional_text(status.code);
-  object["expires_in"] = optional_json(status.expires_in, [](std::uint64_t seconds) { return Json(seconds); });
+  object["expires_in"] =
+      optional_json(status.expires_in, [](std::uint64_t seconds) { return Json(seconds); });
   object["name"] = optional_text(status.name);
   object["message"] = optional_text(status.message);
   object["agent"] = optional_json(status.agent, [](const AgentName& agent) {

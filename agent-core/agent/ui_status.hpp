@@ -42,11 +42,11 @@ struct SkillStatus {
   std::string name;
   Standing status = Standing::Waiting;
   std::optional<std::vector<ScriptStatus>> scripts;  // none while no valid SKILL.md is at hand
-  std::optional<std::string> note;                    // why `scripts` is unknown, when it can be told
-  std::vector<FileChange> changes;                    // sorted by path, byte by byte
-  std::string folder;                                 // the skill's folder, as text
-  bool stored = false;                                // every offered file is in the skill cache
-  std::optional<std::string> download_error;          // the last failed download, while not stored
+  std::optional<std::string> note;                   // why `scripts` is unknown, when it can be told
+  std::vector<FileChange> changes;                   // sorted by path, byte by byte
+  std::string folder;                                // the skill's folder, as text
+  bool stored = false;                               // every offered file is in the skill cache
+  std::optional<std::string> download_error;         // the last failed download, while not stored
 };
 
 // One shared folder.

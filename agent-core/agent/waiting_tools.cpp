@@ -31,9 +31,8 @@ std::string skill_listing_key(const SkillListing& listing) {
 std::set<std::string> waiting_tool_keys(const State& state) {
   std::set<std::string> keys;
   for (const auto& tool : program_tools(state.programs)) {
-    const auto approval =
-        std::find_if(state.approved.begin(), state.approved.end(),
-                     [&](const Approved& approved) { return approved.name == tool.name; });
+    const auto approval = std::find_if(state.approved.begin(), state.approved.end(),
+                                       [&](const Approved& approved) { return approved.name == tool.name; });
     if (approval != state.approved.end() && approval_matches(*approval, tool)) continue;
     keys.insert(program_tool_key(tool));
   }

@@ -23,13 +23,9 @@ bool same_optional(const std::optional<T>& a, const std::optional<T>& b, Equal e
 }
 
 // Paths are equal as paths; the same bytes need no parsing.
-bool same_path(const std::string& a, const std::string& b) {
-  return a == b || host::same_path(a, b);
-}
+bool same_path(const std::string& a, const std::string& b) { return a == b || host::same_path(a, b); }
 
-bool same_agent(const AgentName& a, const AgentName& b) {
-  return a.name == b.name && a.label == b.label;
-}
+bool same_agent(const AgentName& a, const AgentName& b) { return a.name == b.name && a.label == b.label; }
 
 bool same_link(const Link& a, const Link& b) {
   return a.id == b.id && a.cloud_url == b.cloud_url && a.name == b.name && a.code == b.code &&
@@ -71,9 +67,8 @@ bool same_offer(const json::Json& a, const json::Json& b) { return json::equal_u
 }  // namespace
 
 bool same_state(const State& a, const State& b) {
-  return a.cloud_url == b.cloud_url && same_optional(a.link, b.link, same_link) &&
-         a.paused == b.paused && same_list(a.programs, b.programs, same_offer) &&
-         same_list(a.approved, b.approved, same_approved) &&
+  return a.cloud_url == b.cloud_url && same_optional(a.link, b.link, same_link) && a.paused == b.paused &&
+         same_list(a.programs, b.programs, same_offer) && same_list(a.approved, b.approved, same_approved) &&
          same_list(a.skills, b.skills, same_offer) &&
          same_list(a.approved_skills, b.approved_skills, same_approved_skill) &&
          same_list(a.placed_skills, b.placed_skills, same_placed_skill) &&

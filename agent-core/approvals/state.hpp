@@ -21,9 +21,9 @@ struct Link {
   std::string id;
   std::string cloud_url;  // the cloud address in use when pairing started
   std::string name;
-  std::optional<std::string> code;        // null once confirmed
+  std::optional<std::string> code;          // null once confirmed
   std::optional<std::uint64_t> expires_at;  // Unix seconds; null once confirmed
-  std::optional<AgentName> agent;         // null while the pairing waits
+  std::optional<AgentName> agent;           // null while the pairing waits
 };
 
 // One part of an allowed program's argument list: a literal value or a named blank.

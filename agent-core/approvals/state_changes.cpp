@@ -29,13 +29,11 @@ std::vector<json::Json> kept_offers(const std::vector<json::Json>& offers, std::
 }
 
 bool same_arg_parts(const std::vector<ArgPart>& a, const std::vector<ArgPart>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ArgPart& x, const ArgPart& y) {
-    return x.kind == y.kind && x.text == y.text;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const ArgPart& x, const ArgPart& y) { return x.kind == y.kind && x.text == y.text; });
 }
 
-bool same_files(std::string_view name, const std::vector<SyncedFile>& files,
-                const SkillListing& listing) {
+bool same_files(std::string_view name, const std::vector<SyncedFile>& files, const SkillListing& listing) {
   return name == listing.name && sorted_file_ids(files) == sorted_file_ids(listing.files);
 }
 
@@ -69,8 +67,7 @@ void set_skills(State& state, const std::vector<json::Json>& skills) {
   keep_offered_skills(state, names);
 }
 
-Status<> approve_program(State& state, std::string_view name,
-                         const std::optional<std::string>& search_path) {
+Status<> approve_program(State& state, std::string_view name, const std::optional<std::string>& search_path) {
   const auto tools = program_tools(state.programs);
   const auto tool = std::find_if(tools.begin(), tools.end(),
                                  [&](const ProgramTool& offered) { return offered.name == name; });
@@ -81,8 +78,7 @@ Status<> approve_program(State& state, std::string_view name,
   if (!path) return fail(explain_missing_program(tool->command, search_path));
 
   remove_approved_program(state, tool->name);
-  state.approved.push_back(
-      Approved{tool->name, tool->command, arg_parts(tool->args), std::move(*path)});
+  state.approved.push_back(Approved{tool->name, tool->command, arg_parts(tool->args), std::move(*path)});
   return done;
 }
 
@@ -93,8 +89,7 @@ void approve_skill(State& state, const ApprovedSkill& skill) {
   state.approved_skills.push_back(skill);
 }
 
-void record_placed_skill(State& state, std::string_view name,
-                         const std::vector<SyncedFile>& files) {
+void record_placed_skill(State& state, std::string_view name, const std::vector<SyncedFile>& files) {
   remove_placed_skill(state, name);
   state.placed_skills.push_back(PlacedSkill{std::string(name), files});
   remove_approved_skill(state, name);
@@ -128,8 +123,7 @@ void remove_approved_program(State& state, std::string_view name) {
 }
 
 void remove_approved_skill(State& state, std::string_view name) {
-  remove_entries(state.approved_skills,
-                 [&](const ApprovedSkill& skill) { return skill.name == name; });
+  remove_entries(state.approved_skills, [&](const ApprovedSkill& skill) { return skill.name == name; });
 }
 
 void remove_placed_skill(State& state, std::string_view name) {
@@ -137,8 +131,7 @@ void remove_placed_skill(State& state, std::string_view name) {
 }
 
 void keep_offered_programs(State& state, const std::vector<std::string>& names) {
-  remove_entries(state.approved,
-                 [&](const Approved& approval) { return !contains(names, approval.name); });
+  remove_entries(state.approved, [&](const Approved& approval) { return !contains(names, approval.name); });
 }
 
 void keep_offered_skills(State& state, const std::vector<std::string>& names) {

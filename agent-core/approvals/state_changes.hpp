@@ -35,8 +35,7 @@ void set_programs(State& state, const std::vector<json::Json>& programs);
 void set_skills(State& state, const std::vector<json::Json>& skills);
 
 // Approves the first offered tool of that name, with the program file its command resolves to.
-Status<> approve_program(State& state, std::string_view name,
-                         const std::optional<std::string>& search_path);
+Status<> approve_program(State& state, std::string_view name, const std::optional<std::string>& search_path);
 
 // Records the skill as approved and placed, at the end of both lists.
 void approve_skill(State& state, const ApprovedSkill& skill);

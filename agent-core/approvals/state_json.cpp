@@ -304,8 +304,8 @@ class StateWriter {
 
   void text(std::string_view value, std::string_view key) {
     if (!text::is_valid_utf8(value)) {
-      note_error(join({"the text of \"", key, "\" is not valid UTF-8: \"",
-                       text::decode_utf8_lossy(value), "\""}));
+      note_error(
+          join({"the text of \"", key, "\" is not valid UTF-8: \"", text::decode_utf8_lossy(value), "\""}));
     }
     out_.string(value);
   }
@@ -313,8 +313,8 @@ class StateWriter {
   // A path of this PC. A path whose bytes are not UTF-8 has no Unicode form.
   void path(std::string_view value, std::string_view key) {
     if (!text::is_valid_utf8(value)) {
-      note_error(join({"the path in \"", key, "\" has no Unicode form: \"",
-                       text::decode_utf8_lossy(value), "\""}));
+      note_error(
+          join({"the path in \"", key, "\" has no Unicode form: \"", text::decode_utf8_lossy(value), "\""}));
     }
     out_.string(value);
   }
@@ -496,8 +496,7 @@ class StateReader {
   // Reads one record object. `read_member(i)` reads the value of the record's key `keys[i]`;
   // keys the record does not have are skipped with their values, however deep.
   template <std::size_t N, typename ReadMember>
-  Status<> read_record(std::string_view record, const std::array<Key, N>& keys,
-                       ReadMember read_member) {
+  Status<> read_record(std::string_view record, const std::array<Key, N>& keys, ReadMember read_member) {
     auto kind = in_.peek_kind();
     if (!kind) return fail(std::move(kind).error());
     if (*kind != Kind::Object) {
@@ -728,8 +727,7 @@ class StateReader {
       switch (i) {
         case 0: return read_text(out.name, "name");
         case 1: return read_text(out.command, "command");
-        case 2:
-          return read_list(out.args, "args", [this](ArgPart& part) { return read_arg_part(part); });
+        case 2: return read_list(out.args, "args", [this](ArgPart& part) { return read_arg_part(part); });
         default: return read_text(out.path, "path");
       }
     });
@@ -751,11 +749,8 @@ class StateReader {
   }
 
   Status<> read_script(ApprovedScript& out) {
-    static constexpr std::array<Key, 5> kKeys{{{"name", true},
-                                               {"command", true},
-                                               {"description", false},
-                                               {"program", true},
-                                               {"in_folder", true}}};
+    static constexpr std::array<Key, 5> kKeys{
+        {{"name", true}, {"command", true}, {"description", false}, {"program", true}, {"in_folder", true}}};
     return read_record("a skill script", kKeys, [&](std::size_t i) -> Status<> {
       switch (i) {
         case 0: return read_text(out.name, "name");
@@ -832,8 +827,7 @@ class StateReader {
           return read_list(out.placed_skills, "placed_skills",
                            [this](PlacedSkill& skill) { return read_placed_skill(skill); });
         case 8:
-          return read_list(out.folders, "folders",
-                           [this](Folder& folder) { return read_folder(folder); });
+          return read_list(out.folders, "folders", [this](Folder& folder) { return read_folder(folder); });
         case 9: return read_flag(out.any_program, "any_program");
         case 10: return read_flag(out.screen_control, "screen_control");
         case 11: return read_flag(out.dev_access, "dev_access");
@@ -849,9 +843,7 @@ class StateReader {
 
 }  // namespace
 
-Result<std::string> state_to_json(const State& state) {
-  return StateWriter(nullptr).text_of(state);
-}
+Result<std::string> state_to_json(const State& state) { return StateWriter(nullptr).text_of(state); }
 
 Status<> write_state_json(const State& state, const PieceSink& sink) {
   return StateWriter(&sink).send(state);

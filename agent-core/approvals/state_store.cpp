@@ -145,8 +145,7 @@ bool identical(const json::Json& a, const json::Json& b) {
       return true;
     }
     case Json::value_t::number_float:
-      return std::bit_cast<std::uint64_t>(a.get<double>()) ==
-             std::bit_cast<std::uint64_t>(b.get<double>());
+      return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
     default: return a == b;
   }
 }
@@ -184,10 +183,7 @@ void warn_not_saved(std::string_view error) {
 }  // namespace
 
 StateStore::StateStore(std::string path, State state, bool unreadable)
-    : path_(std::move(path)),
-      state_(std::move(state)),
-      before_(state_),
-      keep_aside_pending_(unreadable) {}
+    : path_(std::move(path)), state_(std::move(state)), before_(state_), keep_aside_pending_(unreadable) {}
 
 StateStore load_state(std::string_view state_dir) {
   std::string path = host::join_path(state_dir, kFileName);
@@ -257,8 +253,7 @@ Status<> save_state(const std::string& path, const State& state) {
   // The text goes to the file as it is made; a State that cannot be written stops the save
   // here, before the rename, so state.json stays as it was.
   const int fd = file.get();
-  auto written =
-      write_state_json(state, [fd](std::string_view piece) { return write_all(fd, piece); });
+  auto written = write_state_json(state, [fd](std::string_view piece) { return write_all(fd, piece); });
   if (!written) return written;
   if (::fsync(file.get()) != 0) return os_failure();
   if (file.close() != 0) return os_failure();

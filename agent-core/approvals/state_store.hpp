@@ -64,16 +64,14 @@ State snapshot_state(StateStore& store);
 template <typename Change>
 std::invoke_result_t<Change&, State&> update_state(StateStore& store, Change&& change) {
   using Value = std::invoke_result_t<Change&, State&>;
-  static_assert(!std::is_reference_v<Value>,
-                "a change returns a value, never a reference into the State");
+  static_assert(!std::is_reference_v<Value>, "a change returns a value, never a reference into the State");
   using Target = std::remove_reference_t<Change>;
   if constexpr (std::is_void_v<Value>) {
     struct Run {
       Target* change;
     } run{&change};
-    state_store_detail::run_change(store, &run, [](void* context, State& state) {
-      (*static_cast<Run*>(context)->change)(state);
-    });
+    state_store_detail::run_change(
+        store, &run, [](void* context, State& state) { (*static_cast<Run*>(context)->change)(state); });
   } else {
     struct Run {
       Target* change;

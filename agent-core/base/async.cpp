@@ -18,8 +18,7 @@ unsigned worker_count(unsigned asked) {
 }
 
 bool is_cancellation(const boost::system::error_code& code) {
-  return code == asio::error::operation_aborted ||
-         code == asio::experimental::error::channel_cancelled;
+  return code == asio::error::operation_aborted || code == asio::experimental::error::channel_cancelled;
 }
 
 // Writes the warning for an exception that ended a task, unless it only reports the task's own
@@ -44,9 +43,7 @@ void report_task_end(const std::exception_ptr& error) {
 }
 
 // Throws the error of an abandoned wait, as every cancelled asynchronous operation does.
-[[noreturn]] void throw_cancelled() {
-  throw boost::system::system_error(asio::error::operation_aborted);
-}
+[[noreturn]] void throw_cancelled() { throw boost::system::system_error(asio::error::operation_aborted); }
 
 }  // namespace
 
@@ -102,12 +99,12 @@ TaskHandle spawn(Executor executor, Task<void> task) {
   auto control = std::make_shared<TaskHandle::Control>(std::move(executor));
   TaskHandle handle;
   handle.control_ = control;
-  asio::co_spawn(control->strand, guarded(control, std::move(task)),
-                 asio::bind_cancellation_slot(control->signal.slot(),
-                                              [control](const std::exception_ptr& error) {
-                                                if (error) report_task_end(error);
-                                                control->finished.store(true);
-                                              }));
+  asio::co_spawn(
+      control->strand, guarded(control, std::move(task)),
+      asio::bind_cancellation_slot(control->signal.slot(), [control](const std::exception_ptr& error) {
+        if (error) report_task_end(error);
+        control->finished.store(true);
+      }));
   return handle;
 }
 

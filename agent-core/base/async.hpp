@@ -124,7 +124,10 @@ class AsyncLock {
     explicit Guard(AsyncLock* lock) : lock_(lock) {}
     Guard(Guard&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
     Guard& operator=(Guard&& other) noexcept {
-      if (this != &other) { release(); lock_ = std::exchange(other.lock_, nullptr); }
+      if (this != &other) {
+        release();
+        lock_ = std::exchange(other.lock_, nullptr);
+      }
       return *this;
     }
     ~Guard() { release(); }

@@ -16,9 +16,7 @@ namespace {
 
 using Outcome = Result<Response, Error>;
 
-Failure<Error> error(Error::Kind kind, std::string detail) {
-  return fail(Error{kind, std::move(detail)});
-}
+Failure<Error> error(Error::Kind kind, std::string detail) { return fail(Error{kind, std::move(detail)}); }
 
 void initialise_curl_once() {
   static std::once_flag once;
@@ -301,7 +299,8 @@ void Client::Impl::run() {
     late.swap(inbox);
   }
   for (const Command& command : late) {
-    if (command.add) finish_with(command.transfer, error(Error::Kind::Unreachable, "The HTTP client was closed."));
+    if (command.add)
+      finish_with(command.transfer, error(Error::Kind::Unreachable, "The HTTP client was closed."));
   }
   auto ending = std::move(running);
   running.clear();
@@ -351,8 +350,7 @@ void Client::Impl::finish(const std::shared_ptr<Transfer>& transfer, CURLcode re
   }
   if (transfer->too_large) {
     finish_with(transfer, error(Error::Kind::TooLarge, "The answer's body is longer than " +
-                                                           std::to_string(transfer->max_body) +
-                                                           " bytes."));
+                                                           std::to_string(transfer->max_body) + " bytes."));
     return;
   }
   std::string detail = transfer->error_text[0] != '\0' ? std::string(transfer->error_text)
@@ -394,7 +392,8 @@ async::Task<Result<Response, Error>> Client::send(Request request) {
   std::shared_ptr<Impl> impl = impl_;
   if (impl->multi == nullptr) co_return error(Error::Kind::Unreachable, "The HTTP client could not start.");
   auto transfer = std::make_shared<Transfer>(co_await async::asio::this_coro::executor);
-  if (auto prepared = impl->prepare(*transfer, request); !prepared) co_return fail(std::move(prepared).error());
+  if (auto prepared = impl->prepare(*transfer, request); !prepared)
+    co_return fail(std::move(prepared).error());
   if (!impl->submit(transfer)) co_return error(Error::Kind::Unreachable, "The HTTP client was closed.");
 
   AbandonUnlessAnswered guard{impl, transfer};

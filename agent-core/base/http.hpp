@@ -29,7 +29,7 @@ struct Request {
   std::optional<std::string> body;
   std::chrono::milliseconds timeout{10000};  // from the start of the request to the end of the body
   std::size_t max_body = kDefaultMaxBody;    // a longer answer body fails the request
-  bool sensitive = false;  // headers hold a secret: never shown in any diagnostics
+  bool sensitive = false;                    // headers hold a secret: never shown in any diagnostics
 };
 
 struct Response {

@@ -32,8 +32,7 @@ struct ProxyChoice {
 
 // `scheme` is "http" or "https" in lower case; `host` as the address names it (an IPv6 address
 // in brackets or without).
-ProxyChoice choose_proxy(const ProxyEnvironment& environment, std::string_view scheme,
-                         std::string_view host);
+ProxyChoice choose_proxy(const ProxyEnvironment& environment, std::string_view scheme, std::string_view host);
 
 // True for "localhost", an address in 127.0.0.0/8 and ::1 (also as an IPv4-mapped address).
 bool is_loopback_host(std::string_view host);

@@ -19,9 +19,7 @@ constexpr std::size_t kQuoteLimit = 40;
 
 bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter_or_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_letter_or_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 std::uint8_t byte_of(char c) { return static_cast<std::uint8_t>(c); }
 
 std::string hex_byte(std::uint8_t b) {
@@ -584,8 +582,7 @@ Status<> Reader::scan_escape(std::string* out) {
     case 'r': plain = '\r'; break;
     case 't': plain = '\t'; break;
     case 'u': break;
-    default:
-      return fault_at(start, "a backslash followed by " + describe_char(c) + " is not an escape");
+    default: return fault_at(start, "a backslash followed by " + describe_char(c) + " is not an escape");
   }
   if (c != 'u') {
     if (out != nullptr) out->push_back(plain);
@@ -758,13 +755,9 @@ Result<Json> parse(std::string_view text, int max_depth) {
   return value;
 }
 
-std::string pretty(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
+std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
-std::string compact(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 namespace {
 
@@ -774,8 +767,7 @@ bool equal_numbers(const Json& a, const Json& b) {
            a.get_ref<const Json::number_float_t&>() == b.get_ref<const Json::number_float_t&>();
   }
   const auto negative = [](const Json& v) {
-    return v.is_number_integer() && !v.is_number_unsigned() &&
-           v.get_ref<const Json::number_integer_t&>() < 0;
+    return v.is_number_integer() && !v.is_number_unsigned() && v.get_ref<const Json::number_integer_t&>() < 0;
   };
   const auto as_unsigned = [](const Json& v) {
     return v.is_number_unsigned() ? v.get_ref<const Json::number_unsigned_t&>()
@@ -844,7 +836,8 @@ int depth(const Json& value) {
     if (!node->is_structured()) continue;
     deepest = std::max(deepest, level + 1);
     if (node->is_array()) {
-      for (const auto& element : node->get_ref<const Json::array_t&>()) pending.emplace_back(&element, level + 1);
+      for (const auto& element : node->get_ref<const Json::array_t&>())
+        pending.emplace_back(&element, level + 1);
     } else {
       for (const auto& [key, member] : node->get_ref<const Json::object_t&>()) {
         pending.emplace_back(&member, level + 1);

@@ -79,8 +79,8 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::vector<Open> open_;
-  bool value_expected_ = true;  // the next call reads a value
-  bool complete_ = false;       // the outermost value has been read whole
+  bool value_expected_ = true;        // the next call reads a value
+  bool complete_ = false;             // the outermost value has been read whole
   std::optional<std::string> error_;  // set once the text proved not to be JSON
 
   std::string describe_at(std::size_t at, std::string_view what) const;

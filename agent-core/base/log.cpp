@@ -34,12 +34,9 @@ std::shared_ptr<Sink> current_sink() {
 
 std::string_view level_word(Level level) {
   switch (level) {
-    case Level::Info:
-      return " INFO";
-    case Level::Warn:
-      return " WARN";
-    case Level::Error:
-      return "ERROR";
+    case Level::Info: return " INFO";
+    case Level::Warn: return " WARN";
+    case Level::Error: return "ERROR";
   }
   return "ERROR";
 }
@@ -122,10 +119,8 @@ bool is_hidden(char32_t c) {
     case U_CONTROL_CHAR:
     case U_FORMAT_CHAR:
     case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return true;
-    default:
-      return false;
+    case U_PARAGRAPH_SEPARATOR: return true;
+    default: return false;
   }
 }
 

@@ -14,9 +14,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-unsigned char byte_at(std::string_view s, std::size_t pos) {
-  return static_cast<unsigned char>(s[pos]);
-}
+unsigned char byte_at(std::string_view s, std::size_t pos) { return static_cast<unsigned char>(s[pos]); }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0u) == 0x80u; }
 
@@ -88,8 +86,8 @@ std::string icu_lower(std::string_view utf8) {
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
   std::vector<UChar> wide(static_cast<std::size_t>(wide_length) + 1);
   status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &wide_length,
-                       utf8.data(), length, 0xFFFD, nullptr, &status);
+  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &wide_length, utf8.data(), length,
+                       0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
 
   // Full lower-casing can lengthen a text (İ becomes i and a combining dot); ask ICU how much.
@@ -98,8 +96,7 @@ std::string icu_lower(std::string_view utf8) {
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
   std::vector<UChar> lower(static_cast<std::size_t>(lower_length) + 1);
   status = U_ZERO_ERROR;
-  u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()), wide.data(), wide_length, "",
-               &status);
+  u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()), wide.data(), wide_length, "", &status);
   if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
 
   status = U_ZERO_ERROR;
@@ -232,8 +229,7 @@ bool has_control_char(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const unsigned char b = byte_at(utf8, i);
     if (b < 0x20 || b == 0x7F) return true;
-    if (b == 0xC2 && i + 1 < utf8.size() && byte_at(utf8, i + 1) <= 0x9F &&
-        byte_at(utf8, i + 1) >= 0x80) {
+    if (b == 0xC2 && i + 1 < utf8.size() && byte_at(utf8, i + 1) <= 0x9F && byte_at(utf8, i + 1) >= 0x80) {
       return true;
     }
   }

@@ -9,14 +9,13 @@ namespace {
 
 constexpr std::string_view kDefaultName = "Folder";
 
-
-
 // Characters as the person sees them: each ill-formed byte sequence counts as one U+FFFD.
 std::size_t display_chars(std::string_view text) { return text::char_count(text::decode_utf8_lossy(text)); }
 
 // True when one of the shared folders is the folder at `path` (canonical form `canonical`): by its
 // stored path, or by the canonical form of its stored path where that can still be taken.
-bool is_shared_already(const std::vector<Folder>& folders, std::string_view path, std::string_view canonical) {
+bool is_shared_already(const std::vector<Folder>& folders, std::string_view path,
+                       std::string_view canonical) {
   for (const Folder& folder : folders) {
     if (host::same_path(folder.path, path)) return true;
     const Result<std::string> shared = host::canonical_path(folder.path);

@@ -25,12 +25,10 @@ extern char** environ;
 namespace orvanta::platform {
 namespace {
 
-
 namespace asio = async::asio;
 using asio::experimental::awaitable_operators::operator&&;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-
 
 struct PipeEnds {
   UniqueFd read;
@@ -217,7 +215,8 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
 
   // glibc reports a failed working-folder change or exec through the return value.
   pid_t pid = -1;
-  if (const int error = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+  if (const int error =
+          ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attr(), argv.data(), environ);
       error != 0) {
     return fail(host::os_error_text(error));
   }

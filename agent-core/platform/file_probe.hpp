@@ -16,12 +16,12 @@ inline constexpr std::uint32_t kAttributeArchive = 0x20;
 inline constexpr std::uint32_t kAttributeReparsePoint = 0x400;
 inline constexpr std::uint32_t kReparseTagNameSurrogate = 0x20000000;  // set for links
 inline constexpr std::uint32_t kReparseTagSymlink = 0xA000000C;
-inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;  // a junction
+inline constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003;   // a junction
 inline constexpr std::uint32_t kReparseTagAppExecLink = 0x8000001B;  // an app execution alias
 inline constexpr int kErrorFileNotFound = 2;
 inline constexpr int kErrorPathNotFound = 3;
 inline constexpr int kErrorAccessDenied = 5;
-inline constexpr int kErrorCantAccessFile = 1920;     // the entry cannot be opened through
+inline constexpr int kErrorCantAccessFile = 1920;       // the entry cannot be opened through
 inline constexpr int kErrorCantResolveFilename = 1921;  // too many links on the way
 
 enum class EntryKind { File, Folder, Other };

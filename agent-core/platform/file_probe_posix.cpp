@@ -28,7 +28,8 @@ EntryMetadata from_stat(const struct stat& info) {
   metadata.kind = kind_of(info.st_mode);
   metadata.is_link = S_ISLNK(info.st_mode);
   metadata.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  const auto since_epoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  const auto since_epoch =
+      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
   metadata.last_write = std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
   metadata.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;

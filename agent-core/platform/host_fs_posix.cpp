@@ -13,7 +13,9 @@ namespace {
 
 // strerror_r comes in a GNU form (gives the text) and an XSI form (fills the buffer).
 [[maybe_unused]] const char* error_text(char* given, const char* /*buffer*/) { return given; }
-[[maybe_unused]] const char* error_text(int rc, const char* buffer) { return rc == 0 ? buffer : "Unknown error"; }
+[[maybe_unused]] const char* error_text(int rc, const char* buffer) {
+  return rc == 0 ? buffer : "Unknown error";
+}
 
 }  // namespace
 
@@ -21,11 +23,15 @@ bool is_absolute_path(std::string_view path) { return posix_path::is_absolute(pa
 
 bool same_path(std::string_view a, std::string_view b) { return posix_path::same_path(a, b); }
 
-std::string join_path(std::string_view folder, std::string_view name) { return posix_path::join(folder, name); }
+std::string join_path(std::string_view folder, std::string_view name) {
+  return posix_path::join(folder, name);
+}
 
 std::string file_name(std::string_view path) { return posix_path::file_name(path); }
 
-bool is_regular_file(std::string_view path) { return platform::is_regular_file(platform::host_file_probe(), path); }
+bool is_regular_file(std::string_view path) {
+  return platform::is_regular_file(platform::host_file_probe(), path);
+}
 
 bool is_folder(std::string_view path) {
   const platform::ProbeResult entry = platform::host_file_probe().metadata(path);

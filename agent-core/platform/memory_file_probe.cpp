@@ -15,16 +15,13 @@ std::string folded_root(const windows_path::PathParts& parts) {
   using windows_path::PrefixKind;
   switch (parts.kind) {
     case PrefixKind::Disk:
-    case PrefixKind::VerbatimDisk:
-      return std::string(1, ascii::to_lower(parts.drive)) + ":\\";
+    case PrefixKind::VerbatimDisk: return std::string(1, ascii::to_lower(parts.drive)) + ":\\";
     case PrefixKind::Unc:
     case PrefixKind::VerbatimUnc:
       return "\\\\" + ascii::to_lower(parts.server) + "\\" + ascii::to_lower(parts.share) + "\\";
     case PrefixKind::Device:
-    case PrefixKind::Verbatim:
-      return "\\\\.\\" + ascii::to_lower(parts.device) + "\\";
-    case PrefixKind::None:
-      break;
+    case PrefixKind::Verbatim: return "\\\\.\\" + ascii::to_lower(parts.device) + "\\";
+    case PrefixKind::None: break;
   }
   return {};
 }
@@ -63,9 +60,7 @@ EntryMetadata MemoryFileProbe::metadata_of(const Entry& entry) {
       metadata.attributes = kAttributeArchive;
       metadata.size = entry.content.size();
       break;
-    case Type::Folder:
-      metadata.attributes = kAttributeDirectory;
-      break;
+    case Type::Folder: metadata.attributes = kAttributeDirectory; break;
     case Type::Symlink:
       metadata.attributes = kAttributeArchive | kAttributeReparsePoint;
       metadata.reparse_tag = kReparseTagSymlink;
@@ -122,7 +117,8 @@ void MemoryFileProbe::add_app_alias(std::string_view path) {
   add_reparse_point(path, kReparseTagAppExecLink, kErrorCantAccessFile);
 }
 
-Result<const MemoryFileProbe::Entry*, int> MemoryFileProbe::find(std::string_view path, bool follow_last) const {
+Result<const MemoryFileProbe::Entry*, int> MemoryFileProbe::find(std::string_view path,
+                                                                 bool follow_last) const {
   std::optional<Location> location = locate(path);
   if (!location) return fail(kErrorPathNotFound);
   return walk(std::move(*location), follow_last, 0);
@@ -141,7 +137,8 @@ Result<const MemoryFileProbe::Entry*, int> MemoryFileProbe::walk(Location locati
     const Entry& entry = found->second;
     const bool follow = !last || follow_last;
     if (follow && entry.type == Type::ReparsePoint) return fail(entry.follow_error);
-    if (follow && (entry.type == Type::Symlink || entry.type == Type::FolderSymlink || entry.type == Type::Junction)) {
+    if (follow &&
+        (entry.type == Type::Symlink || entry.type == Type::FolderSymlink || entry.type == Type::Junction)) {
       if (hops >= kMaxLinkHops) return fail(kErrorCantResolveFilename);
       const std::string target = windows_path::is_absolute(entry.target)
                                      ? entry.target

@@ -87,9 +87,8 @@ Result<std::string> join_search_path(const std::vector<std::string>& entries) {
 }
 
 const PathFlavor& flavor() {
-  static const PathFlavor posix{is_absolute,       is_bare_name,     same_path,
-                                join,              file_name,        extension,
-                                split_search_path, join_search_path};
+  static const PathFlavor posix{is_absolute, is_bare_name, same_path,         join,
+                                file_name,   extension,    split_search_path, join_search_path};
   return posix;
 }
 

@@ -18,7 +18,9 @@ std::size_t component_end(std::string_view path, std::size_t from, bool verbatim
   return end;
 }
 
-bool has_drive(std::string_view text) { return text.size() >= 2 && ascii::is_letter(text[0]) && text[1] == ':'; }
+bool has_drive(std::string_view text) {
+  return text.size() >= 2 && ascii::is_letter(text[0]) && text[1] == ':';
+}
 
 // Reads the prefix of `path` into `parts` and gives where the root or the names begin.
 std::size_t parse_prefix(std::string_view path, PathParts& parts) {
@@ -75,17 +77,13 @@ std::size_t parse_prefix(std::string_view path, PathParts& parts) {
 bool same_prefix(const PathParts& a, const PathParts& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case PrefixKind::None:
-      return true;
+    case PrefixKind::None: return true;
     case PrefixKind::Disk:
-    case PrefixKind::VerbatimDisk:
-      return ascii::to_lower(a.drive) == ascii::to_lower(b.drive);
+    case PrefixKind::VerbatimDisk: return ascii::to_lower(a.drive) == ascii::to_lower(b.drive);
     case PrefixKind::Unc:
-    case PrefixKind::VerbatimUnc:
-      return a.server == b.server && a.share == b.share;
+    case PrefixKind::VerbatimUnc: return a.server == b.server && a.share == b.share;
     case PrefixKind::Device:
-    case PrefixKind::Verbatim:
-      return a.device == b.device;
+    case PrefixKind::Verbatim: return a.device == b.device;
   }
   return false;
 }
@@ -122,17 +120,13 @@ PathParts parse(std::string_view path) {
 bool is_absolute(std::string_view path) {
   const PathParts parts = parse(path);
   switch (parts.kind) {
-    case PrefixKind::None:
-      return false;
-    case PrefixKind::Disk:
-      return parts.rooted;
-    case PrefixKind::Unc:
-      return !parts.server.empty() && !parts.share.empty();
+    case PrefixKind::None: return false;
+    case PrefixKind::Disk: return parts.rooted;
+    case PrefixKind::Unc: return !parts.server.empty() && !parts.share.empty();
     case PrefixKind::Device:
     case PrefixKind::Verbatim:
     case PrefixKind::VerbatimDisk:
-    case PrefixKind::VerbatimUnc:
-      return true;
+    case PrefixKind::VerbatimUnc: return true;
   }
   return false;
 }
@@ -180,7 +174,8 @@ std::vector<std::string> split_search_path(std::string_view text) {
   std::vector<std::string> entries;
   const auto finish = [&](std::string entry) {
     // Quotes around a whole entry only protect its ';'; any other quote stays part of the entry.
-    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+    if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+      entry = entry.substr(1, entry.size() - 2);
     entries.push_back(std::move(entry));
   };
   std::string entry;
@@ -216,9 +211,8 @@ Result<std::string> join_search_path(const std::vector<std::string>& entries) {
 }
 
 const PathFlavor& flavor() {
-  static const PathFlavor windows{is_absolute,    is_bare_name,      same_path,
-                                  join,           file_name,         extension,
-                                  split_search_path, join_search_path};
+  static const PathFlavor windows{is_absolute, is_bare_name, same_path,         join,
+                                  file_name,   extension,    split_search_path, join_search_path};
   return windows;
 }
 

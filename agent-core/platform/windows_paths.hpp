@@ -33,7 +33,7 @@ struct PathParts {
   std::string_view server;  // Unc, VerbatimUnc: the server and share names
   std::string_view share;
   std::string_view device;  // Device, Verbatim: the name after "\\.\" or "\\?\"
-  bool rooted = false;  // a root separator follows the prefix (always for UNC, device and verbatim)
+  bool rooted = false;      // a root separator follows the prefix (always for UNC, device and verbatim)
   // The names after the prefix and root: empty components dropped, "." dropped unless it starts a
   // path without a root (kept everywhere in a verbatim path); ".." kept as written.
   std::vector<std::string_view> names;

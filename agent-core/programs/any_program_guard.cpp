@@ -27,17 +27,19 @@ struct RefusedNames {
 const std::vector<RefusedNames>& refused_names() {
   static const std::vector<RefusedNames> lists = {
       {kDiskReason,
-       {"bcdboot", "bcdedit", "bootrec", "bootsect", "chkdsk", "chkntfs", "cipher", "dd", "defrag",
-        "diskpart", "diskshadow", "dism", "format", "fsutil", "manage-bde", "mkfs", "mountvol", "reagentc",
-        "recoverydrive", "sdelete", "sdelete64", "systemreset", "vssadmin", "wbadmin", "wipefs"}},
+       {"bcdboot",     "bcdedit",  "bootrec",  "bootsect",   "chkdsk",        "chkntfs", "cipher",
+        "dd",          "defrag",   "diskpart", "diskshadow", "dism",          "format",  "fsutil",
+        "manage-bde",  "mkfs",     "mountvol", "reagentc",   "recoverydrive", "sdelete", "sdelete64",
+        "systemreset", "vssadmin", "wbadmin",  "wipefs"}},
       {kShellReason,
-       {"bash", "cmd", "command", "conhost", "cscript", "fish", "forfiles", "hh", "installutil", "msbuild",
-        "mshta", "pcalua", "powershell", "powershell_ise", "pwsh", "regasm", "regsvcs", "regsvr32",
-        "rundll32", "scriptrunner", "sh", "wmic", "wscript", "wsl", "wslhost", "zsh"}},
+       {"bash", "cmd",         "command", "conhost",  "cscript",  "fish",         "forfiles",
+        "hh",   "installutil", "msbuild", "mshta",    "pcalua",   "powershell",   "powershell_ise",
+        "pwsh", "regasm",      "regsvcs", "regsvr32", "rundll32", "scriptrunner", "sh",
+        "wmic", "wscript",     "wsl",     "wslhost",  "zsh"}},
       {kSettingsReason,
-       {"at", "auditpol", "bitsadmin", "cacls", "certutil", "choco", "icacls", "mpcmdrun", "msiexec", "net",
-        "net1", "netsh", "pnputil", "reg", "regedit", "regini", "sc", "schtasks", "scoop", "secedit", "setx",
-        "takeown", "wevtutil", "winget"}},
+       {"at",      "auditpol", "bitsadmin", "cacls",   "certutil", "choco",   "icacls",   "mpcmdrun",
+        "msiexec", "net",      "net1",      "netsh",   "pnputil",  "reg",     "regedit",  "regini",
+        "sc",      "schtasks", "scoop",     "secedit", "setx",     "takeown", "wevtutil", "winget"}},
       {kDeleteReason, {"del", "erase", "rd", "rm", "rmdir", "shred", "srm"}},
       {kShutDownReason, {"logoff", "shutdown", "tsdiscon"}},
   };
@@ -81,9 +83,8 @@ std::optional<std::string_view> refused_name(const GuardFlavor& flavor, const Gu
 std::optional<std::string_view> inline_code(const GuardNames& names, const std::vector<std::string>& args) {
   for (const Interpreter& row : interpreters()) {
     if (!contains(row.names, names.stem) && !contains(row.names, names.trimmed_stem)) continue;
-    const bool has_switch = std::any_of(args.begin(), args.end(), [&row](const std::string& arg) {
-      return contains(row.switches, arg);
-    });
+    const bool has_switch = std::any_of(
+        args.begin(), args.end(), [&row](const std::string& arg) { return contains(row.switches, arg); });
     if (has_switch) return kInlineCodeReason;
   }
   return std::nullopt;
@@ -131,7 +132,8 @@ std::optional<std::string> guard_any_program(const GuardFlavor& flavor, std::str
   return refusal;
 }
 
-std::optional<std::string_view> refused_arguments(std::string_view stem, const std::vector<std::string>& args) {
+std::optional<std::string_view> refused_arguments(std::string_view stem,
+                                                  const std::vector<std::string>& args) {
   if (stem == "robocopy") {
     if (any_arg_in(args, {"/mir", "/purge", "/move", "/mov"})) return kRobocopyReason;
     return std::nullopt;
@@ -139,7 +141,8 @@ std::optional<std::string_view> refused_arguments(std::string_view stem, const s
   if (stem != "git" || args.empty()) return std::nullopt;
   const std::string subcommand = text::to_lower(args.front());
   if (subcommand == "push") {
-    const bool forced = any_arg_in(args, {"-f", "--force", "--force-with-lease", "--mirror", "--delete", "-d"});
+    const bool forced =
+        any_arg_in(args, {"-f", "--force", "--force-with-lease", "--mirror", "--delete", "-d"});
     const bool plus_refspec =
         std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg.starts_with('+'); });
     if (forced || plus_refspec) return kGitReason;

@@ -16,7 +16,8 @@ std::string program_search_path(const std::optional<std::string>& path_env,
   return programs::program_search_path(*host_programs().paths, path_env, extra_folders);
 }
 
-std::optional<std::string> resolve_program(std::string_view word, const std::optional<std::string>& search_path) {
+std::optional<std::string> resolve_program(std::string_view word,
+                                           const std::optional<std::string>& search_path) {
   return programs::resolve_program(host_programs(), platform::host_file_probe(), word, search_path);
 }
 

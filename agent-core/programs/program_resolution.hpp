@@ -20,8 +20,7 @@ std::optional<std::string> resolve_program(std::string_view word,
                                            const std::optional<std::string>& search_path);
 
 // The sentence to fail with after resolve_program found nothing.
-std::string explain_missing_program(std::string_view word,
-                                    const std::optional<std::string>& search_path);
+std::string explain_missing_program(std::string_view word, const std::optional<std::string>& search_path);
 
 // A program file of this host: for a file that a caller found by other means, such as a script's
 // program inside a skill's folder.

@@ -124,7 +124,8 @@ std::string append_extension(std::string_view path, std::string_view extension) 
 }
 
 bool is_runnable_file(const ProgramFlavor& flavor, const platform::FileProbe& probe, std::string_view path) {
-  if (!flavor.program_extensions.empty() && !has_extension_in(*flavor.paths, path, flavor.program_extensions)) {
+  if (!flavor.program_extensions.empty() &&
+      !has_extension_in(*flavor.paths, path, flavor.program_extensions)) {
     return false;
   }
   if (flavor.needs_execute_bit) {
@@ -153,7 +154,8 @@ std::optional<std::string> find_program_on_path(const ProgramFlavor& flavor, con
 }
 
 std::optional<std::string> resolve_program(const ProgramFlavor& flavor, const platform::FileProbe& probe,
-                                           std::string_view word, const std::optional<std::string>& search_path) {
+                                           std::string_view word,
+                                           const std::optional<std::string>& search_path) {
   if (flavor.paths->is_absolute(word)) {
     for (std::string& candidate : program_candidates(flavor, word)) {
       if (is_runnable_file(flavor, probe, candidate)) return std::move(candidate);

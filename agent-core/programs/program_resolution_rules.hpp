@@ -65,7 +65,8 @@ std::optional<std::string> find_program_on_path(const ProgramFlavor& flavor, con
                                                 std::string_view word, std::string_view search_path);
 
 std::optional<std::string> resolve_program(const ProgramFlavor& flavor, const platform::FileProbe& probe,
-                                           std::string_view word, const std::optional<std::string>& search_path);
+                                           std::string_view word,
+                                           const std::optional<std::string>& search_path);
 
 // The refusal for a word that resolve_program did not find: the batch file or script it found
 // instead, or "There is no program '{}' on this PC.".

@@ -127,7 +127,8 @@ Result<ProgramTool> parse_program_tool(const json::Json& entry) {
 
   const auto args = entry.find("args");
   if (args != entry.end()) {
-    if (!args->is_array() || args->size() > kMaxArgs) return fail("The args are not a list of at most 30 parts.");
+    if (!args->is_array() || args->size() > kMaxArgs)
+      return fail("The args are not a list of at most 30 parts.");
     for (const json::Json& element : *args) {
       Result<ToolArg> part = parse_arg_part(element);
       if (!part) return fail(std::move(part).error());
@@ -203,9 +204,11 @@ std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>
   std::vector<ProgramStatus> entries;
   entries.reserve(tools.size());
   for (const ProgramTool& tool : tools) {
-    ProgramStatus entry{tool.name, tool.description, display_command_line(tool), Standing::Waiting, std::nullopt};
-    const auto approval = std::find_if(state.approved.begin(), state.approved.end(),
-                                       [&tool](const Approved& approved) { return approved.name == tool.name; });
+    ProgramStatus entry{tool.name, tool.description, display_command_line(tool), Standing::Waiting,
+                        std::nullopt};
+    const auto approval =
+        std::find_if(state.approved.begin(), state.approved.end(),
+                     [&tool](const Approved& approved) { return approved.name == tool.name; });
     std::optional<std::string> path;
     if (approval != state.approved.end() && approval_matches(*approval, tool)) {
       entry.status = host::is_regular_file(approval->path) ? Standing::Approved : Standing::MissingProgram;

@@ -73,8 +73,7 @@ std::string display_command_line(const ProgramTool& tool);
 std::string quote_for_display(std::string_view word);
 
 // One ProgramStatus per tool, in the tools' order.
-std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools,
-                                                  const State& state,
+std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools, const State& state,
                                                   const std::optional<std::string>& search_path);
 
 }  // namespace orvanta

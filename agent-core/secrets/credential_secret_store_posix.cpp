@@ -19,13 +19,19 @@ namespace {
 constexpr const char* octet_stream = "application/octet-stream";
 
 const SecretSchema* link_secret_schema() {
-  static const SecretSchema schema = {
-      "com.orvanta.agent.win",
-      SECRET_SCHEMA_NONE,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"com.orvanta.agent.win",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -80,10 +86,8 @@ bool is_unreachable(const GError& error) {
       case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
       case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
       case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-      case G_DBUS_ERROR_SPAWN_NO_MEMORY:
-        return true;
-      default:
-        return false;
+      case G_DBUS_ERROR_SPAWN_NO_MEMORY: return true;
+      default: return false;
     }
   }
   return false;
@@ -265,9 +269,9 @@ Result<std::optional<std::string>> CredentialSecretStore::get_secret() {
   }
   const std::string service_text(service);
   ErrorSlot slot;
-  SecretValue* value = secret_password_lookup_binary_sync(
-      link_secret_schema(), nullptr, &slot.error, "service", service_text.c_str(), "username",
-      entry_name_.c_str(), nullptr);
+  SecretValue* value =
+      secret_password_lookup_binary_sync(link_secret_schema(), nullptr, &slot.error, "service",
+                                         service_text.c_str(), "username", entry_name_.c_str(), nullptr);
   if (slot.error != nullptr) {
     if (value != nullptr) {
       secret_value_unref(value);
@@ -303,14 +307,13 @@ Status<> CredentialSecretStore::set_secret(std::string_view secret) {
   }
   const WipeOnExit wipe_encoded(*encoded);
   // secret_value_new copies into libsecret's secure memory, which it wipes when freeing.
-  SecretValue* value =
-      secret_value_new(encoded->data(), static_cast<gssize>(encoded->size()), octet_stream);
+  SecretValue* value = secret_value_new(encoded->data(), static_cast<gssize>(encoded->size()), octet_stream);
   const std::string label = target_name();
   const std::string service_text(service);
   ErrorSlot slot;
   const gboolean stored = secret_password_store_binary_sync(
-      link_secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &slot.error,
-      "service", service_text.c_str(), "username", entry_name_.c_str(), nullptr);
+      link_secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &slot.error, "service",
+      service_text.c_str(), "username", entry_name_.c_str(), nullptr);
   secret_value_unref(value);
   if (stored == FALSE || slot.error != nullptr) {
     return fail("The Credential Manager could not be written: " + layer_description(slot.error));
@@ -325,8 +328,8 @@ Status<> CredentialSecretStore::delete_secret() {
   const std::string service_text(service);
   ErrorSlot slot;
   // FALSE without an error means there was no such item: also done.
-  secret_password_clear_sync(link_secret_schema(), nullptr, &slot.error, "service",
-                             service_text.c_str(), "username", entry_name_.c_str(), nullptr);
+  secret_password_clear_sync(link_secret_schema(), nullptr, &slot.error, "service", service_text.c_str(),
+                             "username", entry_name_.c_str(), nullptr);
   if (slot.error != nullptr) {
     return fail("The Credential Manager could not be changed: " + layer_description(slot.error));
   }

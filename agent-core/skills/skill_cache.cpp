@@ -27,7 +27,6 @@ using platform::UniqueFd;
 // File times come from a coarse clock that may lag the wall clock a little.
 constexpr auto kFileTimeMargin = std::chrono::seconds(5);
 
-
 // The id rule of cache entry names: 64 lower-case hex digits (so never a path of its own).
 bool is_entry_id(std::string_view id) {
   if (id.size() != 64) return false;
@@ -96,7 +95,8 @@ Result<std::vector<std::string>, int> list_names(int folder_fd) {
 }
 
 std::chrono::system_clock::time_point changed_at(const struct stat& info) {
-  const auto since_epoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  const auto since_epoch =
+      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }
@@ -166,8 +166,9 @@ bool cache_entry_present(std::string_view cache_dir, std::string_view id) {
 Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, std::string_view bytes) {
   // A matching content also proves the id is 64 lower-case hex digits, so it is a safe name.
   if (!content_matches_id(bytes, file.id)) {
-    return fail("'" + file.path +
-                "' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
+    return fail(
+        "'" + file.path +
+        "' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
   }
   const auto not_kept = [&file](int error) {
     return fail("'" + file.path + "' could not be kept: " + host::os_error_text(error));
@@ -181,7 +182,8 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
 
   // A temporary name of this writer alone: another writer of the same id uses another one.
   const std::string temporary = file.id + "." + random_hex_id() + ".part";
-  UniqueFd out(::openat(folder->get(), temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd out(
+      ::openat(folder->get(), temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out) return not_kept(errno);
   const auto give_up = [&](int error) {
     ::unlinkat(folder->get(), temporary.c_str(), 0);
@@ -196,7 +198,8 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
   if (!content_matches_id(*written, file.id)) return give_up(EIO);
   if (const int error = out.close_checked(); error != 0) return give_up(error);
 
-  if (::renameat(folder->get(), temporary.c_str(), folder->get(), file.id.c_str()) != 0) return give_up(errno);
+  if (::renameat(folder->get(), temporary.c_str(), folder->get(), file.id.c_str()) != 0)
+    return give_up(errno);
   ::fsync(folder->get());  // makes the rename itself durable; a failure here loses nothing stored
   return done;
 }
@@ -213,12 +216,13 @@ void clean_skill_cache(std::string_view cache_dir, const std::set<std::string>& 
     struct stat info {};
     if (::fstatat(folder->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (changed_at(info) >= kept_since) continue;  // possibly just stored by another writer
-    ::unlinkat(folder->get(), name.c_str(), 0);     // a folder fails here and stays
+    ::unlinkat(folder->get(), name.c_str(), 0);    // a folder fails here and stays
   }
 }
 
 Status<> remove_skill_cache(std::string_view cache_dir) {
-  if (cache_dir.empty() || cache_dir.find('\0') != std::string_view::npos) return fail(host::os_error_text(EINVAL));
+  if (cache_dir.empty() || cache_dir.find('\0') != std::string_view::npos)
+    return fail(host::os_error_text(EINVAL));
   const std::string path(cache_dir);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {

@@ -97,8 +97,8 @@ bool is_skill_relative_path(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view piece = path.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view piece =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (!is_acceptable_piece(piece)) return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -109,16 +109,14 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   // 1. The name.
   const std::string name = text_member(entry, "name");
   if (!is_skill_name(name)) {
-    return fail(
-        with_name(name,
-                  ": a skill's name starts with a lowercase letter and holds only lowercase "
-                  "letters, digits, '-' or '_' (40 at most)."));
+    return fail(with_name(name,
+                          ": a skill's name starts with a lowercase letter and holds only lowercase "
+                          "letters, digits, '-' or '_' (40 at most)."));
   }
 
   // 2. The file list.
   const auto files_member = entry.find("files");
-  if (files_member == entry.end() || !files_member->is_array() ||
-      files_member->size() > kMaxFilesPerSkill) {
+  if (files_member == entry.end() || !files_member->is_array() || files_member->size() > kMaxFilesPerSkill) {
     return fail(with_name(name, ": its files could not be read."));
   }
 
@@ -131,8 +129,7 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
     file.id = ascii_lower(text_member(element, "id"));
     file.size = size_member(element);
     if (!is_skill_relative_path(file.path)) {
-      return fail(
-          with_name(name, ": the path '" + file.path + "' is not one inside the skill's folder."));
+      return fail(with_name(name, ": the path '" + file.path + "' is not one inside the skill's folder."));
     }
     if (file.size > kMaxFileSize ||
         !RE2::FullMatch(re2::StringPiece(file.id.data(), file.id.size()), file_id_pattern())) {
@@ -196,9 +193,8 @@ std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers) 
       errors.emplace_back(i, std::move(parsed).error());
       continue;
     }
-    const bool known = std::any_of(listings.begin(), listings.end(), [&](const SkillListing& kept) {
-      return kept.name == parsed->name;
-    });
+    const bool known = std::any_of(listings.begin(), listings.end(),
+                                   [&](const SkillListing& kept) { return kept.name == parsed->name; });
     if (!known) listings.push_back(std::move(parsed).value());
   }
   warn_unreadable(errors);
@@ -212,12 +208,9 @@ std::optional<SyncedFile> skill_file_by_path(const SkillListing& listing, std::s
   return std::nullopt;
 }
 
-bool content_matches_id(std::string_view bytes, std::string_view id) {
-  return sha256_hex(bytes) == id;
-}
+bool content_matches_id(std::string_view bytes, std::string_view id) { return sha256_hex(bytes) == id; }
 
-std::vector<std::pair<std::string, std::string>> sorted_file_ids(
-    const std::vector<SyncedFile>& files) {
+std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<SyncedFile>& files) {
   std::vector<std::pair<std::string, std::string>> pairs;
   pairs.reserve(files.size());
   for (const auto& file : files) pairs.emplace_back(file.path, file.id);

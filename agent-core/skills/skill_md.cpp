@@ -21,7 +21,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 const std::string kNoFrontMatter =
     "SKILL.md starts with a line '---', then 'name:' and 'description:', then another '---'.";
 const std::string kSkillNameRule =
-    "a skill's name starts with a lowercase letter and holds only lowercase letters, digits, '-' or '_' (40 at "
+    "a skill's name starts with a lowercase letter and holds only lowercase letters, digits, '-' or '_' (40 "
+    "at "
     "most)";
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -95,7 +96,9 @@ std::optional<KeyValue> split_key_value(std::string_view line) {
   return KeyValue{text::trim(line.substr(0, colon)), text::trim(line.substr(colon + 1))};
 }
 
-bool is_block_start(std::string_view raw) { return !raw.empty() && (raw.front() == '|' || raw.front() == '>'); }
+bool is_block_start(std::string_view raw) {
+  return !raw.empty() && (raw.front() == '|' || raw.front() == '>');
+}
 
 // A value read from the front matter, and the line where reading goes on.
 struct ReadValue {
@@ -251,8 +254,8 @@ Result<std::vector<SkillScript>> parse_scripts(const std::vector<ScriptItem>& it
       return fail("Script " + name + ": a quote in its command is not closed.");
     }
     if (text::char_count(script.description) > kMaxScriptDescriptionChars) {
-      return fail("Script " + name + ": the description is at most " + std::to_string(kMaxScriptDescriptionChars) +
-                  " characters.");
+      return fail("Script " + name + ": the description is at most " +
+                  std::to_string(kMaxScriptDescriptionChars) + " characters.");
     }
     if (!names.insert(script.name).second) return fail("Two scripts are named " + name + ".");
     scripts.push_back(std::move(script));
@@ -276,7 +279,8 @@ Result<SkillDoc> parse_skill_md(std::string_view text, std::string_view expected
   doc.name = front->name.empty() ? std::string(expected_name) : std::move(front->name);
   doc.description = std::move(front->description);
   doc.scripts = std::move(*scripts);
-  doc.instructions = std::string(text::trim(joined(std::vector<std::string_view>(closing + 1, lines.end()), "\n")));
+  doc.instructions =
+      std::string(text::trim(joined(std::vector<std::string_view>(closing + 1, lines.end()), "\n")));
 
   const std::string name = in_quotes(doc.name);
   if (!is_skill_name(doc.name)) return fail(name + ": " + kSkillNameRule + ".");
@@ -285,7 +289,8 @@ Result<SkillDoc> parse_skill_md(std::string_view text, std::string_view expected
                 std::to_string(kMaxDescriptionChars) + " characters.");
   }
   if (text::char_count(doc.instructions) > kMaxInstructionChars) {
-    return fail(name + ": the instructions are at most " + std::to_string(kMaxInstructionChars) + " characters.");
+    return fail(name + ": the instructions are at most " + std::to_string(kMaxInstructionChars) +
+                " characters.");
   }
   return doc;
 }

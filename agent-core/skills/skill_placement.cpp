@@ -24,10 +24,10 @@ namespace {
 
 using platform::UniqueFd;
 
-constexpr const char* kLinkOrFile = "The skill's folder is a link or a file: move it away, then allow it again.";
+constexpr const char* kLinkOrFile =
+    "The skill's folder is a link or a file: move it away, then allow it again.";
 constexpr const char* kSkillFolder = "The skill's folder";
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 
 // A listed path split at '/': the folders on its way, then the file's own name.
 struct PathPieces {
@@ -112,7 +112,8 @@ Status<> remove_previous_file(int skill_fd, const std::string& path) {
 }
 
 // Step 5.1: enters the folders on a listed file's way, creating the missing ones.
-Result<UniqueFd> enter_or_create_folders(int skill_fd, const std::string& path, const std::vector<std::string>& folders) {
+Result<UniqueFd> enter_or_create_folders(int skill_fd, const std::string& path,
+                                         const std::vector<std::string>& folders) {
   UniqueFd current = same_folder(skill_fd);
   if (!current) return fail(file_error_text(path, errno));
   for (const std::string& piece : folders) {
@@ -142,16 +143,19 @@ Status<> write_listed_file(int skill_fd, const std::string& path, std::string_vi
   if (!folder) return fail(std::move(folder).error());
   const int folder_fd = folder->get();
 
-  if (const std::optional<struct stat> entry = look_at(folder_fd, pieces.name); entry && S_ISDIR(entry->st_mode)) {
+  if (const std::optional<struct stat> entry = look_at(folder_fd, pieces.name);
+      entry && S_ISDIR(entry->st_mode)) {
     return fail("A folder is in the way of '" + path + "': move it, then allow it again.");
   }
 
   // A leftover temporary file (of an interrupted placement), or a link planted under its name,
   // goes first, so the new one is created afresh and never written through a link.
   const std::string temporary = "." + pieces.name + ".orvanta-part";
-  if (::unlinkat(folder_fd, temporary.c_str(), 0) != 0 && errno != ENOENT) return fail(file_error_text(path, errno));
+  if (::unlinkat(folder_fd, temporary.c_str(), 0) != 0 && errno != ENOENT)
+    return fail(file_error_text(path, errno));
   const mode_t mode = program ? 0777 : 0666;
-  UniqueFd out(::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  UniqueFd out(
+      ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!out) return fail(file_error_text(path, errno));
   int error = write_all(out.get(), bytes);
   if (error == 0 && ::fsync(out.get()) != 0) error = errno;

@@ -103,7 +103,8 @@ Result<std::string> resolve_in_skill_folder(std::string_view skill_folder, std::
   if (!target) return fail("There is no " + in_quotes(relative_path) + " in the skill's folder.");
 
   // A link inside the folder may lead anywhere; only where it ends counts.
-  if (!lies_inside(*target, *folder)) return fail(in_quotes(relative_path) + " leads outside the skill's folder.");
+  if (!lies_inside(*target, *folder))
+    return fail(in_quotes(relative_path) + " leads outside the skill's folder.");
   return std::move(*target);
 }
 
@@ -115,12 +116,14 @@ Result<std::string> resolve_script_program(std::string_view skill_folder, std::s
   }
   Result<std::string> program = resolve_in_skill_folder(skill_folder, word);
   if (!program) return program;
-  if (!host::is_regular_file(*program)) return fail("There is no " + in_quotes(word) + " in the skill's folder.");
+  if (!host::is_regular_file(*program))
+    return fail("There is no " + in_quotes(word) + " in the skill's folder.");
   if (!is_runnable_file(*program)) {
-    return fail(in_quotes(word) +
-                " is not a program on Windows (only an .exe or .com file is): run it through its interpreter, like "
-                "python " +
-                std::string(word) + ".");
+    return fail(
+        in_quotes(word) +
+        " is not a program on Windows (only an .exe or .com file is): run it through its interpreter, like "
+        "python " +
+        std::string(word) + ".");
   }
   return program;
 }

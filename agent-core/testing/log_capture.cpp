@@ -25,8 +25,7 @@ std::vector<std::string> LogCapture::events(const std::string& event) const {
     const auto colon = line.find(": ");
     if (colon == std::string::npos) continue;
     const auto rest = std::string_view(line).substr(colon + 2);
-    if (rest.substr(0, event.size()) == event &&
-        (rest.size() == event.size() || rest[event.size()] == ' ')) {
+    if (rest.substr(0, event.size()) == event && (rest.size() == event.size() || rest[event.size()] == ' ')) {
       found.push_back(line);
     }
   }

@@ -32,9 +32,7 @@ Json pairing_request() {
               {"extension_version", "0.2.0"}};
 }
 
-httplib::Headers bearer(const std::string& value = secret) {
-  return {{"Authorization", "Bearer " + value}};
-}
+httplib::Headers bearer(const std::string& value = secret) { return {{"Authorization", "Bearer " + value}}; }
 
 Fault fault(Fault::Kind kind) {
   Fault made;
@@ -60,8 +58,7 @@ class StandInCloudTest : public ::testing::Test {
 
   // Starts a pairing; gives the link's id and code.
   std::pair<std::string, std::string> start_link() {
-    auto result =
-        client().Post("/api/v1/agent-links/start", pairing_request().dump(), "application/json");
+    auto result = client().Post("/api/v1/agent-links/start", pairing_request().dump(), "application/json");
     EXPECT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     const Json body = body_of(result);
@@ -75,9 +72,8 @@ class StandInCloudTest : public ::testing::Test {
   }
 
   httplib::Result poll(const std::string& id, int wait, const std::string& key = secret) {
-    return client().Post(
-        ("/api/v1/agent-links/" + id + "/poll?wait=" + std::to_string(wait)).c_str(), bearer(key),
-        Json{{"status", {{"paused", false}}}}.dump(), "application/json");
+    return client().Post(("/api/v1/agent-links/" + id + "/poll?wait=" + std::to_string(wait)).c_str(),
+                         bearer(key), Json{{"status", {{"paused", false}}}}.dump(), "application/json");
   }
 
   StandInCloud cloud;
@@ -146,18 +142,14 @@ TEST_F(StandInCloudTest, EveryLinkEndpointChecksTheBearer) {
   const std::string id = paired_link();
   const std::string path = "/api/v1/agent-links/" + id;
   const std::string file = cloud.add_skill_file("content");
-  const std::vector<httplib::Headers> refused = {
-      {},
-      bearer("another secret"),
-      {{"Authorization", std::string("Basic ") + secret}},
-      {{"Authorization", std::string("bearer ") + secret}}};
+  const std::vector<httplib::Headers> refused = {{},
+                                                 bearer("another secret"),
+                                                 {{"Authorization", std::string("Basic ") + secret}},
+                                                 {{"Authorization", std::string("bearer ") + secret}}};
   for (const auto& headers : refused) {
     auto c = client();
-    EXPECT_EQ(c.Post((path + "/poll?wait=0").c_str(), headers, "{}", "application/json")->status,
-              401);
-    EXPECT_EQ(
-        c.Post((path + "/calls/c1/result").c_str(), headers, "{}", "application/json")->status,
-        401);
+    EXPECT_EQ(c.Post((path + "/poll?wait=0").c_str(), headers, "{}", "application/json")->status, 401);
+    EXPECT_EQ(c.Post((path + "/calls/c1/result").c_str(), headers, "{}", "application/json")->status, 401);
     EXPECT_EQ(c.Get((path + "/skill-files/" + file).c_str(), headers)->status, 401);
     EXPECT_EQ(c.Delete(path.c_str(), headers)->status, 401);
   }
@@ -270,8 +262,7 @@ TEST_F(StandInCloudTest, TheCloudsSideEndsPairingsAndLinks) {
 TEST_F(StandInCloudTest, ResultsAreRecordedInArrivalOrder) {
   const std::string id = paired_link();
   const std::string path = "/api/v1/agent-links/" + id + "/calls/call-1/result";
-  auto waiting =
-      std::async(std::launch::async, [&] { return cloud.wait_for_results("call-1", 2, 5s); });
+  auto waiting = std::async(std::launch::async, [&] { return cloud.wait_for_results("call-1", 2, 5s); });
   const Json first{{"ok", true}, {"result", {{"pong", true}}}};
   const Json second{{"ok", false}, {"error", "Paused."}};
   EXPECT_EQ(client().Post(path.c_str(), bearer(), first.dump(), "application/json")->status, 200);
@@ -296,8 +287,7 @@ TEST_F(StandInCloudTest, SkillFilesAreServedByIdAndUnknownIdsAre404) {
   ASSERT_TRUE(served);
   EXPECT_EQ(served->status, 200);
   EXPECT_EQ(served->body, bytes);
-  EXPECT_EQ(client().Get((path + std::string(64, '0')).c_str(), bearer())->body,
-            "not what the id says");
+  EXPECT_EQ(client().Get((path + std::string(64, '0')).c_str(), bearer())->body, "not what the id says");
   auto unknown = client().Get((path + std::string(64, 'f')).c_str(), bearer());
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
@@ -349,8 +339,7 @@ TEST_F(StandInCloudTest, ADelayFaultAnswersAsUsualAfterwards) {
   ASSERT_TRUE(delayed);
   EXPECT_EQ(delayed->status, 200);
   EXPECT_EQ(cloud.results("c").size(), 1u);
-  EXPECT_FALSE(
-      client().Post("/api/v1/agent-links/start", pairing_request().dump(), "application/json"));
+  EXPECT_FALSE(client().Post("/api/v1/agent-links/start", pairing_request().dump(), "application/json"));
   EXPECT_EQ(cloud.links().size(), 1u);
 }
 
@@ -390,16 +379,14 @@ TEST_F(StandInCloudTest, TheControlEndpointsSteerTheCloud) {
     return result ? result->status : 0;
   };
   EXPECT_EQ(post("/control/confirm", Json{{"code", "nope"}}.dump()), 404);
-  EXPECT_EQ(
-      post("/control/confirm", Json{{"code", code}, {"name", "Helper"}, {"label", "L"}}.dump()),
-      200);
+  EXPECT_EQ(post("/control/confirm", Json{{"code", code}, {"name", "Helper"}, {"label", "L"}}.dump()), 200);
   EXPECT_EQ(post("/control/links/" + id + "/calls", R"([{"id":"a"},{"id":"b"}])"), 200);
   EXPECT_EQ(post("/control/links/" + id + "/cancel", R"("x")"), 200);
   EXPECT_EQ(post("/control/offers/programs", R"([{"name":"git"}])"), 200);
   EXPECT_EQ(post("/control/offers/skills", R"({"not":"an array"})"), 400);
-  EXPECT_EQ(post("/control/faults",
-                 R"({"endpoint":"poll","kind":"status","status":502,"body":{"detail":"D"}})"),
-            200);
+  EXPECT_EQ(
+      post("/control/faults", R"({"endpoint":"poll","kind":"status","status":502,"body":{"detail":"D"}})"),
+      200);
   EXPECT_EQ(post("/control/faults", R"({"endpoint":"nowhere","kind":"status"})"), 400);
   auto file = c.Post("/control/skill-files", "bytes", "application/octet-stream");
   ASSERT_TRUE(file);
@@ -411,8 +398,8 @@ TEST_F(StandInCloudTest, TheControlEndpointsSteerTheCloud) {
   EXPECT_EQ(answer["cancelled"], Json::array({"x"}));
   EXPECT_EQ(answer["programs"], Json::parse(R"([{"name":"git"}])"));
 
-  c.Post(("/api/v1/agent-links/" + id + "/calls/a/result").c_str(), bearer(),
-         R"({"ok":true,"result":1})", "application/json");
+  c.Post(("/api/v1/agent-links/" + id + "/calls/a/result").c_str(), bearer(), R"({"ok":true,"result":1})",
+         "application/json");
   auto results = c.Get("/control/results/a?count=1&timeout_ms=5000");
   ASSERT_TRUE(results);
   EXPECT_EQ(body_of(results), Json::parse(R"([{"ok":true,"result":1}])"));

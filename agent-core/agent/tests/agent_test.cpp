@@ -50,7 +50,9 @@ struct PrefixCase {
 TEST(PrintablePrefix, KeepsTheFirstCharactersThatAreNotControls) {
   const std::vector<PrefixCase> cases = {
       {"abcdef", 3, "abc"},
-      {"a\nb\tc\x7f" "d", 3, "abc"},
+      {"a\nb\tc\x7f"
+       "d",
+       3, "abc"},
       {"\xC2\x85x\xC2\x9Fy", 5, "xy"},  // U+0085 and U+009F are controls too
       {"äöü", 2, "äö"},
       {"ab", 10, "ab"},
@@ -83,8 +85,8 @@ class AgentTest : public ::testing::Test {
 
 TEST_F(AgentTest, StartsWithTheWaitingKeysOfTheSavedState) {
   State state = paired_state();
-  state.programs.push_back(json::Json{{"name", "grep"}, {"description", "Search"}, {"command", "grep"},
-                                      {"args", json::Json::array()}});
+  state.programs.push_back(json::Json{
+      {"name", "grep"}, {"description", "Search"}, {"command", "grep"}, {"args", json::Json::array()}});
   write_state(state);
   AgentPtr agent = harness.make_agent();
   EXPECT_EQ(agent->shared.waiting_keys, waiting_tool_keys(state));

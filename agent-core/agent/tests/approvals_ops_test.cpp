@@ -53,7 +53,9 @@ class ApprovalsTest : public ::testing::Test {
 };
 
 TEST_F(ApprovalsTest, AllowProgramRecordsTheResolvedFileOrGivesTheSentence) {
-  arrange([](State& s) { s.programs = {program_offer("lister", "ls"), program_offer("ghost", "no-such-prog-q7")}; });
+  arrange([](State& s) {
+    s.programs = {program_offer("lister", "ls"), program_offer("ghost", "no-such-prog-q7")};
+  });
   testing::LogCapture log;
 
   ASSERT_TRUE(allow_program(*agent, "lister"));
@@ -80,7 +82,8 @@ TEST_F(ApprovalsTest, RevokingStoresTheWaitingKeysAndKeepsThePlacedSkill) {
   const SyncedFile file{"SKILL.md", std::string(64, 'a'), 3};
   arrange([&](State& s) {
     s.programs = {program_offer("lister", "ls")};
-    s.skills = {Json{{"name", "tools"}, {"files", Json::array({Json{{"path", file.path}, {"id", file.id}, {"size", 3}}})}}};
+    s.skills = {Json{{"name", "tools"},
+                     {"files", Json::array({Json{{"path", file.path}, {"id", file.id}, {"size", 3}}})}}};
     s.approved_skills = {ApprovedSkill{"tools", {file}, {}}};
     s.placed_skills = {PlacedSkill{"tools", {file}}};
   });
@@ -132,7 +135,8 @@ TEST_F(ApprovalsTest, EnsureSkillFolderOnlyForOfferedOrPlacedSkills) {
 }
 
 TEST(SkillListingEq, ComparesNameAndEveryFileInOrder) {
-  const SkillListing base{"tools", {{"SKILL.md", std::string(64, 'a'), 10}, {"x.md", std::string(64, 'b'), 2}}};
+  const SkillListing base{"tools",
+                          {{"SKILL.md", std::string(64, 'a'), 10}, {"x.md", std::string(64, 'b'), 2}}};
   auto with = [&](const std::function<void(SkillListing&)>& change) {
     SkillListing copy = base;
     change(copy);
@@ -155,7 +159,8 @@ class AllowSkillTest : public ::testing::Test {
 
   // Starts allowing without waiting for the end.
   std::future<std::optional<Status<>>> allow_later(const std::string& name) {
-    return boost::asio::co_spawn(skills.agent->executor, testing::optional_of(allow_skill(skills.agent, name)),
+    return boost::asio::co_spawn(skills.agent->executor,
+                                 testing::optional_of(allow_skill(skills.agent, name)),
                                  boost::asio::use_future);
   }
 
@@ -179,8 +184,9 @@ class AllowSkillTest : public ::testing::Test {
 TEST_F(AllowSkillTest, DownloadsPlacesFindsEveryProgramAndApproves) {
   const std::string tool_bytes = testing::bytes_of_file("/bin/echo");
   const std::string big(5'242'880, 'x');  // exactly the largest a skill file may be
-  skills.set_offers({tools_offer({{"say", "echo hello"}, {"own", "./bin/tool --flag"}},
-                                 {{"bin/tool", tool_bytes}, {"data/big.bin", big}, {"docs/guide.md", "How to use it."}})});
+  skills.set_offers(
+      {tools_offer({{"say", "echo hello"}, {"own", "./bin/tool --flag"}},
+                   {{"bin/tool", tool_bytes}, {"data/big.bin", big}, {"docs/guide.md", "How to use it."}})});
   testing::LogCapture log;
 
   ASSERT_TRUE(allow("tools"));
@@ -242,12 +248,16 @@ TEST_F(AllowSkillTest, DownloadFailuresNameTheFileAndRecordNothing) {
        "'SKILL.md' could not be downloaded: The file is larger than a skill's file may be."},
       {"404 with a detail",
        [](testing::SkillCloud& c) {
-         c.cloud().inject_fault(Endpoint::skill_file, testing::status_fault(404, R"({"detail":"No such file."})"));
+         c.cloud().inject_fault(Endpoint::skill_file,
+                                testing::status_fault(404, R"({"detail":"No such file."})"));
        },
        "'SKILL.md' could not be downloaded: No such file."},
-      {"404 without one", [](testing::SkillCloud& c) { c.cloud().inject_fault(Endpoint::skill_file, testing::status_fault(404)); },
+      {"404 without one",
+       [](testing::SkillCloud& c) {
+         c.cloud().inject_fault(Endpoint::skill_file, testing::status_fault(404));
+       },
        "'SKILL.md' could not be downloaded: Orvanta Cloud answered 404."},
-            // The client tries a dropped reused connection once more on a new one: drop both.
+      // The client tries a dropped reused connection once more on a new one: drop both.
       {"no answer", [&](testing::SkillCloud& c) { c.cloud().inject_fault(Endpoint::skill_file, dropped, 2); },
        "'SKILL.md' could not be downloaded: Orvanta Cloud could not be reached."},
   };
@@ -267,12 +277,15 @@ TEST_F(AllowSkillTest, DownloadFailuresNameTheFileAndRecordNothing) {
 TEST_F(AllowSkillTest, AFileWhoseBytesDoNotMatchItsIdIsNotKept) {
   const std::string claimed = sha256_hex("what the listing promised");
   skills.cloud().add_skill_file(claimed, "something else");
-  skills.set_offers({Json{{"name", "tools"}, {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", claimed}, {"size", 14}}})}}});
+  skills.set_offers(
+      {Json{{"name", "tools"},
+            {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", claimed}, {"size", 14}}})}}});
 
   const Status<> allowed = allow("tools");
   ASSERT_FALSE(allowed);
   EXPECT_EQ(allowed.error(),
-            "'SKILL.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
+            "'SKILL.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was "
+            "allowed.");
   EXPECT_FALSE(testing::exists(skills.cache_dir() + "/" + claimed));
   expect_nothing_recorded();
 }
@@ -283,7 +296,8 @@ TEST_F(AllowSkillTest, SkillMdProblemsComeBackAndNothingIsPlaced) {
       {{{"docs/SKILL.md", skill_md("tools")}}, "The skill 'tools' has no SKILL.md."},
       {{{"SKILL.md", "name: tools\n"}},
        "SKILL.md starts with a line '---', then 'name:' and 'description:', then another '---'."},
-      {{{"SKILL.md", skill_md("tools", {{"run", "run 'unclosed"}})}}, "Script 'run': a quote in its command is not closed."},
+      {{{"SKILL.md", skill_md("tools", {{"run", "run 'unclosed"}})}},
+       "Script 'run': a quote in its command is not closed."},
       {{{"SKILL.md", skill_md("other")}},
        "Its SKILL.md is named 'other', but the skill 'tools': make them the same in Orvanta."},
   };
@@ -298,7 +312,8 @@ TEST_F(AllowSkillTest, SkillMdProblemsComeBackAndNothingIsPlaced) {
 }
 
 TEST_F(AllowSkillTest, OffersWithPathsLeavingTheFolderAreNotSkillsAtAll) {
-  for (const std::string path : {"../outside.md", "/etc/outside.md", "docs/../../outside.md", "docs\\x.md", "C:/x.md"}) {
+  for (const std::string path :
+       {"../outside.md", "/etc/outside.md", "docs/../../outside.md", "docs\\x.md", "C:/x.md"}) {
     SCOPED_TRACE(path);
     Json offer = skills.offer("evil", {{"SKILL.md", skill_md("evil")}});
     offer["files"].push_back(Json{{"path", path}, {"id", sha256_hex("x")}, {"size", 1}});
@@ -406,7 +421,8 @@ TEST_F(AllowSkillTest, RecordingForALinkThatIsGoneRecordsNothingAndRemovesThePla
     update_state(fresh.agent->store, c.change);
 
     for (const bool approve : {true, false}) {
-      const Status<> recorded = record_allowed_skill(*fresh.agent, fresh.link.id, ApprovedSkill{"tools", files, {}}, approve);
+      const Status<> recorded =
+          record_allowed_skill(*fresh.agent, fresh.link.id, ApprovedSkill{"tools", files, {}}, approve);
       ASSERT_FALSE(recorded);
       EXPECT_EQ(recorded.error(), c.sentence);
     }

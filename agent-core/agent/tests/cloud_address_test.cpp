@@ -15,7 +15,8 @@ namespace {
 
 const std::string kNotAnAddress = "That is not an address.";
 const std::string kMustBeHttps =
-    "The address must start with https:// (plain http:// only for this computer, like http://localhost:8000).";
+    "The address must start with https:// (plain http:// only for this computer, like "
+    "http://localhost:8000).";
 
 struct CheckCase {
   std::string given;

@@ -30,7 +30,8 @@ std::string describe(const PollAnswer& answer) {
   if (answer.is<PollAnswer::Expired>()) return "expired";
   const auto& paired = *answer.get<PollAnswer::Paired>();
   std::string text = "paired [" + paired.agent.name + "|" + paired.agent.label + "] calls";
-  for (const CloudCall& call : paired.calls) text += " " + call.id + ":" + call.op + ":" + json::compact(call.args);
+  for (const CloudCall& call : paired.calls)
+    text += " " + call.id + ":" + call.op + ":" + json::compact(call.args);
   text += " cancelled";
   for (const std::string& id : paired.cancelled) text += " " + id;
   const auto list = [](const std::optional<std::vector<Json>>& offers) {
@@ -62,9 +63,11 @@ TEST(DecodePollAnswer, ReadsEveryKindOfAnswer) {
       {200, R"({"state":"pending","expires_in":18446744073709551615})", "pending 18446744073709551615"},
       {200, R"({"state":"pending","expires_in":18446744073709551616})", "pending -"},
       {200, R"({"state":"refused","message":"  That name is taken. "})", "refused [  That name is taken. ]"},
-      {200, R"({"state":"refused","message":"   "})", "refused [Orvanta refused that name. Start again with another.]"},
+      {200, R"({"state":"refused","message":"   "})",
+       "refused [Orvanta refused that name. Start again with another.]"},
       {200, R"({"state":"refused"})", "refused [Orvanta refused that name. Start again with another.]"},
-      {200, R"({"state":"refused","message":7})", "refused [Orvanta refused that name. Start again with another.]"},
+      {200, R"({"state":"refused","message":7})",
+       "refused [Orvanta refused that name. Start again with another.]"},
       {200, R"({"state":"paired"})", kEmptyPaired},
       {200, R"({"state":"paired","agent":"desk","calls":{},"cancelled":"c1","programs":{},"skills":3})",
        kEmptyPaired},
@@ -72,9 +75,11 @@ TEST(DecodePollAnswer, ReadsEveryKindOfAnswer) {
        R"(paired [desk|] calls cancelled programs [] skills [{"name":"s"}])"},
       {200,
        R"({"state":"paired","calls":[{"id":"c1","op":"ping","args":{"x":1}},{"id":"c2"},{"op":"ping"},7,)"
-       R"({"id":""},{"id":")" + id65 + R"("},{"id":"a b"},{"id":"a/b"},{"id":"é"},{"id":3},{"id":")" + id64 +
+       R"({"id":""},{"id":")" +
+           id65 + R"("},{"id":"a b"},{"id":"a/b"},{"id":"é"},{"id":3},{"id":")" + id64 +
            R"(","op":5,"args":null},{"id":"Z_-9","args":[1]}]})",
-       "paired [|] calls c1:ping:{\"x\":1} c2::null " + id64 + "::null Z_-9::[1] cancelled programs - skills -"},
+       "paired [|] calls c1:ping:{\"x\":1} c2::null " + id64 +
+           "::null Z_-9::[1] cancelled programs - skills -"},
       {200, R"({"state":"paired","cancelled":["c1",2,null,"c2",{"id":"c3"},"c1"]})",
        "paired [|] calls cancelled c1 c2 c1 programs - skills -"},
       {200, R"({"state":"PAIRED"})", kUnreadable},
@@ -110,7 +115,8 @@ TEST(DecodePollAnswer, ReadsEveryKindOfAnswer) {
 TEST(DecodePollAnswer, CapsTheNumberOfCalls) {
   const auto answer_with = [](std::size_t count) {
     Json calls = Json::array();
-    for (std::size_t i = 0; i < count; ++i) calls.push_back(Json{{"id", "c" + std::to_string(i)}, {"op", "ping"}});
+    for (std::size_t i = 0; i < count; ++i)
+      calls.push_back(Json{{"id", "c" + std::to_string(i)}, {"op", "ping"}});
     return json::compact(Json{{"state", "paired"}, {"calls", calls}});
   };
   const PollAnswer most = decode_poll_answer(200, answer_with(kMaxCallsPerAnswer));
@@ -120,7 +126,8 @@ TEST(DecodePollAnswer, CapsTheNumberOfCalls) {
 }
 
 TEST(ReadErrorDetail, GivesTheDetailOrNamesTheStatus) {
-  EXPECT_EQ(read_error_detail(403, R"({"detail":"No more agents on this plan."})"), "No more agents on this plan.");
+  EXPECT_EQ(read_error_detail(403, R"({"detail":"No more agents on this plan."})"),
+            "No more agents on this plan.");
   EXPECT_EQ(read_error_detail(http::Response{403, R"({"detail":" spaced "})"}), " spaced ");
   EXPECT_EQ(read_error_detail(404, ""), "Orvanta Cloud answered 404.");
   EXPECT_EQ(read_error_detail(400, "{\"detail\":\"x\""), "Orvanta Cloud answered 400.");
@@ -128,17 +135,27 @@ TEST(ReadErrorDetail, GivesTheDetailOrNamesTheStatus) {
 }
 
 TEST(CloudErrorText, SeparatesTimeOutsFromEverythingElse) {
-  EXPECT_EQ(cloud_error_text(http::Error{http::Error::Kind::Timeout, "x"}), "Orvanta Cloud did not answer in time.");
-  for (const auto kind : {http::Error::Kind::Unreachable, http::Error::Kind::TooLarge, http::Error::Kind::Refused}) {
+  EXPECT_EQ(cloud_error_text(http::Error{http::Error::Kind::Timeout, "x"}),
+            "Orvanta Cloud did not answer in time.");
+  for (const auto kind :
+       {http::Error::Kind::Unreachable, http::Error::Kind::TooLarge, http::Error::Kind::Refused}) {
     EXPECT_EQ(cloud_error_text(http::Error{kind, "x"}), "Orvanta Cloud could not be reached.");
   }
 }
 
 TEST(IsValidId, AcceptsOneToSixtyFourIdCharacters) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"a", true},          {std::string(64, 'Z'), true}, {"link_01-AB", true},    {"", false},
-      {std::string(65, 'a'), false}, {"a b", false},      {"a/b", false},          {"a.b", false},
-      {"é", false},         {"a\n", false},               {std::string("a\0b", 3), false},
+      {"a", true},
+      {std::string(64, 'Z'), true},
+      {"link_01-AB", true},
+      {"", false},
+      {std::string(65, 'a'), false},
+      {"a b", false},
+      {"a/b", false},
+      {"a.b", false},
+      {"é", false},
+      {"a\n", false},
+      {std::string("a\0b", 3), false},
   };
   for (const auto& [id, valid] : cases) EXPECT_EQ(is_valid_id(id), valid) << id;
 }
@@ -167,7 +184,8 @@ TEST(CloudRequest, CarriesTheBearerAndTheJsonBody) {
                                            std::chrono::milliseconds(1234), 77);
   EXPECT_EQ(with.method, "POST");
   EXPECT_EQ(with.url, "https://c/x");
-  EXPECT_EQ(with.headers, (http::Headers{{"Authorization", "Bearer s3"}, {"Content-Type", "application/json"}}));
+  EXPECT_EQ(with.headers,
+            (http::Headers{{"Authorization", "Bearer s3"}, {"Content-Type", "application/json"}}));
   EXPECT_TRUE(with.sensitive);
   EXPECT_EQ(with.body, std::optional<std::string>(R"({"a":1})"));
   EXPECT_EQ(with.timeout, std::chrono::milliseconds(1234));
@@ -194,14 +212,18 @@ class PollLinkTest : public ::testing::Test {
 
   // Starts a pairing at the cloud directly, for the secret kSecret.
   Link start_link() {
-    const Json request{{"kind", "orvanta-windows"}, {"name", "Desk"}, {"secret_hash", sha256_hex(kSecret)},
-                       {"browser", "Test PC"}, {"extension_version", "0.2.0"}};
+    const Json request{{"kind", "orvanta-windows"},
+                       {"name", "Desk"},
+                       {"secret_hash", sha256_hex(kSecret)},
+                       {"browser", "Test PC"},
+                       {"extension_version", "0.2.0"}};
     auto sent = run(client.send(cloud_request("POST", base_url + "/api/v1/agent-links/start", std::nullopt,
                                               request, std::chrono::seconds(5), kSmallAnswerMaxBody)));
     EXPECT_TRUE(sent);
     if (!sent) return {};
     const Json answer = Json::parse(sent->body);
-    return Link{answer["id"].get<std::string>(), base_url, "Desk", answer["code"].get<std::string>(), std::nullopt, std::nullopt};
+    return Link{answer["id"].get<std::string>(),   base_url,     "Desk",
+                answer["code"].get<std::string>(), std::nullopt, std::nullopt};
   }
 
   template <typename T>
@@ -297,7 +319,8 @@ TEST_F(PollLinkTest, ASecretWithALineBreakIsNeverSent) {
 }
 
 TEST_F(PollLinkTest, AHostileDetailStaysOnOneLogLine) {
-  const std::string forged = "2030-01-01T00:00:00.000000Z  INFO agent_core::agent: pairing_started link=\"x\"";
+  const std::string forged =
+      "2030-01-01T00:00:00.000000Z  INFO agent_core::agent: pairing_started link=\"x\"";
   cloud.inject_fault(Endpoint::poll, tools::status_fault(500, Json{{"detail", "bad\n" + forged}}.dump()));
   const PollAnswer answer = poll();
   ASSERT_TRUE(answer.is<PollAnswer::Failed>());

@@ -22,10 +22,11 @@ const std::string kIdB(64, 'b');
 
 Json program_offer(const std::string& name, const std::string& command = "grep",
                    const std::string& description = "Search") {
-  return Json{{"name", name},
-              {"description", description},
-              {"command", command},
-              {"args", Json::array({Json{{"value", "-n"}}, Json{{"param", "pattern"}, {"description", "What"}}})}};
+  return Json{
+      {"name", name},
+      {"description", description},
+      {"command", command},
+      {"args", Json::array({Json{{"value", "-n"}}, Json{{"param", "pattern"}, {"description", "What"}}})}};
 }
 
 Approved program_approval(const std::string& name, const std::string& command = "grep",
@@ -37,7 +38,9 @@ Json skill_offer(const std::string& name, const std::string& id = kIdA) {
   return Json{{"name", name}, {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", id}, {"size", 3}}})}};
 }
 
-ApprovedSkill skill_approval(const std::string& name) { return ApprovedSkill{name, {{"SKILL.md", kIdA, 3}}, {}}; }
+ApprovedSkill skill_approval(const std::string& name) {
+  return ApprovedSkill{name, {{"SKILL.md", kIdA, 3}}, {}};
+}
 
 struct StatusCase {
   std::string what;
@@ -112,9 +115,10 @@ TEST(CloudStatus, HasEveryKeyInOrderForAnEmptyLink) {
   state.link = testing::paired_link();
   AgentConfig config;
   config.device_name = " box.local ";
-  EXPECT_EQ(json::compact(cloud_status_of(state, config)),
-            R"({"paused":false,"extension_version":"0.2.0","browser":"box","approved":[],"approved_skills":[],)"
-            R"("folders":[],"any_program":false,"screen_control":false,"dev_access":false,"android_dev":false})");
+  EXPECT_EQ(
+      json::compact(cloud_status_of(state, config)),
+      R"({"paused":false,"extension_version":"0.2.0","browser":"box","approved":[],"approved_skills":[],)"
+      R"("folders":[],"any_program":false,"screen_control":false,"dev_access":false,"android_dev":false})");
 }
 
 TEST(CloudStatus, CarriesTheSwitchesApprovalsAndTheFirstTwentyFolders) {
@@ -128,8 +132,8 @@ TEST(CloudStatus, CarriesTheSwitchesApprovalsAndTheFirstTwentyFolders) {
     const std::string name = "tool_" + std::to_string(i);
     state.programs.push_back(program_offer(name));
     state.approved.push_back(program_approval(name));
-    state.folders.push_back(Folder{"f" + std::to_string(i), "F" + std::to_string(i), "/data/" + std::to_string(i),
-                                   i % 2 == 0 ? Mode::Read : Mode::Write, "d"});
+    state.folders.push_back(Folder{"f" + std::to_string(i), "F" + std::to_string(i),
+                                   "/data/" + std::to_string(i), i % 2 == 0 ? Mode::Read : Mode::Write, "d"});
   }
   for (int i = 0; i < 60; ++i) {
     const std::string name = "skill-" + std::to_string(i);
@@ -146,8 +150,9 @@ TEST(CloudStatus, CarriesTheSwitchesApprovalsAndTheFirstTwentyFolders) {
   EXPECT_EQ(status["approved"].size(), 20u);  // the offers themselves are cut at 20
   EXPECT_EQ(status["approved_skills"].size(), 50u);
   ASSERT_EQ(status["folders"].size(), 20u);
-  EXPECT_EQ(status["folders"][1], (Json{{"id", "f1"}, {"name", "F1"}, {"path", "/data/1"}, {"mode", "write"},
-                                        {"description", "d"}}));
+  EXPECT_EQ(
+      status["folders"][1],
+      (Json{{"id", "f1"}, {"name", "F1"}, {"path", "/data/1"}, {"mode", "write"}, {"description", "d"}}));
   EXPECT_EQ(status["folders"][19]["id"], "f19");
 }
 

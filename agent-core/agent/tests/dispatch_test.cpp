@@ -24,7 +24,9 @@ const std::string kPaused(kPausedSentence);
 const std::string kSearchPath = "/usr/bin:/bin";
 const std::string kFileId(64, 'a');
 
-std::string not_yet(const std::string& op) { return "'" + op + "' is not in this build of Orvanta Agent yet."; }
+std::string not_yet(const std::string& op) {
+  return "'" + op + "' is not in this build of Orvanta Agent yet.";
+}
 
 Json echo_offer(const std::string& command = "echo") {
   return Json{{"name", "echo"},
@@ -34,15 +36,20 @@ Json echo_offer(const std::string& command = "echo") {
 }
 
 Json sleep_offer() {
-  return Json{{"name", "nap"}, {"description", "Naps"}, {"command", "sleep"}, {"args", Json::array({Json{{"param", "secs"}}})}};
+  return Json{{"name", "nap"},
+              {"description", "Naps"},
+              {"command", "sleep"},
+              {"args", Json::array({Json{{"param", "secs"}}})}};
 }
 
 Json skill_offer(const std::string& name = "notes") {
-  return Json{{"name", name}, {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", kFileId}, {"size", 10}}})}};
+  return Json{{"name", name},
+              {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", kFileId}, {"size", 10}}})}};
 }
 
 ApprovedSkill skill_approval(const std::string& name = "notes") {
-  return ApprovedSkill{name, {SyncedFile{"SKILL.md", kFileId, 10}},
+  return ApprovedSkill{name,
+                       {SyncedFile{"SKILL.md", kFileId, 10}},
                        {ApprovedScript{"tidy", "./tidy.sh", "Tidies", "/nowhere/tidy.sh", true}}};
 }
 
@@ -102,8 +109,8 @@ TEST_F(DispatchTest, EveryOpButPingIsRefusedWhilePaused) {
     state.dev_access = true;
   });
   testing::LogCapture log;
-  for (const std::string op : {"local_run", "program_run", "skill_run", "folder_call", "dev_shell", "dev_file",
-                               "dev_job", "android_dev", "screen_action", "screen_screenshot"}) {
+  for (const std::string op : {"local_run", "program_run", "skill_run", "folder_call", "dev_shell",
+                               "dev_file", "dev_job", "android_dev", "screen_action", "screen_screenshot"}) {
     EXPECT_EQ(refusal(op, Json{{"name", "echo"}, {"program", "echo"}}), kPaused) << op;
   }
   EXPECT_TRUE(log.lines().empty());
@@ -155,8 +162,9 @@ TEST_F(DispatchTest, TheGateRoutinesCheckPauseFirst) {
 
 TEST(CallArgTexts, TurnsEachElementIntoOneText) {
   EXPECT_EQ(*call_arg_texts(nullptr), std::vector<std::string>{});
-  EXPECT_EQ(*call_arg_texts(Json::array({1, true, nullptr, "a b", Json{{"k", Json::array({1, 2})}}, 1.5, ""})),
-            (std::vector<std::string>{"1", "true", "null", "a b", R"({"k":[1,2]})", "1.5", ""}));
+  EXPECT_EQ(
+      *call_arg_texts(Json::array({1, true, nullptr, "a b", Json{{"k", Json::array({1, 2})}}, 1.5, ""})),
+      (std::vector<std::string>{"1", "true", "null", "a b", R"({"k":[1,2]})", "1.5", ""}));
   EXPECT_EQ(call_arg_texts(Json(std::vector<int>(30, 7)))->size(), 30u);
   const std::string sentence = "'args' is a list of at most 30 arguments.";
   for (const Json& bad : {Json(std::vector<int>(31, 7)), Json::object(), Json("a b"), Json(5), Json(true)}) {
@@ -170,12 +178,14 @@ TEST_F(DispatchTest, LocalRunRefusesUntilTheToolIsAllowedAsOffered) {
   EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}}), "This agent has no program 'echo'.");
   EXPECT_EQ(refusal("local_run", Json{{"name", 5}}), "This agent has no program ''.");
   change([](State& state) { state.programs = {echo_offer()}; });
-  const std::string waiting = "'echo' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.";
+  const std::string waiting =
+      "'echo' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.";
   EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}}), waiting);
 
   change([](State& state) { ASSERT_TRUE(approve_program(state, "echo", kSearchPath)); });
   EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}}), "Fill in 'text'.");
-  EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}, {"values", Json{{"text", nullptr}}}}), "Fill in 'text'.");
+  EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}, {"values", Json{{"text", nullptr}}}}),
+            "Fill in 'text'.");
 
   // Offered again with another command: waiting until allowed again.
   change([](State& state) { state.programs = {echo_offer("/bin/echo")}; });
@@ -190,7 +200,8 @@ TEST_F(DispatchTest, LocalRunRunsTheAllowedFileAndLogsIt) {
     ASSERT_TRUE(approve_program(state, "echo", kSearchPath));
   });
   testing::LogCapture log;
-  const CallOutcome ran = call("local_run", Json{{"name", "echo"}, {"values", Json{{"text", "hi there"}, {"extra", 1}}}});
+  const CallOutcome ran =
+      call("local_run", Json{{"name", "echo"}, {"values", Json{{"text", "hi there"}, {"extra", 1}}}});
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_EQ(json::compact(*ran), R"({"exit_code":0,"stdout":"hi there","stderr":""})");
   ASSERT_EQ(log.events("program_started").size(), 1u);
@@ -212,7 +223,8 @@ TEST_F(DispatchTest, LocalRunOfAFileThatIsGoneNamesTheOldPath) {
   std::filesystem::remove(copy);
   EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}, {"values", Json{{"text", "x"}}}}),
             "The program '" + copy + "' is no longer on the PC (it was " + copy +
-                "). The person can allow it again in Orvanta Agent once it is back, or change the tool in Orvanta.");
+                "). The person can allow it again in Orvanta Agent once it is back, or change the tool in "
+                "Orvanta.");
 }
 
 TEST_F(DispatchTest, LocalRunWordsAFailedStartAndATimeOut) {
@@ -220,7 +232,10 @@ TEST_F(DispatchTest, LocalRunWordsAFailedStartAndATimeOut) {
   agent = make_agent(1s);
   change([&](State& state) {
     state.programs = {echo_offer("plain-tool"), sleep_offer()};
-    state.approved = {Approved{"echo", "plain-tool", {ArgPart{ArgPart::Kind::Value, "-n"}, ArgPart{ArgPart::Kind::Param, "text"}}, plain}};
+    state.approved = {Approved{"echo",
+                               "plain-tool",
+                               {ArgPart{ArgPart::Kind::Value, "-n"}, ArgPart{ArgPart::Kind::Param, "text"}},
+                               plain}};
     ASSERT_TRUE(approve_program(state, "nap", kSearchPath));
   });
   const std::string failed = refusal("local_run", Json{{"name", "echo"}, {"values", Json{{"text", "x"}}}});
@@ -239,8 +254,10 @@ TEST_F(DispatchTest, ProgramRunChecksItsProgramAndArguments) {
   EXPECT_EQ(refusal("program_run", Json{{"program", " \t "}}), name_it);
   EXPECT_EQ(refusal("program_run", Json{{"program", std::string(1001, 'x')}}), name_it);
   const std::string thousand(1000, 'x');
-  EXPECT_EQ(refusal("program_run", Json{{"program", " " + thousand + " "}}), explain_missing_program(thousand, kSearchPath));
-  EXPECT_EQ(refusal("program_run", Json{{"program", "echo"}, {"args", "a b"}}), "'args' is a list of at most 30 arguments.");
+  EXPECT_EQ(refusal("program_run", Json{{"program", " " + thousand + " "}}),
+            explain_missing_program(thousand, kSearchPath));
+  EXPECT_EQ(refusal("program_run", Json{{"program", "echo"}, {"args", "a b"}}),
+            "'args' is a list of at most 30 arguments.");
   EXPECT_EQ(refusal("program_run", Json{{"program", "echo"}, {"args", Json(std::vector<int>(31, 1))}}),
             "'args' is a list of at most 30 arguments.");
   EXPECT_EQ(refusal("program_run", Json{{"program", "no-such-program-here"}}),
@@ -251,7 +268,8 @@ TEST_F(DispatchTest, ProgramRunPassesEachArgumentAsOneText) {
   change([](State& state) { state.any_program = true; });
   testing::LogCapture log;
   const Json args = Json::array({"%s|", 1, true, nullptr, "a b", Json{{"k", 1}}});
-  const CallOutcome ran = call("program_run", Json{{"program", " printf "}, {"args", args}, {"folder", "ignored"}});
+  const CallOutcome ran =
+      call("program_run", Json{{"program", " printf "}, {"args", args}, {"folder", "ignored"}});
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_EQ(ran->at("stdout"), R"(1|true|null|a b|{"k":1}|)");
   ASSERT_EQ(log.events("any_program_started").size(), 1u);
@@ -259,7 +277,8 @@ TEST_F(DispatchTest, ProgramRunPassesEachArgumentAsOneText) {
 
   Json thirty = Json::array({"%s"});
   for (int i = 1; i < 30; ++i) thirty.push_back(i % 10);
-  EXPECT_EQ(call("program_run", Json{{"program", "printf"}, {"args", thirty}})->at("stdout"), "12345678901234567890123456789");
+  EXPECT_EQ(call("program_run", Json{{"program", "printf"}, {"args", thirty}})->at("stdout"),
+            "12345678901234567890123456789");
   EXPECT_EQ(call("program_run", Json{{"program", "true"}, {"args", nullptr}})->at("exit_code"), 0);
   EXPECT_EQ(call("program_run", Json{{"program", "false"}})->at("exit_code"), 1);
 }
@@ -270,7 +289,8 @@ TEST_F(DispatchTest, ProgramRunFollowsTheAnyProgramSwitchAndTheGuard) {
   EXPECT_TRUE(log.lines().empty());
 
   change([](State& state) { state.any_program = true; });
-  const std::string refused = refusal("program_run", Json{{"program", "sh"}, {"args", Json::array({"-c", "true"})}});
+  const std::string refused =
+      refusal("program_run", Json{{"program", "sh"}, {"args", Json::array({"-c", "true"})}});
   EXPECT_EQ(refused.rfind("Orvanta Agent will not run 'sh' when the AI chooses it: ", 0), 0u) << refused;
   ASSERT_EQ(log.events("any_program_refused").size(), 1u);
   EXPECT_TRUE(log.events("any_program_started").empty());
@@ -289,18 +309,22 @@ TEST_F(DispatchTest, ProgramRunStopsAProgramAtItsTimeOut) {
 }
 
 TEST_F(DispatchTest, SkillRunRefusesWhatIsNotAllowed) {
-  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}), "This agent has no skill 'notes'.");
+  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}),
+            "This agent has no skill 'notes'.");
   change([](State& state) { state.skills = {skill_offer()}; });
   EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}),
-            "The skill 'notes' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.");
+            "The skill 'notes' is waiting for approval on the PC. The person can allow it in Orvanta Agent, "
+            "on that PC.");
   change([](State& state) { state.approved_skills = {skill_approval()}; });
-  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "Tidy"}}), "The skill 'notes' has no script 'Tidy'.");
+  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "Tidy"}}),
+            "The skill 'notes' has no script 'Tidy'.");
   EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}, {"args", Json::object()}}),
             "'args' is a list of at most 30 arguments.");
   // Past the approval checks the script's program must still be where it was allowed.
-  EXPECT_EQ(refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}),
-            "The program of 'tidy' is no longer where it was (/nowhere/tidy.sh). The person can allow the skill "
-            "'notes' again in Orvanta Agent.");
+  EXPECT_EQ(
+      refusal("skill_run", Json{{"skill", "notes"}, {"script", "tidy"}}),
+      "The program of 'tidy' is no longer where it was (/nowhere/tidy.sh). The person can allow the skill "
+      "'notes' again in Orvanta Agent.");
 
   // The skill's files changed since it was allowed: waiting again.
   change([](State& state) {
@@ -316,7 +340,10 @@ TEST(Lookups, TakeTheFirstEntryOfAName) {
   State state;
   state.programs = {echo_offer(), echo_offer("/bin/echo")};
   state.approved = {Approved{"echo", "/bin/echo", {}, "/bin/echo"},
-                    Approved{"echo", "echo", {ArgPart{ArgPart::Kind::Value, "-n"}, ArgPart{ArgPart::Kind::Param, "text"}}, "/bin/echo"}};
+                    Approved{"echo",
+                             "echo",
+                             {ArgPart{ArgPart::Kind::Value, "-n"}, ArgPart{ArgPart::Kind::Param, "text"}},
+                             "/bin/echo"}};
   EXPECT_EQ(find_program_tool(state, "echo")->command, "echo");
   EXPECT_FALSE(find_program_tool(state, "Echo"));
   // Only the first approval of a name is looked at.
@@ -329,7 +356,8 @@ TEST(Lookups, TakeTheFirstEntryOfAName) {
   EXPECT_EQ(find_approved_skill(state, "notes")->name, "notes");
   EXPECT_FALSE(find_approved_skill(state, "missing"));
 
-  state.placed_skills = {PlacedSkill{"notes", {SyncedFile{"SKILL.md", kFileId, 10}}}, PlacedSkill{"notes", {}}};
+  state.placed_skills = {PlacedSkill{"notes", {SyncedFile{"SKILL.md", kFileId, 10}}},
+                         PlacedSkill{"notes", {}}};
   EXPECT_EQ(find_skill_files(state, "notes").size(), 1u);
   EXPECT_TRUE(find_skill_files(state, "other").empty());
 }

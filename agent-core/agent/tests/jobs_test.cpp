@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 class JobsTest : public ::testing::Test {
  protected:
   platform::ChildProcess child(std::vector<std::string> args, const std::string& program = "/bin/sh") {
-    Result<platform::ChildProcess> started =
-        platform::ChildProcess::start(harness.runtime().executor(), platform::ChildSpec{program, std::move(args), {}});
+    Result<platform::ChildProcess> started = platform::ChildProcess::start(
+        harness.runtime().executor(), platform::ChildSpec{program, std::move(args), {}});
     EXPECT_TRUE(started) << (started ? "" : started.error());
     return std::move(started).value();
   }
@@ -35,7 +35,8 @@ class JobsTest : public ::testing::Test {
   std::string start_sleep() {
     const std::string marker = testing::unique_sleep_seconds();
     markers.push_back(marker);
-    Result<std::string> id = start_job(table, "sleep " + marker, child({marker}, "/bin/sleep"), table.generation());
+    Result<std::string> id =
+        start_job(table, "sleep " + marker, child({marker}, "/bin/sleep"), table.generation());
     EXPECT_TRUE(id);
     return id ? *id : std::string();
   }
@@ -199,7 +200,8 @@ class DevJobTest : public JobsTest {
   Result<Json> dev_job(const Json& args) { return run_dev_job(*agent, args); }
 
   std::string start_in_agent(const std::string& script) {
-    Result<std::string> id = start_job(*agent->jobs, script, child({"-c", script}), agent->jobs->generation());
+    Result<std::string> id =
+        start_job(*agent->jobs, script, child({"-c", script}), agent->jobs->generation());
     EXPECT_TRUE(id);
     return id ? *id : std::string();
   }
@@ -208,7 +210,10 @@ class DevJobTest : public JobsTest {
 };
 
 TEST_F(DevJobTest, RefusesWhilePausedThenWithDeveloperAccessOff) {
-  update_state(agent->store, [](State& state) { state.paused = true; state.dev_access = false; });
+  update_state(agent->store, [](State& state) {
+    state.paused = true;
+    state.dev_access = false;
+  });
   EXPECT_EQ(dev_job(Json{{"action", "list"}}).error(), kPausedSentence);
   update_state(agent->store, [](State& state) { state.paused = false; });
   EXPECT_EQ(dev_job(Json{{"action", "list"}}).error(), kDevAccessOffSentence);
@@ -256,7 +261,8 @@ TEST_F(DevJobTest, WordsItsRefusals) {
     std::string sentence;
   };
   const std::vector<Case> cases = {
-      {Json{{"action", "output"}, {"job", "job-nothere"}}, "There is no job 'job-nothere': list them with action list."},
+      {Json{{"action", "output"}, {"job", "job-nothere"}},
+       "There is no job 'job-nothere': list them with action list."},
       {Json{{"action", "List"}}, "There is no job '': list them with action list."},
       {Json{{"action", " list "}, {"job", 5}}, "There is no job '': list them with action list."},
       {Json{{"action", "List"}, {"job", id}}, "'List' is not an action: output, stop or list."},

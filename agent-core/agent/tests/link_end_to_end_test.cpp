@@ -69,7 +69,8 @@ TEST_F(LinkEndToEndTest, CallsAreRunAndAnswered) {
 
   update_state(agent->store, [](State& state) { state.any_program = true; });
   queue("c-run", "program_run", Json{{"program", "printf"}, {"args", Json::array({"%s-%s", "a b", 7})}});
-  EXPECT_EQ(json::compact(result_of("c-run")), R"({"ok":true,"result":{"exit_code":0,"stdout":"a b-7","stderr":""}})");
+  EXPECT_EQ(json::compact(result_of("c-run")),
+            R"({"ok":true,"result":{"exit_code":0,"stdout":"a b-7","stderr":""}})");
   EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
 }
 
@@ -159,10 +160,12 @@ TEST_F(LinkEndToEndTest, UnusablePollAnswersFailCleanlyAndThePairingStays) {
     EXPECT_NE(log.events("poll_failed")[0].find("error=" + c.sentence + " failures=1"), std::string::npos)
         << log.events("poll_failed")[0];
     // The next poll succeeds before the next fault, so each failure is the first of its row.
-    ASSERT_TRUE(testing::eventually([&] {
-      std::lock_guard lock(agent->mutex);
-      return agent->shared.connected;
-    }, 30s));
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+          std::lock_guard lock(agent->mutex);
+          return agent->shared.connected;
+        },
+        30s));
   }
   EXPECT_TRUE(snapshot_state(agent->store).link);
   queue("c-after", "ping");

@@ -46,8 +46,8 @@ TEST(CheckAgentName, TrimsOrRefuses) {
     EXPECT_EQ(*checked, name);
   }
   const std::vector<std::string> refused = {
-      "", "   ", std::string(61, 'a'), sixty_umlauts + "ü", "two\nlines", "tab\there", "bell\x07",
-      "next\xC2\x85line", "bad\xFFutf8",
+      "",          "   ",      std::string(61, 'a'), sixty_umlauts + "ü", "two\nlines",
+      "tab\there", "bell\x07", "next\xC2\x85line",   "bad\xFFutf8",
   };
   for (const std::string& typed : refused) {
     const Result<std::string> checked = check_agent_name(typed);
@@ -58,8 +58,9 @@ TEST(CheckAgentName, TrimsOrRefuses) {
 
 TEST(FormatPairingCode, ShowsTheCodeInUpperCaseWithAHyphen) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abcd2345", "ABCD-2345"}, {" ab1c ", "AB1C"},   {"abcde", "ABCD-E"}, {"AB-CDEFG", "AB-CDEFG"},
-      {"", ""},                  {"abc", "ABC"},       {"  abcdefghij ", "ABCD-EFGHIJ"},
+      {"abcd2345", "ABCD-2345"},        {" ab1c ", "AB1C"}, {"abcde", "ABCD-E"},
+      {"AB-CDEFG", "AB-CDEFG"},         {"", ""},           {"abc", "ABC"},
+      {"  abcdefghij ", "ABCD-EFGHIJ"},
   };
   for (const auto& [code, shown] : cases) EXPECT_EQ(format_pairing_code(code), shown) << code;
 }
@@ -124,9 +125,9 @@ TEST(PairingRequest, HoldsTheMembersInOrder) {
   AgentConfig config;
   config.device_name = " studio.local ";
   const Json request = pairing_request(config, "Desk", "secret");
-  EXPECT_EQ(json::compact(request),
-            R"({"kind":"orvanta-windows","name":"Desk","secret_hash":")" + sha256_hex("secret") +
-                R"(","browser":"studio","extension_version":"0.2.0"})");
+  EXPECT_EQ(json::compact(request), R"({"kind":"orvanta-windows","name":"Desk","secret_hash":")" +
+                                        sha256_hex("secret") +
+                                        R"(","browser":"studio","extension_version":"0.2.0"})");
 }
 
 // A port on 127.0.0.1 that was free a moment ago and where nothing listens.
@@ -210,9 +211,11 @@ TEST_F(PairingTest, StartRecordsTheWaitingLinkAndTheSecret) {
   const std::optional<std::string> secret = harness.secrets().secret();
   ASSERT_TRUE(secret);
   EXPECT_EQ(secret->size(), 43u);
-  EXPECT_EQ(remote.pairing_request,
-            (Json{{"kind", "orvanta-windows"}, {"name", "Desk agent"}, {"secret_hash", sha256_hex(*secret)},
-                  {"browser", "Test PC"}, {"extension_version", "0.2.0"}}));
+  EXPECT_EQ(remote.pairing_request, (Json{{"kind", "orvanta-windows"},
+                                          {"name", "Desk agent"},
+                                          {"secret_hash", sha256_hex(*secret)},
+                                          {"browser", "Test PC"},
+                                          {"extension_version", "0.2.0"}}));
   const tools::RequestRecord request = cloud.requests().at(0);
   EXPECT_EQ(request.target, "/api/v1/agent-links/start");
   EXPECT_FALSE(request.has_header("Authorization"));
@@ -226,7 +229,8 @@ TEST_F(PairingTest, StartRecordsTheWaitingLinkAndTheSecret) {
     EXPECT_TRUE(agent->shared.connected);
   }
   ASSERT_EQ(log.events("pairing_started").size(), 1u);
-  EXPECT_NE(log.events("pairing_started")[0].find("INFO agent_core::agent: pairing_started link=\"" + link.id + "\""),
+  EXPECT_NE(log.events("pairing_started")[0].find("INFO agent_core::agent: pairing_started link=\"" +
+                                                  link.id + "\""),
             std::string::npos);
   EXPECT_TRUE(testing::wake_fired(*agent));
 
@@ -335,13 +339,15 @@ TEST_F(PairingTest, ASecretThatCannotBeStoredRecordsNothing) {
 }
 
 TEST_F(PairingTest, AHugeLifetimeSaturatesTheExpiry) {
-  cloud.inject_fault(Endpoint::start,
-                     tools::status_fault(200, R"({"id":"L1","code":"abcd","expires_in":18446744073709551615})"));
+  cloud.inject_fault(
+      Endpoint::start,
+      tools::status_fault(200, R"({"id":"L1","code":"abcd","expires_in":18446744073709551615})"));
   AgentPtr agent = make_agent();
   const Link link = start_waiting(agent);
   EXPECT_EQ(link.expires_at, std::numeric_limits<std::uint64_t>::max());
   update_state(agent->store, [](State& state) { forget_link(state); });
-  cloud.inject_fault(Endpoint::start, tools::status_fault(200, R"({"id":"L2","code":"abcd","expires_in":0})"));
+  cloud.inject_fault(Endpoint::start,
+                     tools::status_fault(200, R"({"id":"L2","code":"abcd","expires_in":0})"));
   const std::uint64_t before = unix_now();
   const Link now_link = start_waiting(agent);
   EXPECT_GE(now_link.expires_at.value(), before);
@@ -351,7 +357,8 @@ TEST_F(PairingTest, AHugeLifetimeSaturatesTheExpiry) {
 TEST_F(PairingTest, LoopbackIsNeverSentThroughAProxy) {
   // A proxy on a port where nothing listens: a request sent through it could not get through.
   const std::string dead_url = "http://127.0.0.1:" + std::to_string(unused_port());
-  for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) ::setenv(name, dead_url.c_str(), 1);
+  for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"})
+    ::setenv(name, dead_url.c_str(), 1);
   AgentPtr agent = make_agent();
   const Status<> started = start(agent);
   for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) ::unsetenv(name);
@@ -414,7 +421,8 @@ TEST_F(PairingTest, CancelAfterARefusalReturnsToUnpaired) {
 }
 
 TEST_F(PairingTest, UnpairTellsTheCloudOrLeavesANote) {
-  const std::string kNotTold = "Orvanta Cloud could not be told. Unpair this PC in Orvanta too, under Devices.";
+  const std::string kNotTold =
+      "Orvanta Cloud could not be told. Unpair this PC in Orvanta too, under Devices.";
   struct Case {
     std::optional<Fault> fault;
     bool remove_secret;

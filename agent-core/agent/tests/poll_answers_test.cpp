@@ -34,7 +34,8 @@ class PollAnswersTest : public ::testing::Test {
   }
 
   LoopStep apply(PollAnswer answer, std::optional<Link> polled = std::nullopt) {
-    return link_harness.harness.run(handle_poll_answer(agent, polled.value_or(link), secret, std::move(answer)));
+    return link_harness.harness.run(
+        handle_poll_answer(agent, polled.value_or(link), secret, std::move(answer)));
   }
 
   template <typename Read>
@@ -109,7 +110,10 @@ TEST_F(PollAnswersTest, AFailedPollIsNotConnected) {
 }
 
 TEST_F(PollAnswersTest, ARefusalForgetsThePairingAndKeepsTheMessage) {
-  shared([](AgentShared& s) { s.note = "Old note."; return 0; });
+  shared([](AgentShared& s) {
+    s.note = "Old note.";
+    return 0;
+  });
   EXPECT_EQ(apply(PollAnswer::Refused{" No such name. "}).kind, Kind::Refused);
   EXPECT_FALSE(snapshot_state(agent->store).link);
   EXPECT_FALSE(link_harness.harness.secrets().secret());
@@ -128,7 +132,10 @@ TEST_F(PollAnswersTest, AnUnpairingByTheCloudForgetsEverythingTheLinkBrought) {
   });
   const async::TaskHandle call = waiting_call("c-1");
   const std::string job = start_sleep_job();
-  shared([](AgentShared& s) { s.download_errors["notes"] = "Failed."; return 0; });
+  shared([](AgentShared& s) {
+    s.download_errors["notes"] = "Failed.";
+    return 0;
+  });
 
   testing::LogCapture log;
   EXPECT_EQ(apply(PollAnswer::Unpaired{}).kind, Kind::Unpaired);
@@ -167,7 +174,9 @@ TEST_F(PollAnswersTest, ACodeThatRanOutForgetsWithItsNote) {
 }
 
 TEST_F(PollAnswersTest, APairedAnswerConfirmsTheLinkAndReplacesOnlyTheListsItCarries) {
-  update_state(agent->store, [](State& state) { state.skills = {Json{{"name", "kept"}, {"files", Json::array()}}}; });
+  update_state(agent->store, [](State& state) {
+    state.skills = {Json{{"name", "kept"}, {"files", Json::array()}}};
+  });
   PollAnswer::Paired paired = paired_answer();
   paired.programs = std::vector<Json>{echo_offer()};
   EXPECT_EQ(apply(paired).kind, Kind::Paired);
@@ -223,11 +232,13 @@ TEST_F(PollAnswersTest, CancellationsComeBeforeTheCallsStart) {
 TEST_F(PollAnswersTest, ACallWhoseIdStillRunsIsIgnored) {
   const async::TaskHandle first = waiting_call("c-1");
   PollAnswer::Paired paired = paired_answer();
-  paired.calls = {CloudCall{"c-1", "ping", nullptr}, CloudCall{"c-2", "ping", nullptr}, CloudCall{"c-2", "ping", nullptr}};
+  paired.calls = {CloudCall{"c-1", "ping", nullptr}, CloudCall{"c-2", "ping", nullptr},
+                  CloudCall{"c-2", "ping", nullptr}};
   const LoopStep step = apply(paired);
   EXPECT_EQ(step.calls, 1u);  // c-2 once; c-1 was running already
   EXPECT_EQ(link_harness.cloud.wait_for_results("c-2", 1, 20s).size(), 1u);
-  EXPECT_TRUE(testing::eventually([&] { return shared([](AgentShared& s) { return s.calls.size(); }) == 1; }));
+  EXPECT_TRUE(
+      testing::eventually([&] { return shared([](AgentShared& s) { return s.calls.size(); }) == 1; }));
   EXPECT_FALSE(first.finished());
   EXPECT_TRUE(link_harness.cloud.results("c-1").empty());
 
@@ -247,8 +258,9 @@ TEST_F(PollAnswersTest, ALateAnswerOfAReplacedLinkTouchesNothing) {
   paired.programs = std::vector<Json>{echo_offer()};
   paired.calls = {CloudCall{"c-1", "ping", nullptr}};
 
-  for (const PollAnswer& answer : std::vector<PollAnswer>{paired, PollAnswer::Pending{1}, PollAnswer::Refused{"No."},
-                                                          PollAnswer::Unpaired{}, PollAnswer::Expired{}}) {
+  for (const PollAnswer& answer :
+       std::vector<PollAnswer>{paired, PollAnswer::Pending{1}, PollAnswer::Refused{"No."},
+                               PollAnswer::Unpaired{}, PollAnswer::Expired{}}) {
     EXPECT_EQ(apply(answer, old_link).kind, Kind::Wait);
   }
   State state = snapshot_state(agent->store);
@@ -259,9 +271,13 @@ TEST_F(PollAnswersTest, ALateAnswerOfAReplacedLinkTouchesNothing) {
   EXPECT_FALSE(shared([](AgentShared& s) { return s.refusal_message; }));
 
   // The same link id, but its secret was replaced (a new pairing): nothing starts either.
-  shared([](AgentShared& s) { s.cached_secret = "another secret"; return 0; });
-  for (const PollAnswer& answer : std::vector<PollAnswer>{paired, PollAnswer::Pending{1}, PollAnswer::Refused{"No."},
-                                                          PollAnswer::Unpaired{}, PollAnswer::Failed{"x"}}) {
+  shared([](AgentShared& s) {
+    s.cached_secret = "another secret";
+    return 0;
+  });
+  for (const PollAnswer& answer :
+       std::vector<PollAnswer>{paired, PollAnswer::Pending{1}, PollAnswer::Refused{"No."},
+                               PollAnswer::Unpaired{}, PollAnswer::Failed{"x"}}) {
     EXPECT_EQ(apply(answer).kind, Kind::Wait);
   }
   state = snapshot_state(agent->store);
@@ -299,7 +315,8 @@ TEST_F(PollAnswersTest, AFailedDeleteIsLoggedAndTheRestForgotten) {
   testing::LogCapture log;
   forget_pairing(*agent, std::nullopt);
   ASSERT_EQ(log.events("secret_not_deleted").size(), 1u);
-  EXPECT_NE(log.events("secret_not_deleted")[0].find(" WARN agent_core::agent: secret_not_deleted error=The keyring is locked."),
+  EXPECT_NE(log.events("secret_not_deleted")[0].find(
+                " WARN agent_core::agent: secret_not_deleted error=The keyring is locked."),
             std::string::npos);
   EXPECT_FALSE(snapshot_state(agent->store).link);
   EXPECT_FALSE(shared([](AgentShared& s) { return s.cached_secret; }));

@@ -94,8 +94,7 @@ TEST_F(ResultsTest, DeliveredAnswersEndThePostAndOthersAreTriedThreeTimes) {
       {{answered(500, "{}"), answered(500, "{}"), answered(500, "{}")},
        3,
        {answered_500, answered_500, answered_500}},
-      {{answered(503, R"({"detail":" Busy. "})"), answered(302, ""),
-        answered(401, "")},
+      {{answered(503, R"({"detail":" Busy. "})"), answered(302, ""), answered(401, "")},
        3,
        {" Busy. ", "Orvanta Cloud answered 302.", "Orvanta Cloud answered 401."}},
       {{answered(410, ""), answered(500, "")}, 3, {"Orvanta Cloud answered 410.", answered_500}},
@@ -111,8 +110,8 @@ TEST_F(ResultsTest, DeliveredAnswersEndThePostAndOthersAreTriedThreeTimes) {
     const std::vector<std::string> warnings = log.events("result_not_sent");
     ASSERT_EQ(warnings.size(), c.errors.size()) << call_id;
     for (std::size_t i = 0; i < warnings.size(); ++i) {
-      EXPECT_NE(warnings[i].find(" WARN agent_core::agent: result_not_sent call=\"" + call_id + "\" attempt=" +
-                                 std::to_string(i) + " error=" + c.errors[i]),
+      EXPECT_NE(warnings[i].find(" WARN agent_core::agent: result_not_sent call=\"" + call_id +
+                                 "\" attempt=" + std::to_string(i) + " error=" + c.errors[i]),
                 std::string::npos)
           << warnings[i];
     }
@@ -134,7 +133,8 @@ TEST_F(ResultsTest, AResultThatCannotBeSentIsGivenUpAfterThreeAttempts) {
 TEST_F(ResultsTest, ACallPostsItsOutcomeAndLeavesTheTable) {
   start_call(CloudCall{"c-ping", "ping", nullptr});
   start_call(CloudCall{"c-nope", "nope", Json::object()});
-  EXPECT_EQ(json::compact(cloud().wait_for_results("c-ping", 1, 20s).at(0)), R"({"ok":true,"result":{"pong":true}})");
+  EXPECT_EQ(json::compact(cloud().wait_for_results("c-ping", 1, 20s).at(0)),
+            R"({"ok":true,"result":{"pong":true}})");
   EXPECT_EQ(json::compact(cloud().wait_for_results("c-nope", 1, 20s).at(0)),
             R"({"ok":false,"error":"Orvanta Agent for Windows cannot do 'nope'."})");
   EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
@@ -158,23 +158,27 @@ TEST(DrainCallTable, AbortsEachTaskAndGivesTheIdsInOrder) {
   std::vector<async::TaskHandle> tasks;
   for (const auto& entry : entries) tasks.push_back(entry.second);
   EXPECT_EQ(drain_call_table(std::move(entries)), (std::vector<std::string>{"a", "b", "c"}));
-  for (const async::TaskHandle& task : tasks) EXPECT_TRUE(testing::eventually([&] { return task.finished(); }));
+  for (const async::TaskHandle& task : tasks)
+    EXPECT_TRUE(testing::eventually([&] { return task.finished(); }));
 }
 
 // Pausing with calls running: the calls and the jobs stop, each call gets the paused sentence.
 TEST_F(ResultsTest, PausingAnswersTheRunningCallsAndStopsTheJobs) {
   update_state(agent->store, [](State& state) { state.any_program = true; });
   const std::vector<std::string> markers = {testing::unique_sleep_seconds(), testing::unique_sleep_seconds()};
-  start_call(CloudCall{"c-1", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[0]})}}});
-  start_call(CloudCall{"c-2", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[1]})}}});
+  start_call(
+      CloudCall{"c-1", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[0]})}}});
+  start_call(
+      CloudCall{"c-2", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[1]})}}});
   for (const std::string& marker : markers) {
     ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
   }
   const std::string job_marker = testing::unique_sleep_seconds();
-  const std::string job = start_job(*agent->jobs, "sleep",
-                                    platform::ChildProcess::start(agent->executor, {"/bin/sleep", {job_marker}, {}}).value(),
-                                    agent->jobs->generation())
-                              .value();
+  const std::string job =
+      start_job(*agent->jobs, "sleep",
+                platform::ChildProcess::start(agent->executor, {"/bin/sleep", {job_marker}, {}}).value(),
+                agent->jobs->generation())
+          .value();
 
   link_harness.harness.run(apply_paused(agent, true));
 
@@ -188,7 +192,8 @@ TEST_F(ResultsTest, PausingAnswersTheRunningCallsAndStopsTheJobs) {
   for (const std::string& marker : markers) {
     EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); })) << marker;
   }
-  EXPECT_TRUE(testing::eventually([&] { return find_job(*agent->jobs, job)->status().state == JobState::Stopped; }));
+  EXPECT_TRUE(
+      testing::eventually([&] { return find_job(*agent->jobs, job)->status().state == JobState::Stopped; }));
   EXPECT_TRUE(testing::wake_fired(*agent));
 
   // While paused, new calls are refused with the same sentence; ping still answers.
@@ -199,7 +204,10 @@ TEST_F(ResultsTest, PausingAnswersTheRunningCallsAndStopsTheJobs) {
 TEST_F(ResultsTest, PausingWithoutALinkOrSecretAbortsAndPostsNothing) {
   // A call whose program runs, so that pausing finds it waiting.
   const auto blocked_call = [&](const std::string& id) {
-    update_state(agent->store, [](State& state) { state.any_program = true; state.paused = false; });
+    update_state(agent->store, [](State& state) {
+      state.any_program = true;
+      state.paused = false;
+    });
     const std::string marker = testing::unique_sleep_seconds();
     start_call(CloudCall{id, "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}}});
     ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));

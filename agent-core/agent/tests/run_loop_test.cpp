@@ -92,8 +92,9 @@ TEST_F(RunLoopTest, FailuresBackOffAndCountUntilAPollSucceeds) {
   EXPECT_GE(Clock::now() - began, 220ms);
   std::vector<std::string> failed = log.events("poll_failed");
   for (std::size_t i = 0; i < failed.size(); ++i) {
-    EXPECT_NE(failed[i].find(" WARN agent_core::agent: poll_failed error=Down. failures=" + std::to_string(i + 1)),
-              std::string::npos)
+    EXPECT_NE(
+        failed[i].find(" WARN agent_core::agent: poll_failed error=Down. failures=" + std::to_string(i + 1)),
+        std::string::npos)
         << failed[i];
   }
   ASSERT_TRUE(testing::eventually([&] {
@@ -103,7 +104,8 @@ TEST_F(RunLoopTest, FailuresBackOffAndCountUntilAPollSucceeds) {
   // A success set the count back: the next failure is the first again.
   cloud().inject_fault(Endpoint::poll, answered(502));
   ASSERT_TRUE(testing::eventually([&] { return log.events("poll_failed").size() == 5; }));
-  EXPECT_NE(log.events("poll_failed")[4].find("error=Orvanta Cloud answered 502. failures=1"), std::string::npos);
+  EXPECT_NE(log.events("poll_failed")[4].find("error=Orvanta Cloud answered 502. failures=1"),
+            std::string::npos);
   EXPECT_TRUE(confirmed());
 }
 
@@ -128,7 +130,8 @@ TEST_F(RunLoopTest, AWakeUpSendsTheWaitingPollAgainWithTheNewStatus) {
   const std::size_t polls = cloud().request_count(Endpoint::poll);
   update_state(agent->store, [](State& state) { state.dev_access = true; });
   agent->wake.fire();
-  EXPECT_TRUE(testing::eventually([&] { return cloud().links().at(0).last_status["dev_access"] == true; }, 15s));
+  EXPECT_TRUE(
+      testing::eventually([&] { return cloud().links().at(0).last_status["dev_access"] == true; }, 15s));
   EXPECT_GT(cloud().request_count(Endpoint::poll), polls);
 }
 

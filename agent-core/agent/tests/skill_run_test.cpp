@@ -24,10 +24,11 @@ using testing::skill_md;
 
 TEST(SkillRunEndToEnd, RunsTheAllowedScriptsInTheSkillsFolder) {
   testing::SkillCloud skills;
-  skills.set_offers({skills.offer("tools", {{"SKILL.md", skill_md("tools", {{"say", "echo hello"},
-                                                                            {"own", "bin/tool 'from the skill'"},
-                                                                            {"where", "pwd"}})},
-                                            {"bin/tool", testing::bytes_of_file("/bin/echo")}})});
+  skills.set_offers({skills.offer(
+      "tools",
+      {{"SKILL.md",
+        skill_md("tools", {{"say", "echo hello"}, {"own", "bin/tool 'from the skill'"}, {"where", "pwd"}})},
+       {"bin/tool", testing::bytes_of_file("/bin/echo")}})});
   ASSERT_TRUE(skills.harness().run(allow_skill(skills.agent, "tools")));
   testing::LogCapture log;
 
@@ -60,10 +61,13 @@ class SkillRunTest : public ::testing::Test {
     fs::copy_file("/bin/echo", folder + "/bin/tool");
     const SyncedFile md{"SKILL.md", std::string(64, 'a'), 3};
     update_state(agent->store, [&](State& s) {
-      s.skills = {Json{{"name", "tools"}, {"files", Json::array({Json{{"path", md.path}, {"id", md.id}, {"size", 3}}})}}};
-      s.approved_skills = {ApprovedSkill{"tools", {md},
-                                         {ApprovedScript{"run", "bin/tool hi", "", folder + "/bin/tool", true},
-                                          ApprovedScript{"nap", "sleep 5", "", "/bin/sleep", false}}}};
+      s.skills = {Json{{"name", "tools"},
+                       {"files", Json::array({Json{{"path", md.path}, {"id", md.id}, {"size", 3}}})}}};
+      s.approved_skills = {
+          ApprovedSkill{"tools",
+                        {md},
+                        {ApprovedScript{"run", "bin/tool hi", "", folder + "/bin/tool", true},
+                         ApprovedScript{"nap", "sleep 5", "", "/bin/sleep", false}}}};
     });
   }
 
@@ -80,9 +84,11 @@ class SkillRunTest : public ::testing::Test {
 
 TEST_F(SkillRunTest, RefusalsInTheirOrder) {
   const std::string waiting =
-      "The skill 'tools' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.";
-  const std::string gone_program = "The program of 'run' is no longer where it was (" + folder +
-                                   "/bin/tool). The person can allow the skill 'tools' again in Orvanta Agent.";
+      "The skill 'tools' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on "
+      "that PC.";
+  const std::string gone_program =
+      "The program of 'run' is no longer where it was (" + folder +
+      "/bin/tool). The person can allow the skill 'tools' again in Orvanta Agent.";
   struct Case {
     std::string what;
     std::function<void(State&)> change;
@@ -96,18 +102,21 @@ TEST_F(SkillRunTest, RefusalsInTheirOrder) {
        std::string(kPausedSentence)},
       {"no such skill", [](State&) {}, [] {}, Json{{"skill", "nobody"}, {"script", "run"}},
        "This agent has no skill 'nobody'."},
-      {"arguments of the wrong type read as empty", [](State&) {}, [] {}, Json{{"skill", 5}}, "This agent has no skill ''."},
+      {"arguments of the wrong type read as empty", [](State&) {}, [] {}, Json{{"skill", 5}},
+       "This agent has no skill ''."},
       {"not approved", [](State& s) { s.approved_skills.clear(); }, [] {}, run_call, waiting},
-      {"the offer changed since",
-       [](State& s) { s.skills[0]["files"][0]["id"] = std::string(64, 'b'); }, [] {}, run_call, waiting},
+      {"the offer changed since", [](State& s) { s.skills[0]["files"][0]["id"] = std::string(64, 'b'); },
+       [] {}, run_call, waiting},
       {"no such script", [](State&) {}, [] {}, Json{{"skill", "tools"}, {"script", "Run"}},
        "The skill 'tools' has no script 'Run'."},
-      {"an object as args", [](State&) {}, [] {}, Json{{"skill", "tools"}, {"script", "run"}, {"args", Json::object()}},
+      {"an object as args", [](State&) {}, [] {},
+       Json{{"skill", "tools"}, {"script", "run"}, {"args", Json::object()}},
        "'args' is a list of at most 30 arguments."},
       {"31 args", [](State&) {}, [] {},
        Json{{"skill", "tools"}, {"script", "run"}, {"args", Json(std::vector<int>(31, 1))}},
        "'args' is a list of at most 30 arguments."},
-      {"the program was deleted", [](State&) {}, [&] { fs::remove(folder + "/bin/tool"); }, run_call, gone_program},
+      {"the program was deleted", [](State&) {}, [&] { fs::remove(folder + "/bin/tool"); }, run_call,
+       gone_program},
       {"the program is now a link out of the folder", [](State&) {},
        [&] {
          fs::remove(folder + "/bin/tool");
@@ -133,7 +142,8 @@ TEST_F(SkillRunTest, RefusalsInTheirOrder) {
   EXPECT_TRUE(log.events("script_started").empty());
 
   // With everything in place the same call runs.
-  const Result<Json> ran = call(Json{{"skill", "tools"}, {"script", "run"}, {"args", Json::array({"there"})}});
+  const Result<Json> ran =
+      call(Json{{"skill", "tools"}, {"script", "run"}, {"args", Json::array({"there"})}});
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_EQ((*ran)["stdout"], "hi there\n");
 }

@@ -30,7 +30,8 @@ class SkillSyncTest : public ::testing::Test {
   std::vector<std::string> fetched_ids() {
     std::vector<std::string> ids;
     for (const tools::RequestRecord& request : skills.cloud().requests()) {
-      if (request.endpoint == Endpoint::skill_file) ids.push_back(request.target.substr(request.target.rfind('/') + 1));
+      if (request.endpoint == Endpoint::skill_file)
+        ids.push_back(request.target.substr(request.target.rfind('/') + 1));
     }
     return ids;
   }
@@ -53,7 +54,8 @@ class SkillSyncTest : public ::testing::Test {
 };
 
 TEST(SyncOrder, TheTopLevelSkillMdComesFirst) {
-  const std::vector<SyncedFile> files = {{"a.txt", "", 0}, {"b", "", 0}, {"docs/SKILL.md", "", 0}, {"SKILL.md", "", 0}};
+  const std::vector<SyncedFile> files = {
+      {"a.txt", "", 0}, {"b", "", 0}, {"docs/SKILL.md", "", 0}, {"SKILL.md", "", 0}};
   std::vector<std::string> paths;
   for (const SyncedFile& file : sync_order(files)) paths.push_back(file.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"SKILL.md", "a.txt", "b", "docs/SKILL.md"}));
@@ -66,7 +68,9 @@ TEST_F(SkillSyncTest, FetchesTheWaitingSkillsSkillMdFirstAndLeavesApprovedOnesAl
   const Json beta = skills.offer("beta", {{"SKILL.md", skill_md("beta")}});
   skills.set_offers({alpha, beta, Json{{"name", "empty"}, {"files", Json::array()}}});
   const SyncedFile beta_md{"SKILL.md", sha256_hex(skill_md("beta")), skill_md("beta").size()};
-  update_state(skills.agent->store, [&](State& s) { s.approved_skills = {ApprovedSkill{"beta", {beta_md}, {}}}; });
+  update_state(skills.agent->store, [&](State& s) {
+    s.approved_skills = {ApprovedSkill{"beta", {beta_md}, {}}};
+  });
   set_download_error("beta", "an old failure");
 
   sync();
@@ -93,7 +97,8 @@ TEST_F(SkillSyncTest, AFailureEndsThatSkillsFilesIsKeptAndClearsWhenItsFilesArri
 
   const std::string error = download_errors().at("one");
   EXPECT_TRUE(error.starts_with("'b.md' could not be downloaded: ")) << error;
-  EXPECT_FALSE(cache_entry_present(skills.cache_dir(), sha256_hex("third")));  // after the failure: not fetched
+  EXPECT_FALSE(
+      cache_entry_present(skills.cache_dir(), sha256_hex("third")));  // after the failure: not fetched
   EXPECT_TRUE(cache_entry_present(skills.cache_dir(), sha256_hex(skill_md("two"))));
   EXPECT_EQ(download_errors().count("two"), 0u);
   const auto warnings = log.events("skill_not_stored");
@@ -125,17 +130,21 @@ TEST_F(SkillSyncTest, TheFailureTextsOfOneFile) {
        [](testing::SkillCloud& c) {
          const std::string claimed = sha256_hex("promised");
          c.cloud().add_skill_file(claimed, "delivered");
-         return Json{{"name", "one"}, {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", claimed}, {"size", 8}}})}};
+         return Json{{"name", "one"},
+                     {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", claimed}, {"size", 8}}})}};
        },
-       "'SKILL.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed."},
+       "'SKILL.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was "
+       "allowed."},
       {"a folder under the id's name",
        [](testing::SkillCloud& c) {
          fs::create_directories(c.cache_entry(skill_md("one")) + "/inside");
          return c.offer("one", {{"SKILL.md", skill_md("one")}});
        },
        "'SKILL.md' could not be kept: "},
-      {"an answer 500", [](testing::SkillCloud& c) {
-         c.cloud().inject_fault(Endpoint::skill_file, testing::status_fault(500, R"({"detail":"Try later."})"));
+      {"an answer 500",
+       [](testing::SkillCloud& c) {
+         c.cloud().inject_fault(Endpoint::skill_file,
+                                testing::status_fault(500, R"({"detail":"Try later."})"));
          return c.offer("one", {{"SKILL.md", skill_md("one")}});
        },
        "'SKILL.md' could not be downloaded: Try later."},
@@ -154,12 +163,16 @@ TEST_F(SkillSyncTest, TheFailureTextsOfOneFile) {
 TEST_F(SkillSyncTest, TheCleanUpRemovesOldUnlistedEntriesAndSparesFreshOnes) {
   const std::string listed = skill_md("alpha");
   const std::string approved = skill_md("beta");
-  skills.set_offers({skills.offer("alpha", {{"SKILL.md", listed}}), skills.offer("beta", {{"SKILL.md", approved}})});
+  skills.set_offers(
+      {skills.offer("alpha", {{"SKILL.md", listed}}), skills.offer("beta", {{"SKILL.md", approved}})});
   const SyncedFile beta_md{"SKILL.md", sha256_hex(approved), approved.size()};
-  update_state(skills.agent->store, [&](State& s) { s.approved_skills = {ApprovedSkill{"beta", {beta_md}, {}}}; });
+  update_state(skills.agent->store, [&](State& s) {
+    s.approved_skills = {ApprovedSkill{"beta", {beta_md}, {}}};
+  });
 
   const auto store = [&](const std::string& bytes) {
-    EXPECT_TRUE(store_skill_file(skills.cache_dir(), SyncedFile{"x", sha256_hex(bytes), bytes.size()}, bytes));
+    EXPECT_TRUE(
+        store_skill_file(skills.cache_dir(), SyncedFile{"x", sha256_hex(bytes), bytes.size()}, bytes));
     return skills.cache_entry(bytes);
   };
   const std::string old_unlisted = store("of a skill no longer offered");

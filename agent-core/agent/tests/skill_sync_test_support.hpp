@@ -36,7 +36,8 @@ inline std::string skill_md(const std::string& name,
   if (!scripts.empty()) {
     text += "scripts:\n";
     for (const auto& [script, command] : scripts) {
-      text += "  - name: " + script + "\n    command: " + command + "\n    description: Runs " + script + ".\n";
+      text +=
+          "  - name: " + script + "\n    command: " + command + "\n    description: Runs " + script + ".\n";
     }
   }
   return text + "---\nUse it well.\n";

@@ -76,32 +76,70 @@ TEST_F(UiStatusTest, PairingStatesAndTheirFields) {
   };
   const std::uint64_t soon = unix_now() + 100;
   const std::vector<Case> cases = {
-      {"forgotten with a note", [](State&) {}, [](AgentShared& s) { s.note = "Gone."; s.connected = true; },
-       Json{{"state", "unpaired"}, {"note", "Gone."}, {"code", nullptr}, {"expires_in", nullptr},
-            {"name", nullptr}, {"message", nullptr}, {"agent", nullptr}, {"connected", false}}},
+      {"forgotten with a note", [](State&) {},
+       [](AgentShared& s) {
+         s.note = "Gone.";
+         s.connected = true;
+       },
+       Json{{"state", "unpaired"},
+            {"note", "Gone."},
+            {"code", nullptr},
+            {"expires_in", nullptr},
+            {"name", nullptr},
+            {"message", nullptr},
+            {"agent", nullptr},
+            {"connected", false}}},
       {"refused", [](State&) {}, [](AgentShared& s) { s.refusal_message = "Not that name."; },
-       Json{{"state", "refused"}, {"note", nullptr}, {"code", nullptr}, {"expires_in", nullptr},
-            {"name", nullptr}, {"message", "Not that name."}, {"agent", nullptr}, {"connected", false}}},
+       Json{{"state", "refused"},
+            {"note", nullptr},
+            {"code", nullptr},
+            {"expires_in", nullptr},
+            {"name", nullptr},
+            {"message", "Not that name."},
+            {"agent", nullptr},
+            {"connected", false}}},
       {"waiting for the code",
        [&](State& s) {
          s.link = testing::waiting_link();
          s.link->code = " abcd1234 ";
          s.link->expires_at = soon;
        },
-       [](AgentShared& s) { s.note = "old"; s.refusal_message = "old"; s.connected = true; },
-       Json{{"state", "waiting"}, {"note", nullptr}, {"code", "ABCD-1234"}, {"expires_in", 100},
-            {"name", "Desk"}, {"message", nullptr}, {"agent", nullptr}, {"connected", true}}},
+       [](AgentShared& s) {
+         s.note = "old";
+         s.refusal_message = "old";
+         s.connected = true;
+       },
+       Json{{"state", "waiting"},
+            {"note", nullptr},
+            {"code", "ABCD-1234"},
+            {"expires_in", 100},
+            {"name", "Desk"},
+            {"message", nullptr},
+            {"agent", nullptr},
+            {"connected", true}}},
       {"the code ran out",
        [](State& s) {
          s.link = testing::waiting_link();
          s.link->expires_at = 5;
        },
        [](AgentShared&) {},
-       Json{{"state", "waiting"}, {"note", nullptr}, {"code", "ABCD-1234"}, {"expires_in", 0},
-            {"name", "Desk"}, {"message", nullptr}, {"agent", nullptr}, {"connected", false}}},
-      {"paired", [](State& s) { s.link = testing::paired_link(); }, [](AgentShared& s) { s.connected = true; },
-       Json{{"state", "paired"}, {"note", nullptr}, {"code", nullptr}, {"expires_in", nullptr},
-            {"name", "Desk"}, {"message", nullptr}, {"agent", {{"name", "desk"}, {"label", "Desk"}}},
+       Json{{"state", "waiting"},
+            {"note", nullptr},
+            {"code", "ABCD-1234"},
+            {"expires_in", 0},
+            {"name", "Desk"},
+            {"message", nullptr},
+            {"agent", nullptr},
+            {"connected", false}}},
+      {"paired", [](State& s) { s.link = testing::paired_link(); },
+       [](AgentShared& s) { s.connected = true; },
+       Json{{"state", "paired"},
+            {"note", nullptr},
+            {"code", nullptr},
+            {"expires_in", nullptr},
+            {"name", "Desk"},
+            {"message", nullptr},
+            {"agent", {{"name", "desk"}, {"label", "Desk"}}},
             {"connected", true}}},
   };
   for (const Case& c : cases) {
@@ -205,8 +243,8 @@ TEST_F(UiStatusTest, SkillStandingsScriptsNotesAndChanges) {
     EXPECT_EQ(skill["download_error"], error);
     EXPECT_EQ(skill["folder"], harness.state_dir().at("skills/" + skill["name"].get<std::string>()));
   };
-  expect_skill(0, "waiting", Json::array(), nullptr, changes({{"SKILL.md", "added"}, {"z.md", "added"}}), false,
-               "'z.md' could not be downloaded: Orvanta Cloud answered 404.");
+  expect_skill(0, "waiting", Json::array(), nullptr, changes({{"SKILL.md", "added"}, {"z.md", "added"}}),
+               false, "'z.md' could not be downloaded: Orvanta Cloud answered 404.");
   expect_skill(1, "waiting", nullptr, "It has no SKILL.md.", changes({{"a.md", "added"}}), true, nullptr);
   expect_skill(2, "waiting", Json::array(), nullptr, changes({{"SKILL.md", "added"}}), true, nullptr);
   expect_skill(3, "waiting", nullptr,
@@ -214,12 +252,14 @@ TEST_F(UiStatusTest, SkillStandingsScriptsNotesAndChanges) {
                changes({{"SKILL.md", "added"}}), true, nullptr);
   expect_skill(4, "changed", scripts({{"run", "echo two"}, {"more", "echo more"}}), nullptr,
                changes({{"SKILL.md", "changed"}, {"gone.md", "removed"}}), true, nullptr);
-  expect_skill(5, "missing-program", Json::array({Json{{"name", "run"}, {"command", "prog"}, {"description", ""}}}),
+  expect_skill(5, "missing-program",
+               Json::array({Json{{"name", "run"}, {"command", "prog"}, {"description", ""}}}), nullptr,
+               Json::array(), true, nullptr);
+  expect_skill(6, "approved",
+               Json::array({Json{{"name", "run"}, {"command", "sh -c x"}, {"description", "Runs."}}}),
                nullptr, Json::array(), true, nullptr);
-  expect_skill(6, "approved", Json::array({Json{{"name", "run"}, {"command", "sh -c x"}, {"description", "Runs."}}}),
-               nullptr, Json::array(), true, nullptr);
-  expect_skill(7, "waiting", nullptr, "It has no SKILL.md.", changes({{"gone.md", "removed"}, {"z.md", "added"}}),
-               false, nullptr);
+  expect_skill(7, "waiting", nullptr, "It has no SKILL.md.",
+               changes({{"gone.md", "removed"}, {"z.md", "added"}}), false, nullptr);
 
   // A download that succeeds afterwards: the error is no longer shown.
   file("z.md", "not in the cache");
@@ -253,15 +293,17 @@ TEST_F(UiStatusTest, WaitingCountsWaitingAndChangedOffersOnly) {
     s.programs = {program("lister", "ls"), program("printer", "cat"), program("gone", "ls")};
     s.approved = {Approved{"gone", "ls", {}, "/no/such/ls"}};
     s.skills = {offer("tools", {other}), offer("missing", {md})};
-    s.approved_skills = {ApprovedSkill{"tools", {md}, {}},
-                         ApprovedSkill{"missing", {md}, {ApprovedScript{"run", "x", "", "/no/such/x", false}}}};
+    s.approved_skills = {
+        ApprovedSkill{"tools", {md}, {}},
+        ApprovedSkill{"missing", {md}, {ApprovedScript{"run", "x", "", "/no/such/x", false}}}};
   });
   const Json got = status();
   EXPECT_EQ(got["waiting"], 3);
   ASSERT_EQ(got["programs"].size(), 3u);
-  EXPECT_EQ(json::compact(got["programs"][0]),
-            R"({"name":"lister","description":"Tool lister","command_line":"ls","status":"waiting","path":")" +
-                resolve_program("ls", std::string("/usr/bin:/bin")).value() + R"("})");
+  EXPECT_EQ(
+      json::compact(got["programs"][0]),
+      R"({"name":"lister","description":"Tool lister","command_line":"ls","status":"waiting","path":")" +
+          resolve_program("ls", std::string("/usr/bin:/bin")).value() + R"("})");
   EXPECT_EQ(got["programs"][2]["status"], "missing-program");
   EXPECT_EQ(got["programs"][2]["path"], "/no/such/ls");
 }
@@ -278,8 +320,9 @@ TEST_F(UiStatusTest, FoldersWithTheirNumbersAndWhetherTheyAreThere) {
   });
   const Json folders = status()["folders"];
   ASSERT_EQ(folders.size(), 3u);
-  EXPECT_EQ(json::compact(folders[0]), R"({"id":")" + std::string(32, '1') + R"(","number":1,"name":"Kept","path":")" +
-                                           kept.string() + R"(","mode":"write","description":"Work","present":true})");
+  EXPECT_EQ(json::compact(folders[0]), R"({"id":")" + std::string(32, '1') +
+                                           R"(","number":1,"name":"Kept","path":")" + kept.string() +
+                                           R"(","mode":"write","description":"Work","present":true})");
   EXPECT_EQ(folders[1]["number"], 2);
   EXPECT_EQ(folders[1]["present"], false);
   EXPECT_EQ(folders[2]["number"], 3);

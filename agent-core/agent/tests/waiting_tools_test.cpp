@@ -19,17 +19,15 @@ const std::string kIdC(64, 'c');
 
 Json grep_offer(const std::string& command = "grep", const std::string& blank_description = "What",
                 const std::string& description = "Search") {
-  return Json{
-      {"name", "grep"},
-      {"description", description},
-      {"command", command},
-      {"args", Json::array({Json{{"value", "-n"}},
-                            Json{{"param", "pattern"}, {"description", blank_description}}})}};
+  return Json{{"name", "grep"},
+              {"description", description},
+              {"command", command},
+              {"args", Json::array({Json{{"value", "-n"}},
+                                    Json{{"param", "pattern"}, {"description", blank_description}}})}};
 }
 
 Approved grep_approval(const std::string& path = "/usr/bin/grep") {
-  return Approved{
-      "grep", "grep", {{ArgPart::Kind::Value, "-n"}, {ArgPart::Kind::Param, "pattern"}}, path};
+  return Approved{"grep", "grep", {{ArgPart::Kind::Value, "-n"}, {ArgPart::Kind::Param, "pattern"}}, path};
 }
 
 Json skill_offer(const std::string& name, const std::string& guide_id = kIdB) {
@@ -43,18 +41,17 @@ ApprovedSkill skill_approval(const std::string& name) {
 }
 
 std::string skill_key(const std::string& name, const std::string& guide_id = kIdB) {
-  return R"(["skill",")" + name + R"(",[["SKILL.md",")" + kIdA + R"("],["b/guide.md",")" +
-         guide_id + R"("]]])";
+  return R"(["skill",")" + name + R"(",[["SKILL.md",")" + kIdA + R"("],["b/guide.md",")" + guide_id +
+         R"("]]])";
 }
 
 const std::string kGrepKey = R"(["grep","grep",[{"value":"-n"},{"param":"pattern"}]])";
 
 TEST(ProgramToolKey, IsTheCompactJsonOfNameCommandAndParts) {
-  const ProgramTool grep{
-      "grep",
-      "Search",
-      "grep",
-      {{ToolArg::Kind::Literal, "-n", ""}, {ToolArg::Kind::Blank, "pattern", "What"}}};
+  const ProgramTool grep{"grep",
+                         "Search",
+                         "grep",
+                         {{ToolArg::Kind::Literal, "-n", ""}, {ToolArg::Kind::Blank, "pattern", "What"}}};
   EXPECT_EQ(program_tool_key(grep), kGrepKey);
   EXPECT_EQ(json::compact(param_entries_json(grep)), R"([{"value":"-n"},{"param":"pattern"}])");
 
@@ -132,8 +129,7 @@ TEST(WaitingToolKeys, CollectsProgramsAndSkillsTogether) {
   state.programs = {grep_offer(), Json{{"name", "ls"}, {"description", "List"}, {"command", "ls"}}};
   state.approved = {grep_approval()};
   state.skills = {skill_offer("tools"), Json{{"name", "Bad"}}};
-  EXPECT_EQ(waiting_tool_keys(state),
-            (std::set<std::string>{R"(["ls","ls",[]])", skill_key("tools")}));
+  EXPECT_EQ(waiting_tool_keys(state), (std::set<std::string>{R"(["ls","ls",[]])", skill_key("tools")}));
 }
 
 }  // namespace

@@ -21,15 +21,12 @@ using json::Json;
 const std::string kIdA(64, 'a');
 const std::string kIdB(64, 'b');
 
-Json program_offer(const std::string& name, const std::string& command = "tool",
-                   Json args = Json::array()) {
-  return Json{
-      {"name", name}, {"description", "Runs " + name}, {"command", command}, {"args", args}};
+Json program_offer(const std::string& name, const std::string& command = "tool", Json args = Json::array()) {
+  return Json{{"name", name}, {"description", "Runs " + name}, {"command", command}, {"args", args}};
 }
 
 Json skill_offer(const std::string& name, const std::string& id = kIdA) {
-  return Json{{"name", name},
-              {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", id}, {"size", 10}}})}};
+  return Json{{"name", name}, {"files", Json::array({Json{{"path", "SKILL.md"}, {"id", id}, {"size", 10}}})}};
 }
 
 Approved approval(const std::string& name, const std::string& command = "tool") {
@@ -58,8 +55,8 @@ Json nested_array(int depth) {
 State full_state() {
   State state;
   state.cloud_url = "https://cloud.example";
-  state.link = Link{"link-1",     "https://cloud.example",    "PC", std::nullopt,
-                    std::nullopt, AgentName{"agent", "Agent"}};
+  state.link =
+      Link{"link-1", "https://cloud.example", "PC", std::nullopt, std::nullopt, AgentName{"agent", "Agent"}};
   state.paused = true;
   state.programs = {program_offer("grep")};
   state.approved = {approval("grep")};
@@ -185,8 +182,8 @@ class ApproveProgram : public ::testing::Test {
 
 TEST_F(ApproveProgram, RecordsTheFirstOfferOfTheNameWithItsProgramFile) {
   State state;
-  const Json args = Json::array(
-      {Json{{"value", "-x"}}, Json{{"param", "file"}, {"description", "The file to use"}}});
+  const Json args =
+      Json::array({Json{{"value", "-x"}}, Json{{"param", "file"}, {"description", "The file to use"}}});
   state.programs = {program_offer("other"), program_offer("grep", "mytool", args),
                     program_offer("grep", "elsewhere")};
   state.approved = {approval("grep", "old"), approval("keep"), approval("grep", "older")};
@@ -246,8 +243,7 @@ TEST_F(ApproveProgram, FindsAnAbsoluteCommandWithoutASearchPath) {
 
 TEST(ApproveSkill, MovesTheSkillToTheEndOfBothListsOnce) {
   State state;
-  state.approved_skills = {approved_skill("tools"), approved_skill("other"),
-                           approved_skill("tools")};
+  state.approved_skills = {approved_skill("tools"), approved_skill("other"), approved_skill("tools")};
   state.placed_skills = {PlacedSkill{"tools", {}}, PlacedSkill{"other", {}}};
   approve_skill(state, approved_skill("tools", kIdB));
   approve_skill(state, approved_skill("tools", kIdB));
@@ -271,15 +267,12 @@ TEST(RecordPlacedSkill, PlacesTheSkillAndDropsItsApproval) {
 }
 
 TEST(ApprovalMatches, ComparesNameCommandAndArgumentParts) {
-  const ProgramTool offered{
-      "grep",
-      "Search",
-      "grep",
-      {{ToolArg::Kind::Literal, "-n", ""}, {ToolArg::Kind::Blank, "pattern", "What"}}};
-  const Approved approved{"grep",
-                          "grep",
-                          {{ArgPart::Kind::Value, "-n"}, {ArgPart::Kind::Param, "pattern"}},
-                          "/usr/bin/grep"};
+  const ProgramTool offered{"grep",
+                            "Search",
+                            "grep",
+                            {{ToolArg::Kind::Literal, "-n", ""}, {ToolArg::Kind::Blank, "pattern", "What"}}};
+  const Approved approved{
+      "grep", "grep", {{ArgPart::Kind::Value, "-n"}, {ArgPart::Kind::Param, "pattern"}}, "/usr/bin/grep"};
   ASSERT_TRUE(approval_matches(approved, offered));
 
   struct Case {
@@ -327,10 +320,7 @@ TEST(SameSkillFiles, ComparesNamesAndPathIdPairsInAnyOrder) {
       {"other name", "Tools", {{"SKILL.md", kIdA, 10}, {"a/x.md", kIdB, 20}}, false},
       {"changed id", "tools", {{"SKILL.md", kIdA, 10}, {"a/x.md", kIdA, 20}}, false},
       {"file removed", "tools", {{"SKILL.md", kIdA, 10}}, false},
-      {"file added",
-       "tools",
-       {{"SKILL.md", kIdA, 10}, {"a/x.md", kIdB, 20}, {"b", kIdB, 1}},
-       false},
+      {"file added", "tools", {{"SKILL.md", kIdA, 10}, {"a/x.md", kIdB, 20}, {"b", kIdB, 1}}, false},
       {"path case", "tools", {{"skill.md", kIdA, 10}, {"a/x.md", kIdB, 20}}, false},
   };
   for (const auto& c : cases) {
@@ -353,8 +343,7 @@ TEST(UnixNow, IsTheSystemClockInWholeSeconds) {
 TEST(ListRemovals, RemoveEveryExactMatchAndKeepTheRestInOrder) {
   State state;
   state.folders = {Folder{"a", "A", "/a", Mode::Read, ""}, Folder{"b", "B", "/b", Mode::Read, ""},
-                   Folder{"a", "A2", "/a2", Mode::Read, ""},
-                   Folder{"A", "A3", "/a3", Mode::Read, ""}};
+                   Folder{"a", "A2", "/a2", Mode::Read, ""}, Folder{"A", "A3", "/a3", Mode::Read, ""}};
   remove_folder_entry(state, "a");
   EXPECT_EQ(names_of(state.folders), (std::vector<std::string>{"B", "A3"}));
 

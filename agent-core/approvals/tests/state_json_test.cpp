@@ -42,12 +42,12 @@ State full_state() {
                              {{ArgPart::Kind::Value, "--fix"}, {ArgPart::Kind::Param, "file"}},
                              "/usr/bin/eslint"}};
   state.skills = {Json::parse(R"({"name": "report", "files": [], "a": 0})")};
-  state.approved_skills = {ApprovedSkill{
-      "report",
-      {SyncedFile{"SKILL.md", std::string(64, 'a'), 0},
-       SyncedFile{"run.py", std::string(64, 'b'), 18446744073709551615u}},
-      {ApprovedScript{"build", "python3 run.py", "", "/usr/bin/python3", false},
-       ApprovedScript{"tool", "./tool", "Runs the tool", "/skills/report/tool", true}}}};
+  state.approved_skills = {
+      ApprovedSkill{"report",
+                    {SyncedFile{"SKILL.md", std::string(64, 'a'), 0},
+                     SyncedFile{"run.py", std::string(64, 'b'), 18446744073709551615u}},
+                    {ApprovedScript{"build", "python3 run.py", "", "/usr/bin/python3", false},
+                     ApprovedScript{"tool", "./tool", "Runs the tool", "/skills/report/tool", true}}}};
   state.placed_skills = {PlacedSkill{"notes", {SyncedFile{"a/b.txt", std::string(64, 'c'), 7}}}};
   state.folders = {Folder{std::string(32, '1'), "Documents", "/home/me/Documents", Mode::Read, ""},
                    Folder{std::string(32, '2'), "Work \"é\"\t", "/srv/work", Mode::Write, "Both"}};
@@ -84,8 +84,8 @@ TEST(StateJsonTest, WritesEveryRecordInItsKeyOrder) {
   State state;
   state.link = Link{"l", "https://c", "PC", "123-456", 1700000000, std::nullopt};
   state.approved = {Approved{"p", "cmd", {{ArgPart::Kind::Param, "x"}}, "/bin/cmd"}};
-  state.approved_skills = {ApprovedSkill{
-      "s", {SyncedFile{"f", "h", 3}}, {ApprovedScript{"n", "c", "d", "/bin/c", true}}}};
+  state.approved_skills = {
+      ApprovedSkill{"s", {SyncedFile{"f", "h", 3}}, {ApprovedScript{"n", "c", "d", "/bin/c", true}}}};
   state.folders = {Folder{"i", "n", "/p", Mode::Write, ""}};
   EXPECT_EQ(write_ok(state),
             "{\n"
@@ -155,8 +155,7 @@ TEST(StateJsonTest, EscapesOnlyWhatJsonRequires) {
   State state;
   state.cloud_url = "a\"b\\c\x01\x1f\b\f\n\r\t/é→";
   const std::string text = write_ok(state);
-  EXPECT_NE(text.find(R"("cloud_url": "a\"b\\c\u0001\u001f\b\f\n\r\t/é→",)"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find(R"("cloud_url": "a\"b\\c\u0001\u001f\b\f\n\r\t/é→",)"), std::string::npos) << text;
 }
 
 TEST(StateJsonTest, TextIsTheStandardPrettyLayout) {
@@ -227,10 +226,8 @@ TEST(StateJsonTest, MissingOptionalKeysAreWrittenBackPresent) {
   const std::string text = write_ok(state);
   EXPECT_NE(text.find("    \"code\": null,\n    \"expires_at\": null,\n    \"agent\": null\n"),
             std::string::npos);
-  EXPECT_NE(text.find("          \"description\": \"\",\n          \"program\": \"/p\""),
-            std::string::npos);
-  EXPECT_NE(text.find("      \"mode\": \"read\",\n      \"description\": \"\"\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("          \"description\": \"\",\n          \"program\": \"/p\""), std::string::npos);
+  EXPECT_NE(text.find("      \"mode\": \"read\",\n      \"description\": \"\"\n"), std::string::npos);
 }
 
 struct Accepted {
@@ -318,15 +315,12 @@ struct Refused {
 
 TEST(StateJsonTest, RefusedDocuments) {
   const std::string folder = R"("id":"i","name":"n","path":"/p")";
-  const auto folders = [&](const std::string& members) {
-    return R"({"folders": [{)" + members + "}]}";
-  };
+  const auto folders = [&](const std::string& members) { return R"({"folders": [{)" + members + "}]}"; };
   const auto args = [](const std::string& part) {
     return R"({"approved": [{"name":"p","command":"c","path":"/p","args":[)" + part + "]}]})";
   };
   const auto size = [](const std::string& value) {
-    return R"({"placed_skills": [{"name":"p","files":[{"path":"f","id":"h","size":)" + value +
-           "}]}]}";
+    return R"({"placed_skills": [{"name":"p","files":[{"path":"f","id":"h","size":)" + value + "}]}]}";
   };
   const auto expires = [](const std::string& value) {
     return R"({"link": {"id":"l","cloud_url":"c","name":"n","expires_at":)" + value + "}}";
@@ -366,17 +360,14 @@ TEST(StateJsonTest, RefusedDocuments) {
       {"a folder without a mode", folders(folder), "\"mode\""},
       {"a folder description of null", folders(folder + R"(,"mode":"read","description":null)"),
        "\"description\""},
-      {"a folder name of null", folders(R"("id":"i","name":null,"path":"/p","mode":"read")"),
-       "\"name\""},
+      {"a folder name of null", folders(R"("id":"i","name":null,"path":"/p","mode":"read")"), "\"name\""},
       {"a mode in capitals", folders(folder + R"(,"mode":"READ")"), "\"mode\""},
       {"a mode in another case", folders(folder + R"(,"mode":"Write")"), "\"mode\""},
       {"a mode as an object", folders(folder + R"(,"mode":{"read":null})"), "\"mode\""},
       {"a mode of null", folders(folder + R"(,"mode":null)"), "\"mode\""},
       {"an argument part as a bare string", args(R"("--fix")"), "argument part"},
-      {"an argument part with value and param", args(R"({"value":"a","param":"b"})"),
-       "argument part"},
-      {"an argument part with another member", args(R"({"param":"b","description":"d"})"),
-       "argument part"},
+      {"an argument part with value and param", args(R"({"value":"a","param":"b"})"), "argument part"},
+      {"an argument part with another member", args(R"({"param":"b","description":"d"})"), "argument part"},
       {"an argument part with only another member", args(R"({"name":"b"})"), "argument part"},
       {"an argument part without members", args("{}"), "argument part"},
       {"an argument part holding a number", args(R"({"value":1})"), "\"value\""},
@@ -416,8 +407,7 @@ TEST(StateJsonTest, PathWithoutUnicodeFormIsNotWritten) {
   const std::string bad = "/home/me/\xFF\xFEname";
   const std::vector<std::pair<const char*, std::function<void(State&)>>> cases = {
       {"an approved program's path", [&](State& s) { s.approved.at(0).path = bad; }},
-      {"a script's program",
-       [&](State& s) { s.approved_skills.at(0).scripts.at(1).program = bad; }},
+      {"a script's program", [&](State& s) { s.approved_skills.at(0).scripts.at(1).program = bad; }},
       {"a folder's path", [&](State& s) { s.folders.at(1).path = bad; }},
   };
   for (const auto& [what, spoil] : cases) {

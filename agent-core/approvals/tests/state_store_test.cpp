@@ -119,8 +119,7 @@ TEST_F(StateStoreTest, EachChangeIsComparedWithTheStateTheLastOneLeft) {
       {"a folder added", [](State& s) { s.folders.push_back(folder("f")); }, true},
       {"the folder renamed", [](State& s) { s.folders[0].name = "Other"; }, true},
       {"the folder renamed back", [](State& s) { s.folders[0].name = "Shared"; }, true},
-      {"a waiting link", [](State& s) { s.link = Link{"l", "c", "n", "code", 9, std::nullopt}; },
-       true},
+      {"a waiting link", [](State& s) { s.link = Link{"l", "c", "n", "code", 9, std::nullopt}; }, true},
       {"the link confirmed",
        [](State& s) {
          s.link->code.reset();
@@ -136,8 +135,7 @@ TEST_F(StateStoreTest, EachChangeIsComparedWithTheStateTheLastOneLeft) {
     SCOPED_TRACE(step.what);
     dir_.write("state.json", kMarker);
     update_state(store, step.change);
-    EXPECT_EQ(read_file(state_file()),
-              step.writes ? text_of(snapshot_state(store)) : std::string(kMarker));
+    EXPECT_EQ(read_file(state_file()), step.writes ? text_of(snapshot_state(store)) : std::string(kMarker));
   }
 }
 
@@ -147,8 +145,7 @@ TEST_F(StateStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   StateStore store = load_state(dir_.str());
   EXPECT_TRUE(same_state(snapshot_state(store), State{}));
   ASSERT_EQ(log_.events("state_unreadable").size(), 1u);
-  EXPECT_NE(log_.events("state_unreadable")[0].find(" WARN agent_core::approvals: "),
-            std::string::npos);
+  EXPECT_NE(log_.events("state_unreadable")[0].find(" WARN agent_core::approvals: "), std::string::npos);
   EXPECT_EQ(read_file(state_file()), "{");
 
   update_state(store, [](State& s) { s.paused = false; });  // alters nothing
@@ -273,8 +270,7 @@ TEST_F(StateStoreTest, TwoThreadsChangingAtOnceBothLand) {
   constexpr int kEach = 40;
   const auto add = [&store](const std::string& prefix) {
     for (int i = 0; i < kEach; ++i) {
-      update_state(store,
-                   [&](State& s) { s.folders.push_back(folder(prefix + std::to_string(i))); });
+      update_state(store, [&](State& s) { s.folders.push_back(folder(prefix + std::to_string(i))); });
     }
   };
   std::thread first(add, "a");
@@ -311,19 +307,17 @@ TEST(SameStateTest, EveryFieldCounts) {
   base.programs = {Json::parse(R"({"a": 1, "b": [1, 2]})")};
   base.approved = {Approved{"p", "c", {{ArgPart::Kind::Value, "v"}}, "/usr/bin/p"}};
   base.skills = {Json(1)};
-  base.approved_skills = {ApprovedSkill{
-      "s", {SyncedFile{"f", "h", 1}}, {ApprovedScript{"n", "c", "d", "/bin/c", false}}}};
+  base.approved_skills = {
+      ApprovedSkill{"s", {SyncedFile{"f", "h", 1}}, {ApprovedScript{"n", "c", "d", "/bin/c", false}}}};
   base.placed_skills = {PlacedSkill{"s", {SyncedFile{"f", "h", 1}}}};
   base.folders = {folder("x", "/srv/a"), folder("y", "/srv/b")};
 
   const std::vector<std::pair<const char*, std::function<void(State&)>>> same = {
       {"nothing changed", [](State&) {}},
-      {"offer members reordered",
-       [](State& s) { s.programs[0] = Json::parse(R"({"b": [1, 2], "a": 1})"); }},
+      {"offer members reordered", [](State& s) { s.programs[0] = Json::parse(R"({"b": [1, 2], "a": 1})"); }},
       {"a folder path with doubled and trailing separators",
        [](State& s) { s.folders[0].path = "/srv//a/"; }},
-      {"a program path with a dot component",
-       [](State& s) { s.approved[0].path = "/usr/./bin/p"; }},
+      {"a program path with a dot component", [](State& s) { s.approved[0].path = "/usr/./bin/p"; }},
   };
   const std::vector<std::pair<const char*, std::function<void(State&)>>> differ = {
       {"cloud_url set", [](State& s) { s.cloud_url = "u"; }},
@@ -334,14 +328,12 @@ TEST(SameStateTest, EveryFieldCounts) {
       {"paused", [](State& s) { s.paused = true; }},
       {"an offer value", [](State& s) { s.programs[0]["a"] = 2; }},
       {"an offer array reordered", [](State& s) { s.programs[0]["b"] = Json::parse("[2, 1]"); }},
-      {"an argument part's kind",
-       [](State& s) { s.approved[0].args[0].kind = ArgPart::Kind::Param; }},
+      {"an argument part's kind", [](State& s) { s.approved[0].args[0].kind = ArgPart::Kind::Param; }},
       {"a program path", [](State& s) { s.approved[0].path = "/usr/bin/q"; }},
       {"a path in another case", [](State& s) { s.approved[0].path = "/usr/bin/P"; }},
       {"a skill offer", [](State& s) { s.skills.push_back(Json(2)); }},
       {"a file size", [](State& s) { s.approved_skills[0].files[0].size = 2; }},
-      {"a script's folder flag",
-       [](State& s) { s.approved_skills[0].scripts[0].in_folder = true; }},
+      {"a script's folder flag", [](State& s) { s.approved_skills[0].scripts[0].in_folder = true; }},
       {"a placed file id", [](State& s) { s.placed_skills[0].files[0].id = "i"; }},
       {"folders reordered", [](State& s) { std::swap(s.folders[0], s.folders[1]); }},
       {"a folder mode", [](State& s) { s.folders[0].mode = Mode::Write; }},

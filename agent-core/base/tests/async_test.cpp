@@ -30,8 +30,8 @@ std::optional<T> run(Runtime& runtime, Task<T> task) {
   auto body = [](Task<T> inner, std::shared_ptr<std::optional<T>> out) -> Task<void> {
     out->emplace(co_await std::move(inner));
   };
-  auto ended = asio::co_spawn(asio::make_strand(runtime.executor()), body(std::move(task), value),
-                              asio::use_future);
+  auto ended =
+      asio::co_spawn(asio::make_strand(runtime.executor()), body(std::move(task), value), asio::use_future);
   if (ended.wait_for(kPatience) != std::future_status::ready) {
     ADD_FAILURE() << "the task did not end";
     return std::nullopt;
@@ -132,8 +132,8 @@ TEST_P(AbortWhileWaiting, EndsTheTaskAndRunsItsDestructors) {
   auto destroyed = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> waiting{false};
   std::atomic<bool> went_on{false};
-  auto body = [](Task<void> inner, std::shared_ptr<std::atomic<bool>> flag,
-                 std::atomic<bool>& started, std::atomic<bool>& after) -> Task<void> {
+  auto body = [](Task<void> inner, std::shared_ptr<std::atomic<bool>> flag, std::atomic<bool>& started,
+                 std::atomic<bool>& after) -> Task<void> {
     DestroyProbe probe{std::move(flag)};
     started.store(true);
     co_await std::move(inner);
@@ -153,53 +153,51 @@ TEST_P(AbortWhileWaiting, EndsTheTaskAndRunsItsDestructors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, AbortWhileWaiting,
-    ::testing::Values(
-        AbortCase{"Timer", [](Runtime&, std::shared_ptr<void>&) { return sleep_for(1h); }},
-        AbortCase{"WakeUp",
-                  [](Runtime& runtime, std::shared_ptr<void>& keep) {
-                    auto wake = std::make_shared<WakeUp>(runtime.executor());
-                    keep = wake;
-                    return wake->wait();
-                  }},
-        AbortCase{"Lock",
-                  [](Runtime& runtime, std::shared_ptr<void>& keep) -> Task<void> {
-                    auto lock = std::make_shared<AsyncLock>(runtime.executor());
-                    keep = lock;
-                    // Taken here and never given back while the test waits.
-                    auto held = std::make_shared<AsyncLock::Guard>(
-                        *run(runtime, lock->lock()));
-                    return [](std::shared_ptr<AsyncLock> inner, std::shared_ptr<AsyncLock::Guard> guard)
-                               -> Task<void> {
-                      (void)guard;
-                      co_await inner->lock();
-                    }(lock, held);
-                  }},
-        AbortCase{"Race",
-                  [](Runtime& runtime, std::shared_ptr<void>& keep) -> Task<void> {
-                    auto wake = std::make_shared<WakeUp>(runtime.executor());
-                    keep = wake;
-                    return [](std::shared_ptr<WakeUp> inner) -> Task<void> {
-                      co_await (sleep_for(1h) || inner->wait());
-                    }(wake);
-                  }},
-        AbortCase{"BlockingJob",
-                  [](Runtime& runtime, std::shared_ptr<void>& keep) -> Task<void> {
-                    // Lets the job end once the test is over.
-                    struct Release {
-                      std::promise<void> promise;
-                      ~Release() { promise.set_value(); }
-                    };
-                    auto release = std::make_shared<Release>();
-                    keep = release;
-                    auto released = release->promise.get_future().share();
-                    return [](Executor blocking, std::shared_future<void> until) -> Task<void> {
-                      auto job = [until] {
-                        until.wait();
-                        return 1;
-                      };
-                      (void)co_await run_blocking(blocking, std::move(job));
-                    }(runtime.blocking_executor(), released);
-                  }}),
+    ::testing::Values(AbortCase{"Timer", [](Runtime&, std::shared_ptr<void>&) { return sleep_for(1h); }},
+                      AbortCase{"WakeUp",
+                                [](Runtime& runtime, std::shared_ptr<void>& keep) {
+                                  auto wake = std::make_shared<WakeUp>(runtime.executor());
+                                  keep = wake;
+                                  return wake->wait();
+                                }},
+                      AbortCase{"Lock",
+                                [](Runtime& runtime, std::shared_ptr<void>& keep) -> Task<void> {
+                                  auto lock = std::make_shared<AsyncLock>(runtime.executor());
+                                  keep = lock;
+                                  // Taken here and never given back while the test waits.
+                                  auto held = std::make_shared<AsyncLock::Guard>(*run(runtime, lock->lock()));
+                                  return [](std::shared_ptr<AsyncLock> inner,
+                                            std::shared_ptr<AsyncLock::Guard> guard) -> Task<void> {
+                                    (void)guard;
+                                    co_await inner->lock();
+                                  }(lock, held);
+                                }},
+                      AbortCase{"Race",
+                                [](Runtime& runtime, std::shared_ptr<void>& keep) -> Task<void> {
+                                  auto wake = std::make_shared<WakeUp>(runtime.executor());
+                                  keep = wake;
+                                  return [](std::shared_ptr<WakeUp> inner) -> Task<void> {
+                                    co_await (sleep_for(1h) || inner->wait());
+                                  }(wake);
+                                }},
+                      AbortCase{"BlockingJob",
+                                [](Runtime& runtime, std::shared_ptr<void>& keep) -> Task<void> {
+                                  // Lets the job end once the test is over.
+                                  struct Release {
+                                    std::promise<void> promise;
+                                    ~Release() { promise.set_value(); }
+                                  };
+                                  auto release = std::make_shared<Release>();
+                                  keep = release;
+                                  auto released = release->promise.get_future().share();
+                                  return [](Executor blocking, std::shared_future<void> until) -> Task<void> {
+                                    auto job = [until] {
+                                      until.wait();
+                                      return 1;
+                                    };
+                                    (void)co_await run_blocking(blocking, std::move(job));
+                                  }(runtime.blocking_executor(), released);
+                                }}),
     abort_case_name);
 
 TEST(Spawn, ATaskAbortedBeforeItRunsNeverStartsItsBody) {
@@ -230,8 +228,7 @@ TEST(Spawn, AnExceptionEndsTheTaskWithAWarning) {
   ASSERT_TRUE(eventually([&] { return handle.finished(); }));
   const auto events = log.events("task_failed");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_NE(events[0].find(" WARN agent_core::agent: task_failed error="), std::string::npos)
-      << events[0];
+  EXPECT_NE(events[0].find(" WARN agent_core::agent: task_failed error="), std::string::npos) << events[0];
   EXPECT_NE(events[0].find("the disk is gone"), std::string::npos) << events[0];
 }
 
@@ -303,9 +300,7 @@ TEST(AsyncLock, AnAbortedHolderGivesTheLockBack) {
 TEST(RunBlocking, GivesTheJobsValueFromTheBlockingPool) {
   Runtime runtime(2, 2);
   const auto caller = std::this_thread::get_id();
-  auto job = [caller] {
-    return std::string(std::this_thread::get_id() == caller ? "caller" : "pool");
-  };
+  auto job = [caller] { return std::string(std::this_thread::get_id() == caller ? "caller" : "pool"); };
   const auto outcome = run(runtime, run_blocking(runtime.blocking_executor(), job));
   ASSERT_TRUE(outcome.has_value());
   ASSERT_TRUE(outcome->ok());

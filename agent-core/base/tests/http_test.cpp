@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -230,9 +230,8 @@ TEST_F(HttpClient, DoesNotFollowARedirect) {
 }
 
 TEST_F(HttpClient, SendsOnlyTheCallersHeaders) {
-  TestServer server([](httplib::Server& routes, TestServer&) {
-    routes.Get("/headers", echo).Post("/headers", echo);
-  });
+  TestServer server(
+      [](httplib::Server& routes, TestServer&) { routes.Get("/headers", echo).Post("/headers", echo); });
   Request get = request_to("GET", server.url("/headers"));
   get.headers = {{"Authorization", "Bearer secret"}};
   get.sensitive = true;
@@ -360,8 +359,8 @@ int closed_port() {
 
 TEST_F(HttpClient, WhatCannotBeReachedGivesUnreachable) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
-  for (const std::string& url : {refused, std::string("not an address"),
-                                 std::string("ftp://127.0.0.1/file"), std::string("127.0.0.1/x")}) {
+  for (const std::string& url : {refused, std::string("not an address"), std::string("ftp://127.0.0.1/file"),
+                                 std::string("127.0.0.1/x")}) {
     const auto outcome = send(request_to("GET", url));
     ASSERT_FALSE(outcome.ok()) << url;
     EXPECT_EQ(outcome.error().kind, Error::Kind::Unreachable) << url;
@@ -441,7 +440,8 @@ TEST_F(HttpClient, AbortingTheWaitDropsTheConnection) {
     (void)co_await client.send(std::move(request));
     after.store(true);
   };
-  const async::TaskHandle handle = async::spawn(runtime_.executor(), body(client_, server.url("/drip"), request_ended));
+  const async::TaskHandle handle =
+      async::spawn(runtime_.executor(), body(client_, server.url("/drip"), request_ended));
   ASSERT_TRUE(eventually([&] { return answering.load(); }));
   handle.abort();
   ASSERT_TRUE(eventually([&] { return handle.finished(); }));
@@ -478,7 +478,8 @@ TEST_F(HttpClient, CompletesManyRequestsAtOnce) {
   constexpr int kRequests = 200;
   std::atomic<int> answered{0};
   std::atomic<int> ended{0};
-  auto body = [](Client& client, std::string url, std::atomic<int>& ok, std::atomic<int>& done) -> Task<void> {
+  auto body = [](Client& client, std::string url, std::atomic<int>& ok,
+                 std::atomic<int>& done) -> Task<void> {
     const auto outcome = co_await client.send(request_to("GET", std::move(url)));
     if (outcome.ok() && outcome->status == 200) ++ok;
     ++done;
@@ -522,8 +523,9 @@ TEST(ProxyChoice, FollowsTheSchemeAndSkipsLoopback) {
 
 TEST(ProxyEnvironment, ReadsLowerCaseFirstThenUpperCase) {
   const std::map<std::string, std::string> variables = {
-      {"http_proxy", "lower-http"}, {"HTTP_PROXY", "upper-http"}, {"HTTPS_PROXY", "upper-https"},
-      {"all_proxy", ""},            {"ALL_PROXY", "upper-all"},   {"NO_PROXY", "upper-no"},
+      {"http_proxy", "lower-http"},   {"HTTP_PROXY", "upper-http"},
+      {"HTTPS_PROXY", "upper-https"}, {"all_proxy", ""},
+      {"ALL_PROXY", "upper-all"},     {"NO_PROXY", "upper-no"},
   };
   const auto environment = read_proxy_environment([&](const char* name) -> const char* {
     const auto found = variables.find(name);

@@ -12,9 +12,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string nested_arrays(std::size_t levels) {
-  return std::string(levels, '[') + std::string(levels, ']');
-}
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 struct Document {
   std::string name;
@@ -36,18 +34,17 @@ TEST_P(Accepted, ParsesAndSkips) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, Accepted,
-    ::testing::Values(
-        Document{"empty_object", "{}"}, Document{"empty_array", "[]"},
-        Document{"scalar_at_top", "42"}, Document{"string_at_top", "\"x\""},
-        Document{"white_space_around", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n\n"},
-        Document{"all_literals", "[true,false,null]"},
-        Document{"escapes", R"(["\" \\ \/ \b \f \n \r \t \u0000 \u00e9 \uD83D\uDE00"])"},
-        Document{"utf8", "[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\"]"},
-        Document{"numbers", "[0, -0, 1.5, -2e10, 3E+2, 4e-2, 0.0001, 18446744073709551615]"},
-        Document{"tiny_number_reads_as_zero", "1e-400"},
-        Document{"huge_integer_reads_as_double", "123456789012345678901234567890"},
-        Document{"at_depth_limit", nested_arrays(kMaxDepth)},
-        Document{"repeated_key_in_different_objects", R"([{"a":1},{"a":2}])"}),
+    ::testing::Values(Document{"empty_object", "{}"}, Document{"empty_array", "[]"},
+                      Document{"scalar_at_top", "42"}, Document{"string_at_top", "\"x\""},
+                      Document{"white_space_around", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n\n"},
+                      Document{"all_literals", "[true,false,null]"},
+                      Document{"escapes", R"(["\" \\ \/ \b \f \n \r \t \u0000 \u00e9 \uD83D\uDE00"])"},
+                      Document{"utf8", "[\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\"]"},
+                      Document{"numbers", "[0, -0, 1.5, -2e10, 3E+2, 4e-2, 0.0001, 18446744073709551615]"},
+                      Document{"tiny_number_reads_as_zero", "1e-400"},
+                      Document{"huge_integer_reads_as_double", "123456789012345678901234567890"},
+                      Document{"at_depth_limit", nested_arrays(kMaxDepth)},
+                      Document{"repeated_key_in_different_objects", R"([{"a":1},{"a":2}])"}),
     [](const auto& test) { return test.param.name; });
 
 struct Refused {
@@ -106,14 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"form_feed_white_space", "[\f1]", "unexpected byte 0x0C"},
         Refused{"no_break_space", "[\xC2\xA0 1]", "unexpected byte 0xC2"},
         Refused{"leading_zero", "[01]", "may not start with the digit 0"},
-        Refused{"plus_sign", "[+1]", "unexpected '+'"},
-        Refused{"bare_minus", "[-]", "digit after '-'"},
+        Refused{"plus_sign", "[+1]", "unexpected '+'"}, Refused{"bare_minus", "[-]", "digit after '-'"},
         Refused{"bare_point", "[1.]", "digit after the decimal point"},
         Refused{"leading_point", "[.5]", "unexpected '.'"},
         Refused{"empty_exponent", "[1e]", "digit in its exponent"},
         Refused{"hex_number", "[0x10]", "unexpected 'x' in a number"},
-        Refused{"nan", "[NaN]", "unexpected 'N'"},
-        Refused{"infinity", "[-Infinity]", "digit after '-'"},
+        Refused{"nan", "[NaN]", "unexpected 'N'"}, Refused{"infinity", "[-Infinity]", "digit after '-'"},
         Refused{"overflowing_double", "[1e400]", "the number 1e400 is too large"},
         Refused{"overflowing_negative_double", "[-1.8e308]", "too large"},
         Refused{"misspelt_literal", "[tru]", "expected true"},
@@ -139,8 +134,9 @@ TEST(Parse, DepthCountsTheOutermostValueAsLevelOne) {
 }
 
 TEST(Parse, NumbersKeepTheirKind) {
-  const auto value = parse("[18446744073709551615, 18446744073709551616, -9223372036854775808, "
-                           "-9223372036854775809, 1, -1, 1.0, 1e2, -0]");
+  const auto value = parse(
+      "[18446744073709551615, 18446744073709551616, -9223372036854775808, "
+      "-9223372036854775809, 1, -1, 1.0, 1e2, -0]");
   ASSERT_TRUE(value.ok()) << value.error();
   const Json& v = *value;
   EXPECT_TRUE(v[0].is_number_unsigned());
@@ -210,7 +206,7 @@ TEST(Reader, ReadsARecordKeyByKeySkippingUnknownKeys) {
 
 TEST(Reader, PeekKindNamesEachKind) {
   const std::pair<const char*, Reader::Kind> cases[] = {
-      {" {}", Reader::Kind::Object}, {"[]", Reader::Kind::Array}, {"\"\"", Reader::Kind::String},
+      {" {}", Reader::Kind::Object}, {"[]", Reader::Kind::Array},   {"\"\"", Reader::Kind::String},
       {"-1", Reader::Kind::Number},  {"false", Reader::Kind::Bool}, {"null", Reader::Kind::Null},
   };
   for (const auto& [text, kind] : cases) {
@@ -232,8 +228,10 @@ TEST(Reader, AnotherKindIsRefusedWithoutConsumingIt) {
 
 TEST(Reader, ReadU64TakesOnlyPlainDigitsWithin64Bits) {
   const std::pair<const char*, const char*> refused[] = {
-      {"12.0", "not an unsigned integer"}, {"1e3", "not an unsigned integer"},
-      {"-1", "not an unsigned integer"},   {"-0", "not an unsigned integer"},
+      {"12.0", "not an unsigned integer"},
+      {"1e3", "not an unsigned integer"},
+      {"-1", "not an unsigned integer"},
+      {"-0", "not an unsigned integer"},
       {"18446744073709551616", "does not fit in 64 bits"},
       {"\"12\"", "expected an unsigned integer, found a string"},
   };
@@ -283,8 +281,8 @@ TEST(Reader, TrailingCommaInARecordIsAnError) {
 }
 
 TEST(Reader, SkipValueHasNoDepthLimit) {
-  const std::string deep = "{\"a\":" + std::string(100000, '[') + "{\"k\":\"v\"}" +
-                           std::string(100000, ']') + ",\"b\":2}";
+  const std::string deep =
+      "{\"a\":" + std::string(100000, '[') + "{\"k\":\"v\"}" + std::string(100000, ']') + ",\"b\":2}";
   Reader reader(deep);
   ASSERT_TRUE(reader.begin_object().ok());
   ASSERT_EQ(**reader.next_key(), "a");
@@ -341,16 +339,23 @@ INSTANTIATE_TEST_SUITE_P(
                "{\n  \"args\": [\n    {\n      \"value\": \"-v\"\n    },\n    {\n"
                "      \"param\": \"x\"\n    }\n  ]\n}"},
         Layout{"member_order_kept", Json::parse(R"({"z":1,"a":2})"), "{\n  \"z\": 1,\n  \"a\": 2\n}"},
-        Layout{"unicode_as_utf8", Json("caf\xC3\xA9 \xF0\x9F\x98\x80 /"), "\"caf\xC3\xA9 \xF0\x9F\x98\x80 /\""},
+        Layout{"unicode_as_utf8", Json("caf\xC3\xA9 \xF0\x9F\x98\x80 /"),
+               "\"caf\xC3\xA9 \xF0\x9F\x98\x80 /\""},
         Layout{"escapes", Json(std::string("\" \\ \b \f \n \r \t \x01 \x1f \x7f")),
                "\"\\\" \\\\ \\b \\f \\n \\r \\t \\u0001 \\u001f \x7f\""},
         Layout{"large_unsigned", Json(UINT64_MAX), "18446744073709551615"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(Pretty, InvalidUtf8IsReplacedRatherThanThrown) {
-  const Json value = std::string("a\xFF" "b");
-  EXPECT_EQ(pretty(value), "\"a\xEF\xBF\xBD" "b\"");
-  EXPECT_EQ(compact(value), "\"a\xEF\xBF\xBD" "b\"");
+  const Json value = std::string(
+      "a\xFF"
+      "b");
+  EXPECT_EQ(pretty(value),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
+  EXPECT_EQ(compact(value),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
 }
 
 TEST(Compact, IsOneLine) {
@@ -379,26 +384,25 @@ TEST_P(Equality, ComparesAsJsonValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Equality,
-    ::testing::Values(
-        Comparison{"member_order_ignored", R"({"a":1,"b":2})", R"({"b":2,"a":1})", true},
-        Comparison{"nested_member_order_ignored", R"([{"x":{"p":1,"q":[1,2]},"y":null}])",
-                   R"([{"y":null,"x":{"q":[1,2],"p":1}}])", true},
-        Comparison{"array_order_counts", "[1,2]", "[2,1]", false},
-        Comparison{"array_length_counts", "[1,2]", "[1,2,3]", false},
-        Comparison{"missing_key", R"({"a":1})", R"({"b":1})", false},
-        Comparison{"extra_key", R"({"a":1})", R"({"a":1,"b":1})", false},
-        Comparison{"nested_value_differs", R"({"a":{"b":[1,{"c":true}]}})",
-                   R"({"a":{"b":[1,{"c":false}]}})", false},
-        Comparison{"whole_and_fraction_differ", "1", "1.0", false},
-        Comparison{"negative_whole_and_fraction_differ", "-1", "-1.0", false},
-        Comparison{"doubles_by_value", "1.0", "1e0", true},
-        Comparison{"doubles_differ", "1.5", "1.25", false},
-        Comparison{"zero_and_minus_zero", "0", "-0", true},
-        Comparison{"large_unsigned_vs_negative", "18446744073709551615", "-1", false},
-        Comparison{"string_vs_number", "\"1\"", "1", false},
-        Comparison{"null_vs_false", "null", "false", false},
-        Comparison{"empty_array_vs_object", "[]", "{}", false},
-        Comparison{"strings_exactly", "\"a\"", "\"A\"", false}),
+    ::testing::Values(Comparison{"member_order_ignored", R"({"a":1,"b":2})", R"({"b":2,"a":1})", true},
+                      Comparison{"nested_member_order_ignored", R"([{"x":{"p":1,"q":[1,2]},"y":null}])",
+                                 R"([{"y":null,"x":{"q":[1,2],"p":1}}])", true},
+                      Comparison{"array_order_counts", "[1,2]", "[2,1]", false},
+                      Comparison{"array_length_counts", "[1,2]", "[1,2,3]", false},
+                      Comparison{"missing_key", R"({"a":1})", R"({"b":1})", false},
+                      Comparison{"extra_key", R"({"a":1})", R"({"a":1,"b":1})", false},
+                      Comparison{"nested_value_differs", R"({"a":{"b":[1,{"c":true}]}})",
+                                 R"({"a":{"b":[1,{"c":false}]}})", false},
+                      Comparison{"whole_and_fraction_differ", "1", "1.0", false},
+                      Comparison{"negative_whole_and_fraction_differ", "-1", "-1.0", false},
+                      Comparison{"doubles_by_value", "1.0", "1e0", true},
+                      Comparison{"doubles_differ", "1.5", "1.25", false},
+                      Comparison{"zero_and_minus_zero", "0", "-0", true},
+                      Comparison{"large_unsigned_vs_negative", "18446744073709551615", "-1", false},
+                      Comparison{"string_vs_number", "\"1\"", "1", false},
+                      Comparison{"null_vs_false", "null", "false", false},
+                      Comparison{"empty_array_vs_object", "[]", "{}", false},
+                      Comparison{"strings_exactly", "\"a\"", "\"A\"", false}),
     [](const auto& test) { return test.param.name; });
 
 TEST(Equality, MixedIntegerKindsCompareByValue) {

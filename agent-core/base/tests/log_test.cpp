@@ -78,7 +78,8 @@ TEST(LogLine, WritesTimesInUtcWithMicroseconds) {
       {kExampleMicros, "2026-12-15T05:09:11.123456Z"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(format_line(c.micros, Level::Info, kAgent, "tick", {}), c.time + "  INFO agent_core::agent: tick");
+    EXPECT_EQ(format_line(c.micros, Level::Info, kAgent, "tick", {}),
+              c.time + "  INFO agent_core::agent: tick");
   }
 }
 
@@ -95,14 +96,17 @@ TEST(LogValues, TextIsQuotedInDebugForm) {
       {"\x1B[31mred", R"("\u{1b}[31mred")"},
       {std::string("nul\0", 4), R"("nul\u{0}")"},
       {"\x7F", R"("\u{7f}")"},
-      {"\xC2\x85", R"("\u{85}")"},                // Cc
+      {"\xC2\x85", R"("\u{85}")"},                                          // Cc
       {"\xC2\xAD\xE2\x80\x8B\xEF\xBB\xBF", R"("\u{ad}\u{200b}\u{feff}")"},  // Cf
       {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u{2028}\u{2029}")"},                // Zl, Zp
       {"h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80", "\"h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
-      {"\xE1\x80\x41", "\"\xEF\xBF\xBD" "A\""},
+      {"\xE1\x80\x41",
+       "\"\xEF\xBF\xBD"
+       "A\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(text("v", c.value).value, c.written) << ::testing::PrintToString(c.value);
+  for (const auto& c : cases)
+    EXPECT_EQ(text("v", c.value).value, c.written) << ::testing::PrintToString(c.value);
 }
 
 TEST(LogValues, ShownIsUnquotedWithLineBreaksAndHiddenCharactersEscaped) {
@@ -119,7 +123,8 @@ TEST(LogValues, ShownIsUnquotedWithLineBreaksAndHiddenCharactersEscaped) {
       {"/home/ana/\xC3\xA9t\xC3\xA9", "/home/ana/\xC3\xA9t\xC3\xA9"},
       {"/tmp/\xFF", "/tmp/\xEF\xBF\xBD"},
   };
-  for (const auto& c : cases) EXPECT_EQ(shown("v", c.value).value, c.written) << ::testing::PrintToString(c.value);
+  for (const auto& c : cases)
+    EXPECT_EQ(shown("v", c.value).value, c.written) << ::testing::PrintToString(c.value);
 }
 
 TEST(LogValues, OutsideTextCannotForgeAnotherLine) {
@@ -177,7 +182,8 @@ TEST(FdSink, WritesWholeLinesFromManyThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&payload, t] {
-      for (int i = 0; i < kLinesEach; ++i) info(kAgent, "line", {number("thread", t), text("payload", payload)});
+      for (int i = 0; i < kLinesEach; ++i)
+        info(kAgent, "line", {number("thread", t), text("payload", payload)});
     });
   }
   for (auto& thread : threads) thread.join();

@@ -80,8 +80,11 @@ TEST(CutOutput, DecodesThenCutsAtTheLimit) {
   EXPECT_EQ(cut_output(repeat("o", 20000), 20000), repeat("o", 20000));
   EXPECT_EQ(cut_output(repeat("o", 20001), 20000), repeat("o", 20000) + note);
   EXPECT_EQ(cut_output(repeat("\xE2\x82\xAC", 20001), 20000), repeat("\xE2\x82\xAC", 20000) + note);
-  EXPECT_EQ(cut_output("a\xF0\x80\x80" "b\n", 20000),
-            "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\n");
+  EXPECT_EQ(cut_output("a\xF0\x80\x80"
+                       "b\n",
+                       20000),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b\n");
 }
 
 TEST(CutOutput, CountsReplacementCharactersAsCharacters) {

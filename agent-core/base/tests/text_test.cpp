@@ -15,14 +15,14 @@ TEST(Utf8Validity, AcceptsWellFormedText) {
       "",
       "plain ascii",
       std::string("nul\0inside", 10),
-      "\xC2\x80",              // U+0080, smallest two-byte form
-      "\xDF\xBF",              // U+07FF
-      "\xE0\xA0\x80",          // U+0800, smallest three-byte form
-      "\xED\x9F\xBF",          // U+D7FF, just below the surrogates
-      "\xEE\x80\x80",          // U+E000, just above them
-      "\xEF\xBF\xBF",          // U+FFFF
-      "\xF0\x90\x80\x80",      // U+10000, smallest four-byte form
-      "\xF4\x8F\xBF\xBF",      // U+10FFFF, the last scalar value
+      "\xC2\x80",          // U+0080, smallest two-byte form
+      "\xDF\xBF",          // U+07FF
+      "\xE0\xA0\x80",      // U+0800, smallest three-byte form
+      "\xED\x9F\xBF",      // U+D7FF, just below the surrogates
+      "\xEE\x80\x80",      // U+E000, just above them
+      "\xEF\xBF\xBF",      // U+FFFF
+      "\xF0\x90\x80\x80",  // U+10000, smallest four-byte form
+      "\xF4\x8F\xBF\xBF",  // U+10FFFF, the last scalar value
       "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80 and a long ascii tail to pass the word loop",
   };
   for (const auto& bytes : valid) EXPECT_TRUE(is_valid_utf8(bytes)) << ::testing::PrintToString(bytes);
@@ -30,24 +30,24 @@ TEST(Utf8Validity, AcceptsWellFormedText) {
 
 TEST(Utf8Validity, RefusesIllFormedText) {
   const std::vector<std::string> invalid = {
-      "\x80",                  // lone continuation byte
+      "\x80",  // lone continuation byte
       "\xBF",
-      "\xC0\x80",              // overlong NUL
-      "\xC1\xBF",              // overlong
-      "\xE0\x80\x80",          // overlong three-byte form
+      "\xC0\x80",      // overlong NUL
+      "\xC1\xBF",      // overlong
+      "\xE0\x80\x80",  // overlong three-byte form
       "\xE0\x9F\xBF",
-      "\xED\xA0\x80",          // U+D800, a surrogate
-      "\xED\xBF\xBF",          // U+DFFF
-      "\xF0\x80\x80\x80",      // overlong four-byte form
+      "\xED\xA0\x80",      // U+D800, a surrogate
+      "\xED\xBF\xBF",      // U+DFFF
+      "\xF0\x80\x80\x80",  // overlong four-byte form
       "\xF0\x8F\xBF\xBF",
-      "\xF4\x90\x80\x80",      // U+110000
+      "\xF4\x90\x80\x80",  // U+110000
       "\xF5\x80\x80\x80",
       "\xFE",
       "\xFF",
-      "\xC3",                  // truncated two-byte form
-      "\xE2\x82",              // truncated three-byte form
-      "\xF0\x9F\x98",          // truncated four-byte form
-      "\xC3\x41",              // lead byte followed by ASCII
+      "\xC3",          // truncated two-byte form
+      "\xE2\x82",      // truncated three-byte form
+      "\xF0\x9F\x98",  // truncated four-byte form
+      "\xC3\x41",      // lead byte followed by ASCII
       "a long run of ascii before the fault, longer than a word\x80",
   };
   for (const auto& bytes : invalid) EXPECT_FALSE(is_valid_utf8(bytes)) << ::testing::PrintToString(bytes);
@@ -70,7 +70,9 @@ TEST(Utf8Lossy, ReplacesEachMaximalSubpartOnce) {
       {"\xED\xA0\x80", kBad + kBad + kBad},
       {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},
       {"\xFF\xFE", kBad + kBad},
-      {"a\x80\x80" "b", "a" + kBad + kBad + "b"},
+      {"a\x80\x80"
+       "b",
+       "a" + kBad + kBad + "b"},
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
        "a" + kBad + kBad + kBad + "b" + kBad + "c" + kBad + kBad + "d"},
   };
@@ -112,8 +114,7 @@ TEST(Characters, AreCountedAndCutAsScalarValues) {
 
 TEST(WhiteSpace, FollowsTheUnicodeProperty) {
   for (const char32_t c : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00A0', U'\u1680',
-                           U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F',
-                           U'\u3000'}) {
+                           U'\u2000', U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'}) {
     EXPECT_TRUE(is_unicode_space(c)) << static_cast<unsigned>(c);
   }
   for (const char32_t c : {U'a', U'\0', U'\u200B', U'\uFEFF', U'\u180E', U'\U0010FFFF'}) {
@@ -131,8 +132,8 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
       {"   ", ""},
       {"  a b  ", "a b"},
       {"\t\n\r\v\f x \xC2\x85", "x"},
-      {"\xE3\x80\x80x\xE3\x80\x80", "x"},              // U+3000 ideographic space
-      {"\xC2\xA0x\xE2\x80\xA8", "x"},                  // U+00A0 and U+2028
+      {"\xE3\x80\x80x\xE3\x80\x80", "x"},                // U+3000 ideographic space
+      {"\xC2\xA0x\xE2\x80\xA8", "x"},                    // U+00A0 and U+2028
       {"\xE2\x80\x83\xC3\xA9\xE2\x80\x83", "\xC3\xA9"},  // em spaces around é
       {"\xE3\x80\x80 \xC2\xA0", ""},
       {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // U+200B is not white space
@@ -143,8 +144,8 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
 }
 
 TEST(ControlCharacters, AreGeneralCategoryCc) {
-  const std::vector<std::string> with = {
-      "a\tb", std::string("\0", 1), "\x1B[31m", "\x7F", "x\xC2\x85", "\xC2\x80", "\xC2\x9F"};
+  const std::vector<std::string> with = {"a\tb",      std::string("\0", 1), "\x1B[31m", "\x7F",
+                                         "x\xC2\x85", "\xC2\x80",           "\xC2\x9F"};
   const std::vector<std::string> without = {
       "", "abc", "\xC3\xA9", "\xC2\xA0", "\xE2\x80\x8B", "\xE2\x80\xA8", "\xEF\xBB\xBF"};
   for (const auto& t : with) EXPECT_TRUE(has_control_char(t)) << ::testing::PrintToString(t);
@@ -163,7 +164,10 @@ TEST(Lowering, UsesFullUnicodeMappings) {
       {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                                  // ΣΑ: σ inside
       {"\xC4\xB0", "i\xCC\x87"},                                                 // İ: i and a dot
       {"\xC3\x80\xC3\x89\xC3\x8E", "\xC3\xA0\xC3\xA9\xC3\xAE"},                  // ÀÉÎ
-      {"Stra\xC3\x9F" "E", "stra\xC3\x9F" "e"},
+      {"Stra\xC3\x9F"
+       "E",
+       "stra\xC3\x9F"
+       "e"},
       {"A\xFF", "a" + kBad},
   };
   for (const auto& c : cases) EXPECT_EQ(to_lower(c.text), c.lower) << ::testing::PrintToString(c.text);

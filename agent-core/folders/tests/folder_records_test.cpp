@@ -196,11 +196,8 @@ TEST_F(NewFolder, DerivesTheDefaultNameFromTheFolder) {
     std::string name;
   };
   const std::vector<Case> cases = {
-      {"with\ttab", "withtab"},
-      {repeat("x", 70), repeat("x", 60)},
-      {"\x01\x02", "Folder"},
-      {"\u00a0 spaced", "spaced"},
-      {"bad\xff", "bad\uFFFD"},
+      {"with\ttab", "withtab"},    {repeat("x", 70), repeat("x", 60)}, {"\x01\x02", "Folder"},
+      {"\u00a0 spaced", "spaced"}, {"bad\xff", "bad\uFFFD"},
   };
   for (const Case& c : cases) {
     fs::create_directories(dir_.path() / c.folder);
@@ -298,7 +295,8 @@ TEST(CheckFolderDescription, TakesAtMostOneThousandCharacters) {
 }
 
 TEST(FolderJson, ListsTheMembersInOrder) {
-  const Folder folder{"0123456789abcdef0123456789abcdef", "Reports", "/data/re\xffports", Mode::Write, "Monthly"};
+  const Folder folder{"0123456789abcdef0123456789abcdef", "Reports", "/data/re\xffports", Mode::Write,
+                      "Monthly"};
   EXPECT_EQ(json::compact(folder_json(folder)),
             R"({"id":"0123456789abcdef0123456789abcdef","name":"Reports","path":"/data/re)"
             "\uFFFD"

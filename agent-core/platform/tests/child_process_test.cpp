@@ -29,7 +29,8 @@ constexpr std::size_t kKeepAll = std::numeric_limits<std::size_t>::max();
 
 class ChildProcessTest : public ::testing::Test {
  protected:
-  Result<ChildProcess> start(std::vector<std::string> args, std::optional<std::string> folder = std::nullopt) {
+  Result<ChildProcess> start(std::vector<std::string> args,
+                             std::optional<std::string> folder = std::nullopt) {
     return ChildProcess::start(io_.get_executor(), ChildSpec{kTestChild, std::move(args), std::move(folder)});
   }
 
@@ -54,9 +55,18 @@ class ChildProcessTest : public ::testing::Test {
 };
 
 TEST_F(ChildProcessTest, ArgumentsReachTheChildUnchanged) {
-  const std::vector<std::string> args = {
-      "a b", "", "say \"hi\"", "ends in a backslash\\", "\\\\server\\share\\", "caf\xC3\xA9 \xE2\x9C\x93",
-      "tab\there", "line\nbreak", "--flag=$HOME", "*", "'single'", "a;b|c&d>e"};
+  const std::vector<std::string> args = {"a b",
+                                         "",
+                                         "say \"hi\"",
+                                         "ends in a backslash\\",
+                                         "\\\\server\\share\\",
+                                         "caf\xC3\xA9 \xE2\x9C\x93",
+                                         "tab\there",
+                                         "line\nbreak",
+                                         "--flag=$HOME",
+                                         "*",
+                                         "'single'",
+                                         "a;b|c&d>e"};
   std::vector<std::string> command = {"args"};
   command.insert(command.end(), args.begin(), args.end());
   EXPECT_EQ(run_json(command), json::Json(args));
@@ -64,7 +74,7 @@ TEST_F(ChildProcessTest, ArgumentsReachTheChildUnchanged) {
 
 TEST_F(ChildProcessTest, ExitStatusIsTheCodeOrTheNegatedSignal) {
   const std::vector<std::pair<std::vector<std::string>, int>> cases = {
-      {{"exit", "0"}, 0}, {{"exit", "1"}, 1},        {{"exit", "255"}, 255},
+      {{"exit", "0"}, 0},    {{"exit", "1"}, 1},      {{"exit", "255"}, 255},
       {{"signal", "9"}, -9}, {{"signal", "15"}, -15}, {{"signal", "6"}, -6},
   };
   for (const auto& [args, status] : cases) {
@@ -115,8 +125,8 @@ TEST_F(ChildProcessTest, RelativeProgramIsFoundFromTheAgentsFolder) {
   const std::filesystem::path agent_folder = std::filesystem::current_path();
   const std::filesystem::path helper(kTestChild);
   std::filesystem::current_path(helper.parent_path());
-  Result<ChildProcess> child = ChildProcess::start(
-      io_.get_executor(), ChildSpec{helper.filename().string(), {"cwd"}, temp_.str()});
+  Result<ChildProcess> child =
+      ChildProcess::start(io_.get_executor(), ChildSpec{helper.filename().string(), {"cwd"}, temp_.str()});
   std::filesystem::current_path(agent_folder);
   ASSERT_TRUE(child.ok()) << child.error();
   const Result<ChildOutput> output = run_task(io_, wait_with_output(*child, kKeepAll));
@@ -134,12 +144,9 @@ TEST_F(ChildProcessTest, StartFailuresGiveTheSystemsErrorText) {
     int error_number;
   };
   const std::vector<Case> cases = {
-      {temp_.at("missing"), std::nullopt, ENOENT},
-      {kTestChild, temp_.at("no such folder"), ENOENT},
-      {kTestChild, not_executable, ENOTDIR},
-      {not_executable, std::nullopt, EACCES},
-      {temp_.str(), std::nullopt, EACCES},
-      {not_a_program, std::nullopt, ENOEXEC},
+      {temp_.at("missing"), std::nullopt, ENOENT}, {kTestChild, temp_.at("no such folder"), ENOENT},
+      {kTestChild, not_executable, ENOTDIR},       {not_executable, std::nullopt, EACCES},
+      {temp_.str(), std::nullopt, EACCES},         {not_a_program, std::nullopt, ENOEXEC},
   };
   for (const Case& c : cases) {
     Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), ChildSpec{c.program, {}, c.folder});
@@ -209,9 +216,8 @@ TEST_F(ChildProcessTest, CancelledWaitLeavesTheChildOwnedAndRunning) {
   ASSERT_TRUE(child.ok()) << child.error();
 
   asio::cancellation_signal cancel;
-  asio::co_spawn(io_, orvanta::testing::await_pid_file(pid_file), [&](std::exception_ptr, int) {
-    cancel.emit(asio::cancellation_type::terminal);
-  });
+  asio::co_spawn(io_, orvanta::testing::await_pid_file(pid_file),
+                 [&](std::exception_ptr, int) { cancel.emit(asio::cancellation_type::terminal); });
   EXPECT_THROW(run_task(io_, child->wait(), cancel.slot()), boost::system::system_error);
   EXPECT_TRUE(orvanta::testing::process_alive(child->pid()));
 

@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 class PosixFileProbeTest : public ::testing::Test {
  protected:
   PosixFileProbeTest() {
-    fs::permissions(dir.write("program", "\x7f" "ELF...."), fs::perms(0755));
+    fs::permissions(dir.write("program",
+                              "\x7f"
+                              "ELF...."),
+                    fs::perms(0755));
     fs::permissions(dir.write("script", "#!/bin/sh\n"), fs::perms(0755));
     dir.write("plain", "#");
     dir.write("empty", "");
@@ -41,9 +44,9 @@ TEST_F(PosixFileProbeTest, MetadataFollowsLinks) {
     bool executable;
   };
   const std::vector<Case> cases = {
-      {"program", EntryKind::File, true},  {"script", EntryKind::File, true},
-      {"plain", EntryKind::File, false},   {"folder", EntryKind::Folder, true},
-      {"link", EntryKind::File, true},     {"folderlink", EntryKind::Folder, true},
+      {"program", EntryKind::File, true}, {"script", EntryKind::File, true},
+      {"plain", EntryKind::File, false},  {"folder", EntryKind::Folder, true},
+      {"link", EntryKind::File, true},    {"folderlink", EntryKind::Folder, true},
       {"pipe", EntryKind::Other, false},
   };
   for (const auto& c : cases) {
@@ -70,9 +73,9 @@ TEST_F(PosixFileProbeTest, LinkMetadataSeesTheLinkItself) {
 TEST_F(PosixFileProbeTest, LastWriteTimeIsTheModificationTime) {
   const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 500}};
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("plain").c_str(), times, 0), 0);
-  const auto expected = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(1'000'000'000) +
-                                                                      std::chrono::nanoseconds(500)));
+  const auto expected =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(1'000'000'000) + std::chrono::nanoseconds(500)));
   EXPECT_EQ(probe.metadata(dir.at("plain"))->last_write, expected);
 }
 
@@ -102,7 +105,8 @@ TEST_F(PosixFileProbeTest, HashBangIsReadFromTheFirstTwoBytes) {
   const std::vector<Case> cases = {
       {"script", true}, {"program", false}, {"plain", false}, {"empty", false}, {"pipe", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(probe.starts_with_hash_bang(dir.at(c.name)).value(), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(probe.starts_with_hash_bang(dir.at(c.name)).value(), c.expected) << c.name;
   fs::create_symlink(dir.at("script"), dir.at("scriptlink"));
   EXPECT_TRUE(probe.starts_with_hash_bang(dir.at("scriptlink")).value());
   EXPECT_EQ(probe.starts_with_hash_bang(dir.at("missing")).error(), ENOENT);

@@ -12,7 +12,8 @@ namespace {
 class MemoryFileProbeTest : public ::testing::Test {
  protected:
   MemoryFileProbeTest() {
-    probe.add_file("C:\\bin\\tool.exe", "MZ-program", MemoryFileProbe::Time(std::chrono::seconds(1'000'000'000)));
+    probe.add_file("C:\\bin\\tool.exe", "MZ-program",
+                   MemoryFileProbe::Time(std::chrono::seconds(1'000'000'000)));
     probe.add_file("C:\\bin\\script.cmd", "#!not really");
     probe.add_folder("C:\\real");
     probe.add_file("C:\\real\\inner.exe", "MZ");
@@ -61,10 +62,14 @@ TEST_F(MemoryFileProbeTest, FailuresGiveWindowsErrorCodes) {
     int error;
   };
   const std::vector<Case> cases = {
-      {"C:\\bin\\missing.exe", kErrorFileNotFound}, {"C:\\nowhere\\tool.exe", kErrorPathNotFound},
-      {"C:\\bin\\tool.exe\\x", kErrorPathNotFound}, {"D:\\tool.exe", kErrorPathNotFound},
-      {"bin\\tool.exe", kErrorPathNotFound},        {"C:\\bin\\broken.exe", kErrorFileNotFound},
-      {"C:\\apps\\python.exe", kErrorCantAccessFile}, {"C:\\loop\\a", kErrorCantResolveFilename},
+      {"C:\\bin\\missing.exe", kErrorFileNotFound},
+      {"C:\\nowhere\\tool.exe", kErrorPathNotFound},
+      {"C:\\bin\\tool.exe\\x", kErrorPathNotFound},
+      {"D:\\tool.exe", kErrorPathNotFound},
+      {"bin\\tool.exe", kErrorPathNotFound},
+      {"C:\\bin\\broken.exe", kErrorFileNotFound},
+      {"C:\\apps\\python.exe", kErrorCantAccessFile},
+      {"C:\\loop\\a", kErrorCantResolveFilename},
       {"C:\\cloud\\doc.exe", kCloudProviderNotRunning},
   };
   for (const auto& c : cases) {
@@ -121,10 +126,17 @@ TEST_F(MemoryFileProbeTest, RegularFileRule) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"C:\\bin\\tool.exe", true},   {"C:\\bin\\link.exe", true},     {"C:\\j\\inner.exe", true},
-      {"C:\\apps\\python.exe", true}, {"C:\\bin\\broken.exe", false}, {"C:\\bin\\folderlink", false},
-      {"C:\\j", false},              {"C:\\bin", false},              {"C:\\bin\\missing.exe", false},
-      {"C:\\loop\\a", false},        {"C:\\cloud\\doc.exe", false},
+      {"C:\\bin\\tool.exe", true},
+      {"C:\\bin\\link.exe", true},
+      {"C:\\j\\inner.exe", true},
+      {"C:\\apps\\python.exe", true},
+      {"C:\\bin\\broken.exe", false},
+      {"C:\\bin\\folderlink", false},
+      {"C:\\j", false},
+      {"C:\\bin", false},
+      {"C:\\bin\\missing.exe", false},
+      {"C:\\loop\\a", false},
+      {"C:\\cloud\\doc.exe", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_regular_file(probe, c.path), c.expected) << c.path;
 }

@@ -16,13 +16,13 @@ struct TextCase {
 
 TEST(PosixPaths, IsAbsoluteAndBareName) {
   const std::vector<TextCase> absolute = {
-      {"/usr/bin/node", true}, {"/", true}, {"//x", true}, {"usr/bin", false},
+      {"/usr/bin/node", true}, {"/", true}, {"//x", true},    {"usr/bin", false},
       {"./node", false},       {"", false}, {"C:\\x", false},
   };
   for (const auto& c : absolute) EXPECT_EQ(is_absolute(c.path), c.expected) << c.path;
   const std::vector<TextCase> bare = {
-      {"node", true},     {"node.exe", true}, {"a\\b", true},   {"", false},  {".", false},
-      {"..", false},      {"./node", false},  {"bin/node", false}, {"node/", false}, {"/node", false},
+      {"node", true}, {"node.exe", true}, {"a\\b", true},      {"", false},      {".", false},
+      {"..", false},  {"./node", false},  {"bin/node", false}, {"node/", false}, {"/node", false},
   };
   for (const auto& c : bare) EXPECT_EQ(is_bare_name(c.path), c.expected) << c.path;
 }
@@ -33,9 +33,15 @@ TEST(PosixPaths, SamePath) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"/usr/bin", "/usr/bin/", true},   {"/usr//bin", "/usr/bin", true}, {"/usr/./bin/.", "/usr/bin", true},
-      {"/", "/.", true},                 {"/Usr/bin", "/usr/bin", false}, {"./a", "a", false},
-      {"a/.", "a", true},                {"/a", "a", false},              {"/a/../b", "/b", false},
+      {"/usr/bin", "/usr/bin/", true},
+      {"/usr//bin", "/usr/bin", true},
+      {"/usr/./bin/.", "/usr/bin", true},
+      {"/", "/.", true},
+      {"/Usr/bin", "/usr/bin", false},
+      {"./a", "a", false},
+      {"a/.", "a", true},
+      {"/a", "a", false},
+      {"/a/../b", "/b", false},
       {"/a\\b", "/a/b", false},
   };
   for (const auto& c : cases) {
@@ -54,8 +60,12 @@ TEST(PosixPaths, JoinFileNameAndExtension) {
     std::optional<std::string> extension;
   };
   const std::vector<Case> cases = {
-      {"/opt/run.sh", "run.sh", "sh"}, {"python3.11", "python3.11", "11"}, {"/opt/.profile", ".profile", std::nullopt},
-      {"/opt/tool/", "tool", std::nullopt}, {"/", "", std::nullopt}, {"/opt/..", "", std::nullopt},
+      {"/opt/run.sh", "run.sh", "sh"},
+      {"python3.11", "python3.11", "11"},
+      {"/opt/.profile", ".profile", std::nullopt},
+      {"/opt/tool/", "tool", std::nullopt},
+      {"/", "", std::nullopt},
+      {"/opt/..", "", std::nullopt},
       {"C:\\x\\run.bat", "C:\\x\\run.bat", "bat"},
   };
   for (const auto& c : cases) {

@@ -16,23 +16,36 @@ struct TextCase {
 
 TEST(WindowsPaths, IsAbsolute) {
   const std::vector<TextCase> cases = {
-      {"C:\\x.exe", true},           {"C:/x.exe", true},         {"c:\\", true},
-      {"C:x.exe", false},            {"C:", false},              {"\\tools\\x.exe", false},
-      {"/tools/x.exe", false},       {"\\\\server\\share", true}, {"\\\\server\\share\\x", true},
-      {"//server/share/x", true},    {"\\\\server", false},      {"\\\\server\\", false},
-      {"\\\\?\\C:\\x", true},        {"\\\\?\\Volume{1}\\x", true}, {"\\\\.\\COM1", true},
-      {"//./pipe/x", true},          {"tool", false},            {"", false},
-      {".\\tool", false},            {"sub\\tool", false},
+      {"C:\\x.exe", true},
+      {"C:/x.exe", true},
+      {"c:\\", true},
+      {"C:x.exe", false},
+      {"C:", false},
+      {"\\tools\\x.exe", false},
+      {"/tools/x.exe", false},
+      {"\\\\server\\share", true},
+      {"\\\\server\\share\\x", true},
+      {"//server/share/x", true},
+      {"\\\\server", false},
+      {"\\\\server\\", false},
+      {"\\\\?\\C:\\x", true},
+      {"\\\\?\\Volume{1}\\x", true},
+      {"\\\\.\\COM1", true},
+      {"//./pipe/x", true},
+      {"tool", false},
+      {"", false},
+      {".\\tool", false},
+      {"sub\\tool", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_absolute(c.path), c.expected) << c.path;
 }
 
 TEST(WindowsPaths, IsBareName) {
   const std::vector<TextCase> cases = {
-      {"tool", true},        {"tool.exe", true},     {"tool\\", true},   {"tool/", true},
-      {"python3.11", true},  {"", false},            {".", false},       {"..", false},
-      {".\\tool", false},    {"sub\\tool", false},   {"sub/tool", false}, {"C:tool", false},
-      {"C:\\tool", false},   {"\\tool", false},      {"\\", false},      {"\\\\server\\share", false},
+      {"tool", true},       {"tool.exe", true},   {"tool\\", true},    {"tool/", true},
+      {"python3.11", true}, {"", false},          {".", false},        {"..", false},
+      {".\\tool", false},   {"sub\\tool", false}, {"sub/tool", false}, {"C:tool", false},
+      {"C:\\tool", false},  {"\\tool", false},    {"\\", false},       {"\\\\server\\share", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_bare_name(c.path), c.expected) << c.path;
 }

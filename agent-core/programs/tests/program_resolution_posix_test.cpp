@@ -75,8 +75,8 @@ TEST_F(PosixResolution, RunnableFiles) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"one/tool", true},     {"one/linked", true},  {"one/script", false},  {"one/linked-script", false},
-      {"one/broken", false},  {"one/folder", false}, {"one/plain", false},   {"one/missing", false},
+      {"one/tool", true},    {"one/linked", true},  {"one/script", false}, {"one/linked-script", false},
+      {"one/broken", false}, {"one/folder", false}, {"one/plain", false},  {"one/missing", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_runnable_file(dir.at(c.name)), c.expected) << c.name;
 }
@@ -119,7 +119,8 @@ TEST_F(PosixResolution, RelativeWordsAndRelativeEntriesAreNeverUsed) {
   // "one" and "one/sub" exist relative to the working folder, and hold tool.
   EXPECT_EQ(resolve_program("tool", "one:two"), std::nullopt);
   EXPECT_EQ(resolve_program("tool", ":.:one/sub:" + two), two + "/tool");
-  for (const std::string& word : std::vector<std::string>{"one/tool", "./one/tool", "sub/tool", "one/sub/tool"}) {
+  for (const std::string& word :
+       std::vector<std::string>{"one/tool", "./one/tool", "sub/tool", "one/sub/tool"}) {
     EXPECT_EQ(resolve_program(word, dir.str() + ":" + one), std::nullopt) << word;
     EXPECT_EQ(explain_missing_program(word, dir.str() + ":" + one), missing_text(word)) << word;
   }
@@ -161,7 +162,8 @@ TEST(PosixSearchPath, Building) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"/usr/bin:/bin:", {"/usr/bin/", "/opt/sdk/platform-tools", "/opt/sdk//platform-tools"},
+      {"/usr/bin:/bin:",
+       {"/usr/bin/", "/opt/sdk/platform-tools", "/opt/sdk//platform-tools"},
        "/usr/bin:/bin::/opt/sdk/platform-tools"},
       {"/usr/bin", {"/Usr/bin"}, "/usr/bin:/Usr/bin"},
       {"/usr/bin", {"/opt/a:b", "/opt/c"}, "/usr/bin"},

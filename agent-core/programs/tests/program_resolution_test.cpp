@@ -128,9 +128,9 @@ TEST(WindowsCandidates, HasExtensionIn) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"node.exe", true}, {"NODE.EXE", true}, {"C:\\x\\tool.cOm", true}, {"tool.bat", false},
-      {".exe", false},    {"tool", false},    {"tool.exe\\", true},      {"tool.\xff", false},
-      {"C:\\a.exe\\tool", false},
+      {"node.exe", true},   {"NODE.EXE", true},   {"C:\\x\\tool.cOm", true},
+      {"tool.bat", false},  {".exe", false},      {"tool", false},
+      {"tool.exe\\", true}, {"tool.\xff", false}, {"C:\\a.exe\\tool", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(has_extension_in(windows_path::flavor(), c.path, runnable), c.expected) << c.path;
@@ -143,13 +143,14 @@ TEST_F(WindowsResolution, RunnableFiles) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"C:\\b\\git.exe", true},          {"C:\\W\\TOOL.COM", true},          {"C:\\w\\tool", false},
-      {"C:\\t\\tool.bat", false},        {kApps + "\\python.exe", true},     {kApps + "\\noext", false},
-      {"C:\\l\\link.exe", true},         {"C:\\l\\broken.exe", false},       {"C:\\l\\dirlink.exe", false},
-      {"C:\\l\\junction.exe", false},    {"C:\\l\\tool.exe", false},         {"C:\\l\\missing.exe", false},
-      {"C:\\j\\tool.exe", true},           {"C:\\c\\cloud.exe", true},
+      {"C:\\b\\git.exe", true},       {"C:\\W\\TOOL.COM", true},      {"C:\\w\\tool", false},
+      {"C:\\t\\tool.bat", false},     {kApps + "\\python.exe", true}, {kApps + "\\noext", false},
+      {"C:\\l\\link.exe", true},      {"C:\\l\\broken.exe", false},   {"C:\\l\\dirlink.exe", false},
+      {"C:\\l\\junction.exe", false}, {"C:\\l\\tool.exe", false},     {"C:\\l\\missing.exe", false},
+      {"C:\\j\\tool.exe", true},      {"C:\\c\\cloud.exe", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_runnable_file(windows_programs(), probe, c.path), c.expected) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(is_runnable_file(windows_programs(), probe, c.path), c.expected) << c.path;
 }
 
 TEST_F(WindowsResolution, Resolution) {
@@ -194,7 +195,8 @@ TEST_F(WindowsResolution, Resolution) {
       {"git", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resolve(c.word, c.search_path), c.expected) << c.word << " on " << c.search_path.value_or("<none>");
+    EXPECT_EQ(resolve(c.word, c.search_path), c.expected)
+        << c.word << " on " << c.search_path.value_or("<none>");
   }
 }
 
@@ -233,7 +235,8 @@ TEST_F(WindowsResolution, Explanation) {
       {"bad\xff", "C:\\u", batch_text("bad\xff", "bad\xEF\xBF\xBD.cmd")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(explain(c.word, c.search_path), c.expected) << c.word << " on " << c.search_path.value_or("<none>");
+    EXPECT_EQ(explain(c.word, c.search_path), c.expected)
+        << c.word << " on " << c.search_path.value_or("<none>");
   }
 }
 

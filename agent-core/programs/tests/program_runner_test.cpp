@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,10 +86,10 @@ TEST_F(ProgramRunnerTest, InvalidUtf8BecomesReplacementCharacters) {
   const std::string replacement = "\uFFFD";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"61ff62", "a" + replacement + "b"},
-      {"e28278", replacement + "x"},                // a cut-off sequence is one maximal invalid run
-      {"c0af", replacement + replacement},          // bytes that start no sequence: one each
-      {"f0908d", replacement},                      // a valid prefix of four bytes, cut short
-      {"e282ac", "\xE2\x82\xAC"},                   // valid: unchanged
+      {"e28278", replacement + "x"},        // a cut-off sequence is one maximal invalid run
+      {"c0af", replacement + replacement},  // bytes that start no sequence: one each
+      {"f0908d", replacement},              // a valid prefix of four bytes, cut short
+      {"e282ac", "\xE2\x82\xAC"},           // valid: unchanged
   };
   for (const auto& [hex, text] : cases) {
     EXPECT_EQ(finish_json({"hex", hex})["stdout"], text) << hex;
@@ -177,8 +177,8 @@ TEST(ProgramRunnerOnRuntime, AbortedTaskKillsItsProgramAndGivesNoOutcome) {
   const std::string pid_file = temp.at("pid");
   auto outcome_came = std::make_shared<std::atomic<bool>>(false);
   const async::TaskHandle task = async::spawn(
-      runtime.executor(), run_and_note(RunSpec{60s, kTestChild, {"sleep", "60000", pid_file}, temp.str()},
-                                       outcome_came));
+      runtime.executor(),
+      run_and_note(RunSpec{60s, kTestChild, {"sleep", "60000", pid_file}, temp.str()}, outcome_came));
   const int pid = orvanta::testing::wait_for_pid_file(pid_file);
   ASSERT_GT(pid, 0);
   task.abort();
@@ -229,7 +229,8 @@ TEST(WindowsCommandLine, QuotesByTheCRuntimeRules) {
   const std::string program = "C:\\Program Files\\Tool\\tool.exe";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, R"("C:\Program Files\Tool\tool.exe")"},
-      {{"a b", "", "say \"hi\"", "c:\\dir\\"}, R"("C:\Program Files\Tool\tool.exe" "a b" "" "say \"hi\"" c:\dir\)"},
+      {{"a b", "", "say \"hi\"", "c:\\dir\\"},
+       R"("C:\Program Files\Tool\tool.exe" "a b" "" "say \"hi\"" c:\dir\)"},
       {{"plain", "--flag=1"}, R"("C:\Program Files\Tool\tool.exe" plain --flag=1)"},
       {{"a\"b"}, R"("C:\Program Files\Tool\tool.exe" a\"b)"},
       {{"a\\\"b"}, R"("C:\Program Files\Tool\tool.exe" a\\\"b)"},

@@ -21,8 +21,11 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 Json valid_entry(std::string_view name = "grep") {
-  return Json{{"name", name}, {"description", "Search files"}, {"command", "grep"},
-              {"args", Json::array({Json{{"value", "-n"}}, Json{{"param", "pattern"}, {"description", "what"}}})}};
+  return Json{
+      {"name", name},
+      {"description", "Search files"},
+      {"command", "grep"},
+      {"args", Json::array({Json{{"value", "-n"}}, Json{{"param", "pattern"}, {"description", "what"}}})}};
 }
 
 Json with_member(Json entry, const std::string& key, Json value) {
@@ -73,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase{"valid", valid_entry(), true},
         EntryCase{"not_an_object", Json::array({valid_entry()}), false},
-        EntryCase{"null_entry", Json(), false},
-        EntryCase{"text_entry", Json("grep"), false},
+        EntryCase{"null_entry", Json(), false}, EntryCase{"text_entry", Json("grep"), false},
         EntryCase{"name_upper_case", valid_entry("Grep"), false},
         EntryCase{"name_leading_digit", valid_entry("1grep"), false},
         EntryCase{"name_hyphen", valid_entry("gr-ep"), false},
@@ -87,17 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"name_inner_newline", valid_entry("gr\nep"), false},
         EntryCase{"description_1000", with_member(valid_entry(), "description", repeat("d", 1000)), true},
         EntryCase{"description_1001", with_member(valid_entry(), "description", repeat("d", 1001)), false},
-        EntryCase{"description_1000_multibyte", with_member(valid_entry(), "description", repeat("\u00e9", 1000)),
-                  true},
-        EntryCase{"description_1001_multibyte", with_member(valid_entry(), "description", repeat("\u00e9", 1001)),
-                  false},
-        EntryCase{"description_1000_trimmed", with_member(valid_entry(), "description", "  " + repeat("d", 1000) + " "),
-                  true},
+        EntryCase{"description_1000_multibyte",
+                  with_member(valid_entry(), "description", repeat("\u00e9", 1000)), true},
+        EntryCase{"description_1001_multibyte",
+                  with_member(valid_entry(), "description", repeat("\u00e9", 1001)), false},
+        EntryCase{"description_1000_trimmed",
+                  with_member(valid_entry(), "description", "  " + repeat("d", 1000) + " "), true},
         EntryCase{"description_blanks_only", with_member(valid_entry(), "description", " \u00a0 "), false},
         EntryCase{"description_array", with_member(valid_entry(), "description", Json::array({"x"})), false},
         EntryCase{"description_missing", without_member(valid_entry(), "description"), false},
         EntryCase{"command_1000", with_member(valid_entry(), "command", repeat("c", 1000)), true},
-        EntryCase{"command_1001_multibyte", with_member(valid_entry(), "command", repeat("\U0001F600", 1001)), false},
+        EntryCase{"command_1001_multibyte", with_member(valid_entry(), "command", repeat("\U0001F600", 1001)),
+                  false},
         EntryCase{"command_empty", with_member(valid_entry(), "command", ""), false},
         EntryCase{"command_bool", with_member(valid_entry(), "command", true), false},
         EntryCase{"args_absent", without_member(valid_entry(), "args"), true},
@@ -120,25 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"blank_name_41", with_args(Json::array({blank(repeat("f", 41))})), false},
         EntryCase{"blank_name_trimmed", with_args(Json::array({blank(" file ")})), true},
         EntryCase{"blank_description_1000",
-                  with_args(Json::array({Json{{"param", "f"}, {"description", repeat("\u00e9", 1000)}}})), true},
+                  with_args(Json::array({Json{{"param", "f"}, {"description", repeat("\u00e9", 1000)}}})),
+                  true},
         EntryCase{"blank_description_1001",
                   with_args(Json::array({Json{{"param", "f"}, {"description", repeat("d", 1001)}}})), false},
-        EntryCase{"blank_description_number", with_args(Json::array({Json{{"param", "f"}, {"description", 7}}})),
+        EntryCase{"blank_description_number",
+                  with_args(Json::array({Json{{"param", "f"}, {"description", 7}}})), true},
+        EntryCase{"blank_beside_bad_value", with_args(Json::array({Json{{"param", "f"}, {"value", 5}}})),
                   true},
-        EntryCase{"blank_beside_bad_value", with_args(Json::array({Json{{"param", "f"}, {"value", 5}}})), true},
         EntryCase{"duplicate_blanks",
                   with_args(Json::array({Json{{"param", "file"}, {"description", "one"}}, literal("x"),
                                          Json{{"param", " file"}, {"description", "two"}}})),
                   false},
-        EntryCase{"blank_and_literal_same_text", with_args(Json::array({blank("file"), literal("file")})), true}),
+        EntryCase{"blank_and_literal_same_text", with_args(Json::array({blank("file"), literal("file")})),
+                  true}),
     case_label<EntryCase>);
 
 TEST(ParseProgramTool, KeepsTrimmedFieldsAndPartsInOrder) {
-  const Json entry = {{"name", " grep "},
-                      {"description", "\tSearch files\n"},
-                      {"command", " /usr/bin/grep "},
-                      {"args", Json::array({literal(" -n "), Json{{"param", " pattern "}, {"description", " what "}},
-                                            Json{{"param", "file"}, {"value", "ignored"}}, literal("")})}};
+  const Json entry = {
+      {"name", " grep "},
+      {"description", "\tSearch files\n"},
+      {"command", " /usr/bin/grep "},
+      {"args", Json::array({literal(" -n "), Json{{"param", " pattern "}, {"description", " what "}},
+                            Json{{"param", "file"}, {"value", "ignored"}}, literal("")})}};
   const Result<ProgramTool> tool = parse_program_tool(entry);
   ASSERT_TRUE(tool.ok());
   EXPECT_EQ(tool->name, "grep");
@@ -215,7 +222,8 @@ TEST(ProgramTools, AnInvalidFirstEntryDoesNotHideALaterOneOfThatName) {
 }
 
 TEST(ArgParts, KeepsKindAndTextButNotDescriptions) {
-  const std::vector<ToolArg> args = {{ToolArg::Kind::Literal, "-n", ""}, {ToolArg::Kind::Blank, "count", "how many"}};
+  const std::vector<ToolArg> args = {{ToolArg::Kind::Literal, "-n", ""},
+                                     {ToolArg::Kind::Blank, "count", "how many"}};
   const std::vector<ArgPart> parts = arg_parts(args);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].kind, ArgPart::Kind::Value);
@@ -277,8 +285,8 @@ TEST(FillBlanksWithoutBlanks, AcceptsAnyValues) {
 }
 
 TEST(FillBlanksInOrder, NamesTheFirstMissingBlank) {
-  const std::vector<ArgPart> parts = {{ArgPart::Kind::Param, "a"}, {ArgPart::Kind::Param, "b"},
-                                      {ArgPart::Kind::Param, "c"}};
+  const std::vector<ArgPart> parts = {
+      {ArgPart::Kind::Param, "a"}, {ArgPart::Kind::Param, "b"}, {ArgPart::Kind::Param, "c"}};
   const auto texts = fill_blanks(parts, Json{{"a", "1"}, {"c", "3"}});
   ASSERT_FALSE(texts.ok());
   EXPECT_EQ(texts.error(), "Fill in 'b'.");
@@ -314,11 +322,15 @@ TEST(QuoteForDisplay, QuotesOnlyWordsThatNeedIt) {
 }
 
 TEST(DisplayCommandLine, JoinsTheCommandAndItsParts) {
-  const ProgramTool git{"git_status", "Status", "git",
+  const ProgramTool git{"git_status",
+                        "Status",
+                        "git",
                         {{ToolArg::Kind::Literal, "status", ""}, {ToolArg::Kind::Blank, "path", "which"}}};
   EXPECT_EQ(display_command_line(git), "git status <path>");
 
-  const ProgramTool quoted{"tool", "Tool", "C:\\Program Files\\Tool\\tool.exe",
+  const ProgramTool quoted{"tool",
+                           "Tool",
+                           "C:\\Program Files\\Tool\\tool.exe",
                            {{ToolArg::Kind::Literal, "--out", ""},
                             {ToolArg::Kind::Blank, "file", ""},
                             {ToolArg::Kind::Literal, "a b", ""},
@@ -365,7 +377,8 @@ class ProgramStandings : public ::testing::Test {
 };
 
 TEST_F(ProgramStandings, GivesEachToolItsStandingAndPath) {
-  const std::vector<ToolArg> args = {{ToolArg::Kind::Literal, "-v", ""}, {ToolArg::Kind::Blank, "file", "one"}};
+  const std::vector<ToolArg> args = {{ToolArg::Kind::Literal, "-v", ""},
+                                     {ToolArg::Kind::Blank, "file", "one"}};
   const ProgramTool waiting = tool("waiting", "tool");
   const ProgramTool unresolved = tool("unresolved", "no_such_program");
   const ProgramTool approved = tool("approved", "tool", args);
@@ -396,8 +409,9 @@ TEST_F(ProgramStandings, GivesEachToolItsStandingAndPath) {
     std::optional<std::string> path;
   };
   const std::vector<Expected> expected = {
-      {Standing::Waiting, bin("tool")},  {Standing::Waiting, std::nullopt},  {Standing::Approved, bin("tool")},
-      {Standing::MissingProgram, bin("gone")}, {Standing::Changed, bin("tool2")}, {Standing::Changed, bin("tool")},
+      {Standing::Waiting, bin("tool")},  {Standing::Waiting, std::nullopt},
+      {Standing::Approved, bin("tool")}, {Standing::MissingProgram, bin("gone")},
+      {Standing::Changed, bin("tool2")}, {Standing::Changed, bin("tool")},
       {Standing::Changed, bin("tool")},
   };
   ASSERT_EQ(entries.size(), expected.size());

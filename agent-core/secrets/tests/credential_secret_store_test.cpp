@@ -29,13 +29,19 @@ template <typename T>
 
 // The stored item's form, written out independently of the store.
 const SecretSchema* item_schema() {
-  static const SecretSchema schema = {
-      "com.orvanta.agent.win",
-      SECRET_SCHEMA_NONE,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"com.orvanta.agent.win",
+                                      SECRET_SCHEMA_NONE,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -50,8 +56,8 @@ std::vector<StoredItem> stored_items(const std::string& entry_name) {
   g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>("com.orvanta.agent.win"));
   g_hash_table_insert(attributes, const_cast<char*>("username"), const_cast<char*>(entry_name.c_str()));
   GError* error = nullptr;
-  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                    SECRET_SEARCH_LOAD_SECRETS);
+  const auto flags =
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
   GList* found = secret_service_search_sync(nullptr, item_schema(), attributes, flags, nullptr, &error);
   g_hash_table_unref(attributes);
   EXPECT_EQ(error, nullptr) << (error != nullptr ? error->message : "");
@@ -79,12 +85,12 @@ std::vector<StoredItem> stored_items(const std::string& entry_name) {
 
 // Writes an item of the stored form with `bytes` as its secret, as another program might.
 void write_item(const std::string& entry_name, std::string_view bytes) {
-  SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()),
-                                        "application/octet-stream");
+  SecretValue* value =
+      secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream");
   GError* error = nullptr;
   const std::string label = entry_name + ".com.orvanta.agent.win";
-  secret_password_store_binary_sync(item_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                    nullptr, &error, "service", "com.orvanta.agent.win", "username",
+  secret_password_store_binary_sync(item_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
+                                    &error, "service", "com.orvanta.agent.win", "username",
                                     entry_name.c_str(), nullptr);
   secret_value_unref(value);
   ASSERT_EQ(error, nullptr) << error->message;
@@ -190,10 +196,14 @@ TEST_F(CredentialSecretStoreTest, StoredItemIsUtf16LittleEndianLabelledWithTheTa
 
 TEST_F(CredentialSecretStoreTest, ItemsThatAreNotUtf16ReadAsUnreadable) {
   const std::string_view stored_bytes[] = {
-      std::string_view("abc", 3),                   // odd number of bytes
-      std::string_view("A\0\x00\xD8", 4),           // high surrogate at the end
-      std::string_view("\x00\xDC" "A\0", 4),        // low surrogate alone
-      std::string_view("\x00\xD8" "A\0", 4),        // high surrogate before a plain unit
+      std::string_view("abc", 3),          // odd number of bytes
+      std::string_view("A\0\x00\xD8", 4),  // high surrogate at the end
+      std::string_view("\x00\xDC"
+                       "A\0",
+                       4),  // low surrogate alone
+      std::string_view("\x00\xD8"
+                       "A\0",
+                       4),  // high surrogate before a plain unit
   };
   const std::string name = entry_name("unreadable");
   for (const auto bytes : stored_bytes) {
@@ -219,7 +229,8 @@ TEST_F(CredentialSecretStoreTest, RefusesSecretThatIsNotUtf8AndKeepsTheOldOne) {
 TEST(CredentialSecretStoreNames, EntryNameThatCannotBeAnAttributeIsRefused) {
   const auto read = CredentialSecretStore("").get_secret();
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error(), "The Credential Manager could not be used: Attribute username is invalid: cannot be empty");
+  EXPECT_EQ(read.error(),
+            "The Credential Manager could not be used: Attribute username is invalid: cannot be empty");
   const auto written = CredentialSecretStore("link-secret \xC0").set_secret("x");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(),

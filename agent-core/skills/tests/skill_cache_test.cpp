@@ -28,7 +28,8 @@ class SkillCache : public ::testing::Test {
   std::string entry(const std::string& name) const { return cache_dir() + "/" + name; }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto& item : fs::directory_iterator(cache_dir())) found.push_back(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(cache_dir()))
+      found.push_back(item.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
   }
@@ -71,14 +72,16 @@ TEST_F(SkillCache, AStoredEntryIsCompleteUnderItsIdAndNothingElseStays) {
 TEST_F(SkillCache, BytesThatDoNotMatchTheIdAreNeverStored) {
   const SyncedFile file = listed("docs/guide.md", "the listed content");
   EXPECT_EQ(error_of(store_skill_file(cache_dir(), file, "other content")),
-            "'docs/guide.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
+            "'docs/guide.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing "
+            "was allowed.");
   EXPECT_FALSE(fs::exists(cache_dir()));
 }
 
 TEST_F(SkillCache, AStoreThatCannotBeKeptNamesTheFileAndLeavesNoTemporaryFile) {
   const SyncedFile file = listed("a.md", "a");
   fs::create_directories(entry(file.id) + "/inside");
-  EXPECT_EQ(error_of(store_skill_file(cache_dir(), file, "a")), "'a.md' could not be kept: Is a directory (os error 21)");
+  EXPECT_EQ(error_of(store_skill_file(cache_dir(), file, "a")),
+            "'a.md' could not be kept: Is a directory (os error 21)");
   EXPECT_EQ(names(), std::vector<std::string>{file.id});
 
   // The cache folder itself is never used through a link.
@@ -123,7 +126,8 @@ TEST_F(SkillCache, OnlyARegularFileUnderAValidIdIsAnEntry) {
   }
   // Names that are not ids never reach the file system as paths.
   temp_.write("state/outside", content);
-  for (const std::string& bad : std::vector<std::string>{"../outside", "", std::string(64, 'A'), std::string(63, 'a')}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"../outside", "", std::string(64, 'A'), std::string(63, 'a')}) {
     EXPECT_FALSE(cache_entry_present(cache_dir(), bad)) << bad;
     EXPECT_FALSE(read_cache_entry(cache_dir(), bad).ok()) << bad;
   }
@@ -173,8 +177,8 @@ TEST_F(SkillCache, CleanUpKeepsProtectedIdsAndWhatChangedSinceTheRunStarted) {
   temp_.write("state/skill-cache/" + stale_id + ".0123.part", "left by a failed write");
   temp_.write("state/skill-cache/stray-folder/inside", "x");
   fs::create_symlink(outside, entry("a-link"));
-  for (const std::string& name : {kept_id, stale_id, stale_id + ".0123.part", std::string("stray-folder"),
-                                 std::string("a-link")}) {
+  for (const std::string& name :
+       {kept_id, stale_id, stale_id + ".0123.part", std::string("stray-folder"), std::string("a-link")}) {
     age_entry(entry(name), std::chrono::hours(1));
   }
   const auto run_started = std::chrono::system_clock::now();

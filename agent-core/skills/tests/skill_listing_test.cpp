@@ -142,8 +142,7 @@ TEST(SkillRelativePath, FollowsThePathRule) {
 }
 
 TEST(SkillListing, NamesTheFirstBadPath) {
-  for (const std::string path :
-       {"a//b", "a/", "/a", "./a", "a/../b", "a\\b", "C:/x", "docs/d:notes.md"}) {
+  for (const std::string path : {"a//b", "a/", "/a", "./a", "a/../b", "a\\b", "C:/x", "docs/d:notes.md"}) {
     EXPECT_EQ(error_of(offer("s", {file_entry("ok.md"), file_entry(path)})),
               "'s': the path '" + path + "' is not one inside the skill's folder.");
   }
@@ -176,8 +175,8 @@ TEST(SkillListing, ReadsSizesAsWholeNumbersAndLimitsThem) {
   };
   for (const auto& c : cases) {
     const std::string size_member = c.size_json.empty() ? "" : ", \"size\": " + c.size_json;
-    const Json entry = parsed(R"({"name": "s", "files": [{"path": "a.md", "id": ")" + kIdA + "\"" +
-                              size_member + "}]}");
+    const Json entry =
+        parsed(R"({"name": "s", "files": [{"path": "a.md", "id": ")" + kIdA + "\"" + size_member + "}]}");
     auto listing = parse_skill_listing(entry);
     ASSERT_EQ(listing.ok(), c.accepted) << c.size_json;
     if (listing.ok()) {
@@ -195,8 +194,7 @@ TEST(SkillListing, AcceptsIdsOf64HexDigitsInEitherCaseAndKeepsThemLowerCase) {
 
   for (const std::string& id : {std::string(63, 'a'), std::string(65, 'a'), std::string(64, 'g'),
                                 std::string(), kIdA + "\n", std::string(63, 'a') + "\xc3\xa4"}) {
-    EXPECT_EQ(error_of(offer("s", {file_entry("a.md", id)})), "'s': 'a.md' could not be read.")
-        << id;
+    EXPECT_EQ(error_of(offer("s", {file_entry("a.md", id)})), "'s': 'a.md' could not be read.") << id;
   }
   EXPECT_EQ(error_of(parsed(R"({"name": "s", "files": [{"path": "a.md", "size": 1}]})")),
             "'s': 'a.md' could not be read.");
@@ -208,11 +206,9 @@ TEST(SkillListing, RefusesPathsThatDifferOnlyInLetterCase) {
   EXPECT_EQ(error_of(offer("s", {file_entry("a/x.md"), file_entry("A/X.MD")})), two);
   EXPECT_EQ(error_of(offer("s", {file_entry("\xc3\x84.md"), file_entry("\xc3\xa4.md")})), two);
   // Full lower-casing: capital sigma at the end of a word becomes final sigma.
-  EXPECT_EQ(error_of(offer("s", {file_entry("\xce\x9f\xce\xa3"), file_entry("\xce\xbf\xcf\x82")})),
-            two);
+  EXPECT_EQ(error_of(offer("s", {file_entry("\xce\x9f\xce\xa3"), file_entry("\xce\xbf\xcf\x82")})), two);
   // Every file is checked before the duplicate test.
-  EXPECT_EQ(error_of(offer(
-                "s", {file_entry("README.md"), file_entry("readme.md"), file_entry("x", "bad")})),
+  EXPECT_EQ(error_of(offer("s", {file_entry("README.md"), file_entry("readme.md"), file_entry("x", "bad")})),
             "'s': 'x' could not be read.");
 }
 
@@ -229,20 +225,18 @@ TEST(SkillListing, RefusesAFolderThatIsAlsoAFileNamingTheDeeperPath) {
 }
 
 TEST(SkillListing, SortsFilesByTheBytesOfTheirPaths) {
-  auto listing = parse_skill_listing(
-      offer("s", {file_entry("b.md"), file_entry("SKILL.md"), file_entry("a/x.md"),
-                  file_entry("\xc3\xa9"), file_entry("ab"), file_entry("a.md")}));
+  auto listing =
+      parse_skill_listing(offer("s", {file_entry("b.md"), file_entry("SKILL.md"), file_entry("a/x.md"),
+                                      file_entry("\xc3\xa9"), file_entry("ab"), file_entry("a.md")}));
   ASSERT_TRUE(listing.ok()) << listing.error();
   std::vector<std::string> paths;
   for (const auto& file : listing->files) paths.push_back(file.path);
-  EXPECT_EQ(paths,
-            (std::vector<std::string>{"SKILL.md", "a.md", "a/x.md", "ab", "b.md", "\xc3\xa9"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"SKILL.md", "a.md", "a/x.md", "ab", "b.md", "\xc3\xa9"}));
 }
 
 TEST(SkillListing, IgnoresOtherMembers) {
-  auto listing =
-      parse_skill_listing(parsed(R"({"extra": [1], "name": "s", "files": [{"path": "a", "id": ")" +
-                                 kIdA + R"(", "size": 3, "mode": "x"}], "version": 2})"));
+  auto listing = parse_skill_listing(parsed(R"({"extra": [1], "name": "s", "files": [{"path": "a", "id": ")" +
+                                            kIdA + R"(", "size": 3, "mode": "x"}], "version": 2})"));
   ASSERT_TRUE(listing.ok());
   ASSERT_EQ(listing->files.size(), 1u);
   EXPECT_EQ(listing->files[0].path, "a");
@@ -315,8 +309,8 @@ TEST(OfferedSkills, WarnsAboutAnUnreadableEntryWhenItAppearsNotAtEveryRead) {
 }
 
 TEST(SkillFileByPath, FindsOnlyTheExactPath) {
-  auto listing = parse_skill_listing(
-      offer("s", {file_entry("docs/SKILL.md", kIdB), file_entry("SKILL.md", kIdA, 9)}));
+  auto listing =
+      parse_skill_listing(offer("s", {file_entry("docs/SKILL.md", kIdB), file_entry("SKILL.md", kIdA, 9)}));
   ASSERT_TRUE(listing.ok());
   const auto found = skill_file_by_path(*listing, "SKILL.md");
   ASSERT_TRUE(found.has_value());
@@ -337,8 +331,7 @@ TEST(ContentMatchesId, ComparesTheLowerCaseDigestExactly) {
   EXPECT_FALSE(content_matches_id("", upper));
   EXPECT_FALSE(content_matches_id("x", kEmptyId));
   EXPECT_FALSE(content_matches_id("", kEmptyId.substr(1)));
-  EXPECT_TRUE(content_matches_id(
-      "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+  EXPECT_TRUE(content_matches_id("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
 TEST(SortedFileIds, IgnoresOrderAndSize) {
@@ -346,8 +339,7 @@ TEST(SortedFileIds, IgnoresOrderAndSize) {
   const std::vector<SyncedFile> two = {{"a", kIdA, 30}, {"b", kIdA, 10}, {"a", kIdB, 20}};
   const auto pairs = sorted_file_ids(one);
   EXPECT_EQ(pairs, sorted_file_ids(two));
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"a", kIdA}, {"a", kIdB}, {"b", kIdA}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"a", kIdA}, {"a", kIdB}, {"b", kIdA}};
   EXPECT_EQ(pairs, expected);
   EXPECT_NE(sorted_file_ids(one), sorted_file_ids({{"a", kIdA, 3}, {"b", kIdA, 1}}));
   EXPECT_TRUE(sorted_file_ids({}).empty());

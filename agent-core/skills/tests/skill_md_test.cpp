@@ -40,7 +40,9 @@ std::string description_error(const std::string& name) {
   return "'" + name + "': describe what it is for and when to use it, on one line of 1 to 1024 characters.";
 }
 
-std::string line_error(const std::string& line) { return "The line '" + line + "' of SKILL.md could not be read."; }
+std::string line_error(const std::string& line) {
+  return "The line '" + line + "' of SKILL.md could not be read.";
+}
 
 TEST(SkillMdFrontMatter, NeedsOpeningAndClosingFences) {
   struct Case {
@@ -67,8 +69,8 @@ TEST(SkillMdFrontMatter, NeedsOpeningAndClosingFences) {
 }
 
 TEST(SkillMdFrontMatter, ByteOrderMarkAndCrLfReadLikePlainLineFeeds) {
-  const std::string plain = skill_md(kBasics + "scripts:\n  - name: run\n    command: bin/run\n",
-                                     "\nFirst line.\nSecond line.\n");
+  const std::string plain =
+      skill_md(kBasics + "scripts:\n  - name: run\n    command: bin/run\n", "\nFirst line.\nSecond line.\n");
   std::string windows = "\xEF\xBB\xBF";
   for (const char c : plain) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
 
@@ -116,7 +118,8 @@ TEST(SkillMdName, MissingOrEmptyGivesTheExpectedName) {
 
 TEST(SkillMdName, FollowsTheSkillNameRule) {
   const std::string rule =
-      ": a skill's name starts with a lowercase letter and holds only lowercase letters, digits, '-' or '_' (40 "
+      ": a skill's name starts with a lowercase letter and holds only lowercase letters, digits, '-' or '_' "
+      "(40 "
       "at most).";
   const std::string longest = "a" + std::string(39, 'b');
   struct Case {
@@ -124,7 +127,7 @@ TEST(SkillMdName, FollowsTheSkillNameRule) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"my-tool_2", true}, {longest, true}, {longest + "b", false},
+      {"my-tool_2", true}, {longest, true},   {longest + "b", false},
       {"Tools", false},    {"1tools", false}, {"my tool", false},
   };
   for (const Case& c : cases) {
@@ -224,18 +227,22 @@ TEST(SkillMdScripts, ItemsReadByIndentation) {
     std::vector<SkillScript> scripts;
   };
   const std::vector<Case> cases = {
-      {"two and four blanks", "scripts:\n  - name: run\n    command: bin/run.exe\n",
+      {"two and four blanks",
+       "scripts:\n  - name: run\n    command: bin/run.exe\n",
        {{"run", "bin/run.exe", ""}}},
       {"items at the left margin are a top-level key", "scripts:\n- name: run\n- command: x\n", {}},
-      {"a hyphen alone opens an item", "scripts:\n  -\n    name: run\n    command: x\n    description: Runs.\n",
+      {"a hyphen alone opens an item",
+       "scripts:\n  -\n    name: run\n    command: x\n    description: Runs.\n",
        {{"run", "x", "Runs."}}},
       {"several items in order",
        "scripts:\n  - name: b\n    command: y\n  - name: a\n    command: x\n",
        {{"b", "y", ""}, {"a", "x", ""}}},
       {"another top-level key closes the list",
-       "scripts:\n  - name: a\n    command: x\nother: 1\n  - name: b\n    command: y\n", {{"a", "x", ""}}},
+       "scripts:\n  - name: a\n    command: x\nother: 1\n  - name: b\n    command: y\n",
+       {{"a", "x", ""}}},
       {"a block in an item ends at the key's depth",
-       "scripts:\n  - name: run\n    description: |\n      line one\n\n      line two\n    command: bin/run\n",
+       "scripts:\n  - name: run\n    description: |\n      line one\n\n      line two\n    command: "
+       "bin/run\n",
        {{"run", "bin/run", "line one\n\nline two"}}},
       {"a repeated key replaces, other keys are ignored",
        "scripts:\n  - name: old\n    command: x\n    shell: bash\n    name: run\n",
@@ -251,9 +258,10 @@ TEST(SkillMdScripts, ItemsReadByIndentation) {
 
 TEST(SkillMdScripts, BlockOnAnItemLineTakesLinesDeeperThanThatLine) {
   // The block opened on "- description:" (two blanks) swallows the item's own "name" line.
-  const std::string text =
-      skill_md(kBasics + "scripts:\n  - description: >\n      folded\n    name: x\n  - name: run\n    command: c\n");
-  EXPECT_EQ(error_of(text), "Script 1: its name is lowercase letters, digits and _, starting with a letter (up to 40).");
+  const std::string text = skill_md(
+      kBasics + "scripts:\n  - description: >\n      folded\n    name: x\n  - name: run\n    command: c\n");
+  EXPECT_EQ(error_of(text),
+            "Script 1: its name is lowercase letters, digits and _, starting with a letter (up to 40).");
 }
 
 TEST(SkillMdScripts, TabIndentedLineIsTopLevelAndClosesTheList) {
@@ -269,9 +277,10 @@ TEST(SkillMdErrors, ComeInFileOrderThenScriptsThenNameAndDescription) {
   EXPECT_EQ(error_of(skill_md("name: Bad\n" + bad_script + "broken\n")), line_error("broken"));
   EXPECT_EQ(error_of(skill_md("name: Bad\n" + bad_script)), script_error);
   // Name before description before instructions.
-  EXPECT_EQ(error_of(skill_md("name: Bad\n", wide_chars(100001))),
-            "'Bad': a skill's name starts with a lowercase letter and holds only lowercase letters, digits, '-' or "
-            "'_' (40 at most).");
+  EXPECT_EQ(
+      error_of(skill_md("name: Bad\n", wide_chars(100001))),
+      "'Bad': a skill's name starts with a lowercase letter and holds only lowercase letters, digits, '-' or "
+      "'_' (40 at most).");
   EXPECT_EQ(error_of(skill_md("name: tools\n", wide_chars(100001))), description_error("tools"));
   // The first bad line is the one named.
   EXPECT_EQ(error_of(skill_md("one\ntwo\n")), line_error("one"));
@@ -350,9 +359,9 @@ TEST(SkillMdScriptName, FullMatchOfTheRule) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"run", true},       {"a", true},       {"run_2", true},   {longest, true},
-      {longest + "b", false}, {"", false},    {"Run", false},    {"2run", false},
-      {"_run", false},     {"my-run", false}, {"run\n", false},  {"r\xC3\xA9", false},
+      {"run", true},          {"a", true},       {"run_2", true},  {longest, true},
+      {longest + "b", false}, {"", false},       {"Run", false},   {"2run", false},
+      {"_run", false},        {"my-run", false}, {"run\n", false}, {"r\xC3\xA9", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_script_name(c.name), c.accepted) << c.name;
 }
@@ -368,22 +377,30 @@ TEST(SkillMdParseScripts, ChecksEachItemInOrder) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"second item without a name", {item("run", "x"), {{"command", "y"}}},
+      {"second item without a name",
+       {item("run", "x"), {{"command", "y"}}},
        "Script 2: its name is lowercase letters, digits and _, starting with a letter (up to 40)."},
-      {"bad name", {item("my-run", "x")},
+      {"bad name",
+       {item("my-run", "x")},
        "Script 1: its name is lowercase letters, digits and _, starting with a letter (up to 40)."},
-      {"empty command", {item("run", "  ")},
+      {"empty command",
+       {item("run", "  ")},
        "Script 'run': give the command that runs it, like 'python3 scripts/run.py'."},
-      {"command over 1000", {item("run", wide_chars(1001))},
+      {"command over 1000",
+       {item("run", wide_chars(1001))},
        "Script 'run': give the command that runs it, like 'python3 scripts/run.py'."},
       {"command at 1000", {item("run", wide_chars(1000))}, ""},
       {"open quote", {item("run", "python3 \"a b")}, "Script 'run': a quote in its command is not closed."},
-      {"description over 1000", {item("run", "x", wide_chars(1001))},
+      {"description over 1000",
+       {item("run", "x", wide_chars(1001))},
        "Script 'run': the description is at most 1000 characters."},
       {"description at 1000", {item("run", "x", wide_chars(1000))}, ""},
-      {"command checked before description", {item("run", "", wide_chars(1001))},
+      {"command checked before description",
+       {item("run", "", wide_chars(1001))},
        "Script 'run': give the command that runs it, like 'python3 scripts/run.py'."},
-      {"repeated name", {item("run", "x"), item("tidy", "y"), item("run", "z")}, "Two scripts are named 'run'."},
+      {"repeated name",
+       {item("run", "x"), item("tidy", "y"), item("run", "z")},
+       "Two scripts are named 'run'."},
       {"names compare exactly", {item("run", "x"), item("run_", "y")}, ""},
       {"no items", {}, ""},
   };
@@ -400,7 +417,8 @@ TEST(SkillMdParseScripts, AtMost20) {
   items.push_back(item("s20", "x"));
   EXPECT_EQ(parse_scripts(items).error(), "A skill has at most 20 scripts.");
   // The count is checked before any item.
-  EXPECT_EQ(parse_scripts(std::vector<ScriptItem>(21, ScriptItem{})).error(), "A skill has at most 20 scripts.");
+  EXPECT_EQ(parse_scripts(std::vector<ScriptItem>(21, ScriptItem{})).error(),
+            "A skill has at most 20 scripts.");
 }
 
 TEST(SkillMdParseScripts, GivesTrimmedTexts) {
@@ -414,7 +432,8 @@ TEST(SkillMdScripts, ErrorsThroughTheFile) {
   std::string many = "scripts:\n";
   for (int i = 0; i < 21; ++i) many += "  - name: s" + std::to_string(i) + "\n    command: x\n";
   EXPECT_EQ(error_of(skill_md(kBasics + many)), "A skill has at most 20 scripts.");
-  EXPECT_EQ(error_of(skill_md(kBasics + "scripts:\n  - name: run\n    command: a\n  - name: run\n    command: b\n")),
+  EXPECT_EQ(error_of(skill_md(kBasics +
+                              "scripts:\n  - name: run\n    command: a\n  - name: run\n    command: b\n")),
             "Two scripts are named 'run'.");
 }
 

@@ -53,7 +53,10 @@ bool is_executable(const std::string& path) {
 }
 
 TEST_F(PlaceSkillFiles, PlacesEveryListedFileAndMakesProgramsExecutable) {
-  const std::vector<SyncedFile> files = {cached("SKILL.md", "---\nname: tools\n---\n"), cached("bin/run", "\x7f" "ELF"),
+  const std::vector<SyncedFile> files = {cached("SKILL.md", "---\nname: tools\n---\n"),
+                                         cached("bin/run",
+                                                "\x7f"
+                                                "ELF"),
                                          cached("docs/deep/guide.md", "guide")};
   ASSERT_TRUE(place(files, {}, {"bin/run"}).ok());
 
@@ -88,8 +91,10 @@ TEST_F(PlaceSkillFiles, AnUnusableCacheEntryStopsBeforeAnyChange) {
     void (*spoil)(const testing::TempDir&, const std::string& id);
   };
   const std::vector<Case> cases = {
-      {"changed content", [](const testing::TempDir& t, const std::string& id) { t.write("skill-cache/" + id, "bad"); }},
-      {"missing", [](const testing::TempDir& t, const std::string& id) { fs::remove(t.at("skill-cache/" + id)); }},
+      {"changed content",
+       [](const testing::TempDir& t, const std::string& id) { t.write("skill-cache/" + id, "bad"); }},
+      {"missing",
+       [](const testing::TempDir& t, const std::string& id) { fs::remove(t.at("skill-cache/" + id)); }},
       {"a link to the right content",
        [](const testing::TempDir& t, const std::string& id) {
          fs::rename(t.at("skill-cache/" + id), t.at("elsewhere"));
@@ -102,7 +107,8 @@ TEST_F(PlaceSkillFiles, AnUnusableCacheEntryStopsBeforeAnyChange) {
     const SyncedFile spoiled = cached("new.md", good);
     c.spoil(temp_, spoiled.id);
 
-    EXPECT_EQ(error_of(place({cached("first.md", "first"), spoiled}, {kept})), "'new.md' was not downloaded as listed.")
+    EXPECT_EQ(error_of(place({cached("first.md", "first"), spoiled}, {kept})),
+              "'new.md' was not downloaded as listed.")
         << c.name;
     EXPECT_EQ(skill_entries(), (std::vector<std::string>{"kept.md"})) << c.name;
     fs::remove_all(temp_.at("skill-cache"));
@@ -137,8 +143,9 @@ TEST_F(PlaceSkillFiles, AFileOrLinkOnAFilesWayIsInTheWay) {
     if (setup == "file") temp_.write("skills/tools/docs/api", "a file");
     if (setup == "link to a folder") fs::create_directory_symlink(temp_.at("target"), in_skill("docs/api"));
 
-    EXPECT_EQ(error_of(place({cached("docs/api/guide.md", "guide")})),
-              "'api' in the skill's folder is in the way of 'docs/api/guide.md': move it, then allow it again.")
+    EXPECT_EQ(
+        error_of(place({cached("docs/api/guide.md", "guide")})),
+        "'api' in the skill's folder is in the way of 'docs/api/guide.md': move it, then allow it again.")
         << setup;
     EXPECT_TRUE(fs::is_empty(temp_.at("target"))) << setup;
   }
@@ -189,8 +196,9 @@ TEST_F(PlaceSkillFiles, PreviousFilesBehindLinksOrTurnedFoldersAreLeftAlone) {
 TEST_F(PlaceSkillFiles, PreviousPathsThatLeaveTheFolderAreNeverUsed) {
   const std::string beside = temp_.write("skills/beside.txt", "beside");
   const std::string above = temp_.write("above.txt", "above");
-  const std::vector<std::string> bad_paths = {"../beside.txt", "../../above.txt", "a/../../beside.txt", above,
-                                              "./../beside.txt", "", "..\\beside.txt", "docs//../../beside.txt"};
+  const std::vector<std::string> bad_paths = {
+      "../beside.txt",  "../../above.txt",       "a/../../beside.txt", above, "./../beside.txt", "",
+      "..\\beside.txt", "docs//../../beside.txt"};
   std::vector<SyncedFile> previous;
   for (const std::string& path : bad_paths) previous.push_back({path, std::string(64, 'a'), 1});
 
@@ -232,7 +240,8 @@ TEST_F(PlaceSkillFiles, TheSkillsFolderMustBeCreatableAndNamedLikeASkill) {
 }
 
 TEST(FileErrorText, NamesThePathAndTheSystemsText) {
-  EXPECT_EQ(file_error_text("docs/guide.md", 13), "docs/guide.md could not be written: Permission denied (os error 13)");
+  EXPECT_EQ(file_error_text("docs/guide.md", 13),
+            "docs/guide.md could not be written: Permission denied (os error 13)");
 }
 
 }  // namespace

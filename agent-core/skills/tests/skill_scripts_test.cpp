@@ -31,7 +31,11 @@ TEST(SplitCommandLine, WordsAndQuotes) {
       {"'it\"s' \"it's\"", Words{"it\"s", "it's"}},
       {"a\\b \"c\\\" d", Words{"a\\b", "c\\", "d"}},
       {"  a \t\n b  ", Words{"a", "b"}},
-      {"a\xE3\x80\x80" "b\xC2\xA0" "c\xE2\x80\xA8" "d", Words{"a", "b", "c", "d"}},
+      {"a\xE3\x80\x80"
+       "b\xC2\xA0"
+       "c\xE2\x80\xA8"
+       "d",
+       Words{"a", "b", "c", "d"}},
       {"\xC3\xA9t\xC3\xA9 '\xE2\x80\x83'", Words{"\xC3\xA9t\xC3\xA9", "\xE2\x80\x83"}},
       {"", Words{}},
       {" \t ", Words{}},
@@ -65,7 +69,7 @@ TEST(ScriptProgramPath, FirstWordWithASlash) {
 
 TEST(ScriptProgramPath, SetOfAllScripts) {
   const std::vector<SkillScript> scripts = {
-      {"a", "./bin/tool x", ""},   {"b", "bin/tool y", ""}, {"c", "python3 run.py", ""},
+      {"a", "./bin/tool x", ""},  {"b", "bin/tool y", ""}, {"c", "python3 run.py", ""},
       {"d", "scripts/go.sh", ""}, {"e", "\"open", ""},
   };
   EXPECT_EQ(script_program_paths(scripts), (std::set<std::string>{"bin/tool", "scripts/go.sh"}));
@@ -78,9 +82,15 @@ std::string not_a_program(const std::string& word) {
          "python " +
          word + ".";
 }
-std::string not_inside(const std::string& word) { return "'" + word + "' is not a path inside the skill's folder."; }
-std::string nothing_at(const std::string& word) { return "There is no '" + word + "' in the skill's folder."; }
-std::string leads_outside(const std::string& word) { return "'" + word + "' leads outside the skill's folder."; }
+std::string not_inside(const std::string& word) {
+  return "'" + word + "' is not a path inside the skill's folder.";
+}
+std::string nothing_at(const std::string& word) {
+  return "There is no '" + word + "' in the skill's folder.";
+}
+std::string leads_outside(const std::string& word) {
+  return "'" + word + "' leads outside the skill's folder.";
+}
 
 // A skill's folder with a program, a script, a plain file and links, beside a folder outside it.
 class ScriptProgram : public ::testing::Test {
@@ -104,7 +114,9 @@ class ScriptProgram : public ::testing::Test {
     fs::permissions(dir.at(relative), fs::perms(0755));
   }
 
-  std::string canonical(const std::string& relative) const { return fs::canonical(dir.at(relative)).string(); }
+  std::string canonical(const std::string& relative) const {
+    return fs::canonical(dir.at(relative)).string();
+  }
 
   std::string resolved(const std::string& folder, const std::string& word) const {
     const Result<std::string> program = resolve_script_program(dir.at(folder), word, search_path);
