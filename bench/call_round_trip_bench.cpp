@@ -27,7 +27,7 @@
 #include "agent/pairing.hpp"
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/http.hpp"
 #include "base/json.hpp"

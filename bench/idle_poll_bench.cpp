@@ -24,7 +24,7 @@
 #include "agent/agent.hpp"
 #include "agent/pairing.hpp"
 #include "agent/run_loop.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "secrets/memory_secret_store.hpp"

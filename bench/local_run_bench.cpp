@@ -22,7 +22,7 @@
 #include "agent/agent.hpp"
 #include "agent/dispatch.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "programs/program_runner.hpp"

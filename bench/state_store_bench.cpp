@@ -12,8 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "approvals/state_json.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_json.hpp"
+#include "state/state_store.hpp"
 
 namespace orvanta {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/ui_status.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/digest.hpp"
 #include "secrets/memory_secret_store.hpp"

@@ -36,11 +36,15 @@ if(ORVANTA_FUZZ)
   target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# orvanta_library(NAME SOURCES ... DEPS ...): one static library of an area.
+# orvanta_library(NAME SOURCES ... DEPS ... [PRIVATE_DEPS ...]): one static library. DEPS are the
+# libraries its headers need (handed on to whoever links it); PRIVATE_DEPS only its sources need.
 function(orvanta_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC orvanta_options ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
 endfunction()
 
 # orvanta_test(NAME SOURCES ... DEPS ... [ENV ...]): one GoogleTest binary, registered with ctest.
@@ -74,25 +78,27 @@ function(orvanta_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY ORVANTA_FUZZERS ${name})
 endfunction()
 
-# orvanta_area(NAME DEPS ... [TEST_DEPS ...]): the area in the current folder. Its library
-# orvanta_NAME holds every *.cpp of the folder (but *_windows.cpp, the Windows backends); each
-# tests/*_test.cpp becomes one test binary and each fuzz/fuzz_*.cpp one fuzzer.
+# orvanta_area(NAME DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...]): the area in the current folder.
+# Its library orvanta_NAME holds every *.cpp of the folder (but *_windows.cpp, the Windows
+# backends); each tests/*_test.cpp becomes one test binary and each fuzz/fuzz_*.cpp one fuzzer.
+# Tests and fuzzers link the area's library with its private dependencies too.
 function(orvanta_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  orvanta_library(orvanta_${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  orvanta_library(orvanta_${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(test ${tests})
     get_filename_component(test_name ${test} NAME_WE)
-    orvanta_test(${test_name} SOURCES ${test} DEPS orvanta_${name} orvanta_testing ${ARG_TEST_DEPS})
+    orvanta_test(${test_name} SOURCES ${test}
+      DEPS orvanta_${name} ${ARG_PRIVATE_DEPS} orvanta_testing ${ARG_TEST_DEPS})
   endforeach()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
   foreach(fuzzer ${fuzzers})
     get_filename_component(fuzzer_name ${fuzzer} NAME_WE)
-    orvanta_fuzzer(${fuzzer_name} SOURCES ${fuzzer} DEPS orvanta_${name})
+    orvanta_fuzzer(${fuzzer_name} SOURCES ${fuzzer} DEPS orvanta_${name} ${ARG_PRIVATE_DEPS})
   endforeach()
 endfunction()

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "agent/tests/run_loop_test_support.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 
 namespace orvanta::shell {
 namespace {

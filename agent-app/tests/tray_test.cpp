@@ -7,7 +7,7 @@
 
 #include "agent/pairing.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "tray_tooltip.hpp"
 #include "tray_view.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "agent/pairing.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "command_arguments.hpp"
 #include "testing/log_capture.hpp"
 

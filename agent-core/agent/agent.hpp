@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"

@@ -11,7 +11,7 @@
 #include "agent/skill_sync.hpp"
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/http.hpp"
 #include "base/json.hpp"

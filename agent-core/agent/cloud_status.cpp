@@ -4,7 +4,7 @@
 
 #include "agent/agent.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "folders/folder_records.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/posix_paths.hpp"

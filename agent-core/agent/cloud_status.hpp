@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/json.hpp"
 
 namespace orvanta {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"

@@ -9,7 +9,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/dispatch.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/digest.hpp"
 #include "base/text.hpp"
 #include "base/text_cuts.hpp"

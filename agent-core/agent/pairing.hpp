@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "agent/agent.hpp"
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"

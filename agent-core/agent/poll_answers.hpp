@@ -16,7 +16,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/cloud_api.hpp"
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/async.hpp"
 
 namespace orvanta {

@@ -4,7 +4,7 @@
 
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/log.hpp"
 
 namespace orvanta {

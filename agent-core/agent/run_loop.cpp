@@ -7,7 +7,7 @@
 #include "agent/cloud_api.hpp"
 #include "agent/cloud_status.hpp"
 #include "agent/skill_sync.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/log.hpp"
 
 namespace orvanta {

@@ -13,7 +13,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/poll_answers.hpp"
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/async.hpp"
 
 namespace orvanta {

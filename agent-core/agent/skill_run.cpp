@@ -10,7 +10,7 @@
 
 #include "agent/cloud_status.hpp"
 #include "agent/dispatch.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/log.hpp"
 #include "platform/host_fs.hpp"
 #include "programs/program_runner.hpp"

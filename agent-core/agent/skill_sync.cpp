@@ -9,7 +9,7 @@
 
 #include "agent/cloud_api.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 #include "skills/skill_cache.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/agent.hpp"
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/result.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "agent/cloud_address.hpp"
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/json.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"

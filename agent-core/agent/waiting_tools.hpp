@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/json.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"

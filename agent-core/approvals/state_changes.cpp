@@ -1,7 +1,6 @@
 #include "approvals/state_changes.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include "programs/program_resolution.hpp"
 
@@ -26,15 +25,6 @@ std::vector<json::Json> kept_offers(const std::vector<json::Json>& offers, std::
     if (json::depth(offers[i]) <= kMaxOfferDepth) kept.push_back(offers[i]);
   }
   return kept;
-}
-
-bool same_arg_parts(const std::vector<ArgPart>& a, const std::vector<ArgPart>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const ArgPart& x, const ArgPart& y) { return x.kind == y.kind && x.text == y.text; });
-}
-
-bool same_files(std::string_view name, const std::vector<SyncedFile>& files, const SkillListing& listing) {
-  return name == listing.name && sorted_file_ids(files) == sorted_file_ids(listing.files);
 }
 
 }  // namespace
@@ -93,25 +83,6 @@ void record_placed_skill(State& state, std::string_view name, const std::vector<
   remove_placed_skill(state, name);
   state.placed_skills.push_back(PlacedSkill{std::string(name), files});
   remove_approved_skill(state, name);
-}
-
-bool approval_matches(const Approved& approval, const ProgramTool& tool) {
-  return approval.name == tool.name && approval.command == tool.command &&
-         same_arg_parts(approval.args, arg_parts(tool.args));
-}
-
-bool same_skill_files(const ApprovedSkill& skill, const SkillListing& listing) {
-  return same_files(skill.name, skill.files, listing);
-}
-
-bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing) {
-  return same_files(skill.name, skill.files, listing);
-}
-
-std::uint64_t unix_now() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
 void remove_folder_entry(State& state, std::string_view id) {

@@ -1,16 +1,15 @@
 // The changes made to a State under the store's lock: forgetting the link, replacing the cloud's
 // offers (and pruning approvals without an offer), approving program tools and skills, and the list
-// removals behind revoking. Beside them, the two comparisons that tell whether an approval still
-// fits the current offer, and the clock in Unix seconds.
+// removals behind revoking. Whether an approval still fits its offer is told beside the offers
+// (approval_matches in programs/program_tools.hpp, same_skill_files in skills/skill_listing.hpp).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "programs/program_tools.hpp"
@@ -18,9 +17,8 @@
 
 namespace orvanta {
 
-// How many offers are kept from one answer.
-inline constexpr std::size_t kMaxProgramOffers = 20;
-inline constexpr std::size_t kMaxSkillOffers = 50;
+// How many offers are kept from one answer: kMaxProgramOffers (programs/program_tools.hpp) and
+// kMaxSkillOffers (skills/skill_listing.hpp).
 
 // The deepest an offer may nest so that state.json (State object, then the offers' array) stays
 // within json::kMaxDepth when it is read back.
@@ -42,16 +40,6 @@ void approve_skill(State& state, const ApprovedSkill& skill);
 
 // Records the skill as placed only, dropping any approval of that name.
 void record_placed_skill(State& state, std::string_view name, const std::vector<SyncedFile>& files);
-
-// True when the approval was made for exactly this tool's name, command and argument parts.
-bool approval_matches(const Approved& approval, const ProgramTool& tool);
-
-// True when the names are equal and the (path, id) pairs are the same, in any order.
-bool same_skill_files(const ApprovedSkill& skill, const SkillListing& listing);
-bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing);
-
-// Whole seconds since 1970-01-01 00:00:00 UTC; 0 for a clock set before that.
-std::uint64_t unix_now();
 
 // List removals: each removes every matching entry and keeps the others in order.
 void remove_folder_entry(State& state, std::string_view id);

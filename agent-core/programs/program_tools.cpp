@@ -6,7 +6,6 @@
 
 #include <re2/re2.h>
 
-#include "approvals/state_changes.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
@@ -165,6 +164,13 @@ std::vector<ArgPart> arg_parts(const std::vector<ToolArg>& args) {
     parts.push_back(ArgPart{kind, arg.text});
   }
   return parts;
+}
+
+bool approval_matches(const Approved& approval, const ProgramTool& tool) {
+  if (approval.name != tool.name || approval.command != tool.command) return false;
+  const std::vector<ArgPart> parts = arg_parts(tool.args);
+  return std::equal(approval.args.begin(), approval.args.end(), parts.begin(), parts.end(),
+                    [](const ArgPart& x, const ArgPart& y) { return x.kind == y.kind && x.text == y.text; });
 }
 
 Result<std::vector<std::string>> fill_blanks(const std::vector<ArgPart>& parts, const json::Json& values) {

@@ -2,12 +2,13 @@
 // shown in the window, and each tool's standing for the window's status.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 
@@ -24,6 +25,9 @@ struct ToolArg {
   std::string text;         // the literal's text, or the blank's name
   std::string description;  // a blank's description (empty for literals)
 };
+
+// How many program offers are kept from one answer.
+inline constexpr std::size_t kMaxProgramOffers = 20;
 
 struct ProgramTool {
   std::string name;
@@ -61,6 +65,9 @@ const re2::RE2& program_name_regex();
 
 // The approval form of a tool's argument list (blank descriptions dropped).
 std::vector<ArgPart> arg_parts(const std::vector<ToolArg>& args);
+
+// True when the approval was made for exactly this tool's name, command and argument parts.
+bool approval_matches(const Approved& approval, const ProgramTool& tool);
 
 // The argument texts of an approval filled from a call's `values`, or "Fill in '{}'.".
 Result<std::vector<std::string>> fill_blanks(const std::vector<ArgPart>& parts, const json::Json& values);

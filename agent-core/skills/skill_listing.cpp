@@ -15,7 +15,6 @@
 namespace orvanta {
 namespace {
 
-constexpr std::size_t kMaxListedSkills = 50;
 constexpr std::size_t kMaxFilesPerSkill = 200;
 constexpr std::size_t kMaxPathChars = 1024;
 constexpr std::uint64_t kMaxFileSize = 5242880;  // 5 MiB
@@ -186,7 +185,7 @@ void warn_unreadable(const std::vector<std::pair<std::size_t, std::string>>& err
 std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers) {
   std::vector<SkillListing> listings;
   std::vector<std::pair<std::size_t, std::string>> errors;
-  const std::size_t count = std::min(offers.size(), kMaxListedSkills);
+  const std::size_t count = std::min(offers.size(), kMaxSkillOffers);
   for (std::size_t i = 0; i < count; ++i) {
     auto parsed = parse_skill_listing(offers[i]);
     if (!parsed.ok()) {
@@ -216,6 +215,22 @@ std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vect
   for (const auto& file : files) pairs.emplace_back(file.path, file.id);
   std::sort(pairs.begin(), pairs.end());
   return pairs;
+}
+
+namespace {
+
+bool same_files(std::string_view name, const std::vector<SyncedFile>& files, const SkillListing& listing) {
+  return name == listing.name && sorted_file_ids(files) == sorted_file_ids(listing.files);
+}
+
+}  // namespace
+
+bool same_skill_files(const ApprovedSkill& skill, const SkillListing& listing) {
+  return same_files(skill.name, skill.files, listing);
+}
+
+bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing) {
+  return same_files(skill.name, skill.files, listing);
 }
 
 }  // namespace orvanta

@@ -2,17 +2,21 @@
 // skill file lists.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 
 namespace orvanta {
+
+// How many skill offers are kept from one answer.
+inline constexpr std::size_t kMaxSkillOffers = 50;
 
 // One validated skill offer; files sorted by the bytes of their paths.
 struct SkillListing {
@@ -39,5 +43,9 @@ bool content_matches_id(std::string_view bytes, std::string_view id);
 
 // The (path, id) pairs sorted by path, then id, byte by byte.
 std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<SyncedFile>& files);
+
+// True when the names are equal and the (path, id) pairs are the same, in any order.
+bool same_skill_files(const ApprovedSkill& skill, const SkillListing& listing);
+bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing);
 
 }  // namespace orvanta

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/result.hpp"
 
 namespace orvanta {

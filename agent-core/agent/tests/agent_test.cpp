@@ -8,7 +8,7 @@
 
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/waiting_tools.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "agent/agent.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "secrets/memory_secret_store.hpp"
 #include "testing/temp_dir.hpp"

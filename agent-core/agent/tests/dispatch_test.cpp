@@ -10,7 +10,7 @@
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "programs/program_resolution.hpp"
 #include "testing/log_capture.hpp"
 

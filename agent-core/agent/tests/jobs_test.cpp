@@ -8,7 +8,7 @@
 
 #include "agent/dispatch.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 
 namespace orvanta {
 namespace {

@@ -11,7 +11,7 @@
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta {

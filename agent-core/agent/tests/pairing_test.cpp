@@ -15,6 +15,7 @@
 #include "agent/cloud_api.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/clock.hpp"
 #include "base/digest.hpp"
 #include "stand_in_cloud.hpp"
 #include "testing/log_capture.hpp"

@@ -10,8 +10,9 @@
 
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "base/clock.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta {

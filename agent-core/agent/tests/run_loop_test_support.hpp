@@ -22,7 +22,7 @@
 #include "agent/pairing.hpp"
 #include "agent/run_loop.hpp"
 #include "agent/tests/agent_test_support.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "stand_in_cloud.hpp"
 

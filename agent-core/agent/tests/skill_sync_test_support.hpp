@@ -15,7 +15,7 @@
 #include "agent/agent.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "approvals/state_changes.hpp"
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 #include "base/digest.hpp"
 #include "base/json.hpp"
 #include "stand_in_cloud.hpp"

@@ -10,6 +10,7 @@
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/clock.hpp"
 #include "base/digest.hpp"
 #include "programs/program_resolution.hpp"
 #include "skills/skill_cache.hpp"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "approvals/state_json.hpp"
+#include "base/clock.hpp"
+#include "state/state_json.hpp"
 #include "programs/program_resolution.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"

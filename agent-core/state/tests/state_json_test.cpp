@@ -1,4 +1,4 @@
-#include "approvals/state_json.hpp"
+#include "state/state_json.hpp"
 
 #include <functional>
 #include <string>

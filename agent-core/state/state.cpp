@@ -1,4 +1,4 @@
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 
 #include "platform/host_fs.hpp"
 

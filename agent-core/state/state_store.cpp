@@ -1,4 +1,4 @@
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "approvals/state_json.hpp"
+#include "state/state_json.hpp"
 #include "base/log.hpp"
 #include "platform/host_fs.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "approvals/state_json.hpp"
+#include "state/state_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvanta;

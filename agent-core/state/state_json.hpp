@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/result.hpp"
 
 namespace orvanta {

@@ -1,4 +1,4 @@
-#include "approvals/state_store.hpp"
+#include "state/state_store.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "approvals/state_json.hpp"
+#include "state/state_json.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 

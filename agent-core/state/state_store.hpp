@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "approvals/state.hpp"
+#include "state/state.hpp"
 #include "base/result.hpp"
 
 namespace orvanta {
