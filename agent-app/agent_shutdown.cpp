@@ -14,6 +14,12 @@
 
 namespace orvanta::shell {
 
+using agent::Agent;
+using agent::drain_call_table;
+using agent::JobTable;
+using agent::list_jobs;
+using agent::stop_all_jobs;
+
 namespace {
 
 bool any_job_running(JobTable& jobs) {

@@ -19,7 +19,7 @@ struct Tray;
 
 struct App {
   std::string state_dir;
-  AgentPtr agent;
+  agent::AgentPtr agent;
   DesktopScreenPtr screen;                   // the managed value the pointer ring's timer finds
   std::unique_ptr<WindowCommands> commands;  // the page's commands
 

@@ -11,6 +11,9 @@
 
 namespace orvanta::shell {
 
+using agent::run_loop;
+using agent::set_show_window_hook;
+
 Status<> setup_app(App& app) {
   const bool visible = window_starts_visible(tray_view(*app.agent));
   if (Status<> window = create_main_window(app, visible); !window) return window;

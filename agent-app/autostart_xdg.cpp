@@ -28,21 +28,21 @@ std::string parent_folder(const std::string& path) { return path.substr(0, path.
 Status<> write_file_replacing(const std::string& path, std::string_view content) {
   const std::string part = path + ".part";
   platform::UniqueFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!file) return fail(host::os_error_text(errno));
+  if (!file) return fail(platform::os_error_text(errno));
   while (!content.empty()) {
     const ssize_t written = ::write(file.get(), content.data(), content.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::unlink(part.c_str());
-      return fail(host::os_error_text(error));
+      return fail(platform::os_error_text(error));
     }
     content.remove_prefix(static_cast<std::size_t>(written));
   }
   if (::fsync(file.get()) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(part.c_str());
-    return fail(host::os_error_text(error));
+    return fail(platform::os_error_text(error));
   }
   return done;
 }
@@ -51,19 +51,20 @@ Status<> write_file_replacing(const std::string& path, std::string_view content)
 
 std::optional<std::string> autostart_entry_path(const EnvLookup& env) {
   std::string config;
-  if (std::optional<std::string> chosen = env("XDG_CONFIG_HOME"); chosen && host::is_absolute_path(*chosen)) {
+  if (std::optional<std::string> chosen = env("XDG_CONFIG_HOME");
+      chosen && platform::is_absolute_path(*chosen)) {
     config = *chosen;
   } else {
     std::optional<std::string> home = env("HOME");
     if (!home || home->empty()) return std::nullopt;
-    config = host::join_path(*home, ".config");
+    config = platform::join_path(*home, ".config");
   }
-  return host::join_path(host::join_path(config, "autostart"), kAutostartFileName);
+  return platform::join_path(platform::join_path(config, "autostart"), kAutostartFileName);
 }
 
 bool autostart_enabled(const EnvLookup& env) {
   const std::optional<std::string> path = autostart_entry_path(env);
-  if (!path || !host::is_regular_file(*path)) return false;
+  if (!path || !platform::is_regular_file(*path)) return false;
   std::ifstream file(*path, std::ios::binary);
   if (!file) return false;
   const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -87,7 +88,7 @@ Status<> apply_autostart(const EnvLookup& env, bool on) {
   }
   if (!autostart_enabled(env)) return done;
   if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
-    return fail(std::string(kOffFailure) + host::os_error_text(errno));
+    return fail(std::string(kOffFailure) + platform::os_error_text(errno));
   }
   return done;
 }
@@ -95,8 +96,8 @@ Status<> apply_autostart(const EnvLookup& env, bool on) {
 Result<std::string> running_program_path() {
   std::vector<char> buffer(PATH_MAX + 1);
   const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length < 0) return fail(host::os_error_text(errno));
-  if (static_cast<std::size_t>(length) >= buffer.size()) return fail(host::os_error_text(ENAMETOOLONG));
+  if (length < 0) return fail(platform::os_error_text(errno));
+  if (static_cast<std::size_t>(length) >= buffer.size()) return fail(platform::os_error_text(ENAMETOOLONG));
   return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 

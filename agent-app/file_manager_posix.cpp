@@ -20,7 +20,7 @@ Status<> open_in_file_manager(const std::string& folder, const std::string& open
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
   const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (error != 0) return fail(host::os_error_text(error));
+  if (error != 0) return fail(platform::os_error_text(error));
   // Reaped on a plain thread, so that the opener never stays behind as a zombie.
   std::thread([pid] {
     int status = 0;

@@ -30,16 +30,16 @@ LockOutcome acquire_instance_lock(const std::string& state_dir) {
   if (Status<> made = make_folders(state_dir); !made) {
     return LockFailure{"The state folder " + state_dir + " could not be made: " + made.error()};
   }
-  const std::string path = host::join_path(state_dir, kLockFileName);
+  const std::string path = platform::join_path(state_dir, kLockFileName);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    return LockFailure{"The lock file " + path + " could not be opened: " + host::os_error_text(errno)};
+    return LockFailure{"The lock file " + path + " could not be opened: " + platform::os_error_text(errno)};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd);
   const int error = errno;
   ::close(fd);
   if (error == EWOULDBLOCK) return LockHeldElsewhere{};
-  return LockFailure{"The lock file " + path + " could not be locked: " + host::os_error_text(error)};
+  return LockFailure{"The lock file " + path + " could not be locked: " + platform::os_error_text(error)};
 }
 
 }  // namespace orvanta::shell

@@ -24,7 +24,7 @@ void setup_logging(const std::string& state_dir) {
     return;
   }
   (void)make_folders(state_dir);  // a failure shows as the log file's own failure below
-  const std::string path = host::join_path(state_dir, kLogFileName);
+  const std::string path = platform::join_path(state_dir, kLogFileName);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     log::set_sink(nullptr);

@@ -78,36 +78,36 @@ bool send_all(int fd, std::string_view bytes) {
 
 Result<platform::UniqueFd> connect_loopback(std::uint16_t port, std::chrono::milliseconds time_limit) {
   platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!socket) return fail(host::os_error_text(errno));
+  if (!socket) return fail(platform::os_error_text(errno));
   const sockaddr_in address = loopback_address(port);
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    if (errno != EINPROGRESS) return fail(host::os_error_text(errno));
+    if (errno != EINPROGRESS) return fail(platform::os_error_text(errno));
     if (!wait_for(socket.get(), POLLOUT, Clock::now() + time_limit))
-      return fail(host::os_error_text(ETIMEDOUT));
+      return fail(platform::os_error_text(ETIMEDOUT));
     int error = 0;
     socklen_t size = sizeof(error);
     if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-      return fail(host::os_error_text(errno));
-    if (error != 0) return fail(host::os_error_text(error));
+      return fail(platform::os_error_text(errno));
+    if (error != 0) return fail(platform::os_error_text(error));
   }
   // Back to blocking writes; reads go through poll with a deadline.
   const int flags = ::fcntl(socket.get(), F_GETFL);
   if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return fail(host::os_error_text(errno));
+    return fail(platform::os_error_text(errno));
   return socket;
 }
 
 Result<Listener> listen_loopback() {
   platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return fail(host::os_error_text(errno));
+  if (!socket) return fail(platform::os_error_text(errno));
   sockaddr_in address = loopback_address(0);
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(socket.get(), 8) != 0) {
-    return fail(host::os_error_text(errno));
+    return fail(platform::os_error_text(errno));
   }
   socklen_t size = sizeof(address);
   if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    return fail(host::os_error_text(errno));
+    return fail(platform::os_error_text(errno));
   }
   return Listener{std::move(socket), ntohs(address.sin_port)};
 }

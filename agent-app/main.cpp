@@ -76,20 +76,21 @@ int main() {
 
   setup_logging(state_dir);
 
-  AgentConfig config;
+  agent::AgentConfig config;
   config.state_dir = state_dir;
   config.home_dir = *home;
   config.version = kVersion;
-  config.search_path = program_search_path(env("PATH"), extra_search_folders(env, *home));
+  config.search_path = programs::program_search_path(env("PATH"), extra_search_folders(env, *home));
   config.cloud_url_override = cloud_url_override(env);
-  config.secret_store = std::make_shared<CredentialSecretStore>(secret_entry_name(state_dir, default_dir));
+  config.secret_store =
+      std::make_shared<secrets::CredentialSecretStore>(secrets::secret_entry_name(state_dir, default_dir));
   config.device_name = decide_device_name(env("COMPUTERNAME"), host_name());
   // The desktop's screen, with the application slot still empty. The Agent's screen tools take
   // it once it is a screen backend of its own; until then the Agent has none.
   auto screen = std::make_shared<DesktopScreen>();
 
   async::Runtime runtime;  // one worker per processor; lives until the process ends
-  AgentPtr agent = new_agent(std::move(config), runtime.executor(), runtime.blocking_executor());
+  agent::AgentPtr agent = new_agent(std::move(config), runtime.executor(), runtime.blocking_executor());
   log::info(log::kShell, "agent_starting",
             {log::text("version", kVersion), log::shown("state_dir", state_dir),
              log::shown("cloud", current_cloud_url(*agent).url)});

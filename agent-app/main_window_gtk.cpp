@@ -64,8 +64,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 // The web view's storage (the page's local storage) lives in the state folder, so that it is
 // kept from one launch to the next and each state folder has its own.
 WebKitWebContext* make_web_context(const std::string& state_dir) {
-  const std::string data = host::join_path(state_dir, "webview");
-  const std::string cache = host::join_path(data, "cache");
+  const std::string data = platform::join_path(state_dir, "webview");
+  const std::string cache = platform::join_path(data, "cache");
   WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(storage);

@@ -48,14 +48,14 @@ std::optional<std::string> passwd_home_folder() {
 
 std::string local_data_folder(const EnvLookup& env, std::string_view home) {
   // The base directory rules ignore a relative value.
-  if (std::optional<std::string> data = env("XDG_DATA_HOME"); data && host::is_absolute_path(*data)) {
+  if (std::optional<std::string> data = env("XDG_DATA_HOME"); data && platform::is_absolute_path(*data)) {
     return *data;
   }
-  return host::join_path(host::join_path(home, ".local"), "share");
+  return platform::join_path(platform::join_path(home, ".local"), "share");
 }
 
 std::string default_state_dir(std::string_view local_data) {
-  return host::join_path(local_data, kStateFolderName);
+  return platform::join_path(local_data, kStateFolderName);
 }
 
 std::string state_folder(const EnvLookup& env, std::string_view default_dir) {
@@ -65,12 +65,12 @@ std::string state_folder(const EnvLookup& env, std::string_view default_dir) {
 
 std::vector<std::string> extra_search_folders(const EnvLookup& env, std::string_view home) {
   std::vector<std::string> folders;
-  folders.push_back(
-      host::join_path(host::join_path(host::join_path(home, "Android"), "Sdk"), "platform-tools"));
+  folders.push_back(platform::join_path(platform::join_path(platform::join_path(home, "Android"), "Sdk"),
+                                        "platform-tools"));
   for (std::string_view variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
     // An empty value names no folder; joined, it would make a relative entry of the search path.
     if (std::optional<std::string> sdk = non_empty(env(variable))) {
-      folders.push_back(host::join_path(*sdk, "platform-tools"));
+      folders.push_back(platform::join_path(*sdk, "platform-tools"));
     }
   }
   return folders;

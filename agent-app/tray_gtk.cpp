@@ -17,6 +17,9 @@
 
 namespace orvanta::shell {
 
+using agent::AgentPtr;
+using agent::apply_paused;
+
 struct Tray {
   GtkStatusIcon* icon = nullptr;
   GtkWidget* menu = nullptr;

@@ -6,8 +6,11 @@
 
 namespace orvanta::shell {
 
+using agent::Agent;
+using agent::ui_status;
+
 TrayView tray_view(Agent& agent) {
-  ui::Status status = ui_status(agent);
+  agent::ui::Status status = ui_status(agent);
   return TrayView{std::move(status.state), status.paused, status.waiting};
 }
 

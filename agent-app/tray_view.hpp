@@ -8,6 +8,6 @@ namespace orvanta::shell {
 
 // The pairing state, the pause switch and how many offers wait for the person, from the
 // window's status snapshot.
-TrayView tray_view(Agent& agent);
+TrayView tray_view(agent::Agent& agent);
 
 }  // namespace orvanta::shell

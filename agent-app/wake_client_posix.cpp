@@ -32,7 +32,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 }  // namespace
 
 bool wake_running_instance(const std::string& state_dir) {
-  const std::optional<std::string> line = read_whole_file(host::join_path(state_dir, kWakeFileName));
+  const std::optional<std::string> line = read_whole_file(platform::join_path(state_dir, kWakeFileName));
   if (!line) return false;
   const std::optional<WakeAddress> address = parse_wake_line(*line);
   if (!address) return false;

@@ -27,15 +27,15 @@ constexpr std::size_t kTokenReadLimit = 64;
 
 Status<> write_wake_file(const std::string& path, std::string_view line) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(host::os_error_text(errno));
+  if (fd < 0) return fail(platform::os_error_text(errno));
   platform::UniqueFd file(fd);  // closes the descriptor on every way out
   // An older file may have been readable by others; the token is this account's alone.
-  if (::fchmod(fd, 0600) != 0) return fail(host::os_error_text(errno));
+  if (::fchmod(fd, 0600) != 0) return fail(platform::os_error_text(errno));
   while (!line.empty()) {
     const ssize_t written = ::write(fd, line.data(), line.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(host::os_error_text(errno));
+      return fail(platform::os_error_text(errno));
     }
     line.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -67,8 +67,8 @@ Status<> start_wake_listener(const std::string& state_dir, std::function<void()>
   Result<Listener> listener = listen_loopback();
   if (!listener) return fail(std::move(listener).error());
   std::string token = random_hex_id();
-  if (Status<> written =
-          write_wake_file(host::join_path(state_dir, kWakeFileName), format_wake_line(listener->port, token));
+  if (Status<> written = write_wake_file(platform::join_path(state_dir, kWakeFileName),
+                                         format_wake_line(listener->port, token));
       !written) {
     return written;
   }

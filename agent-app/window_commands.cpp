@@ -12,6 +12,27 @@
 
 namespace orvanta::shell {
 
+using agent::add_folder;
+using agent::Agent;
+using agent::AgentPtr;
+using agent::allow_program;
+using agent::allow_skill;
+using agent::apply_paused;
+using agent::cancel_pairing;
+using agent::ensure_skill_folder;
+using agent::remove_folder;
+using agent::revoke_program;
+using agent::revoke_skill;
+using agent::set_android_dev;
+using agent::set_any_program;
+using agent::set_dev_access;
+using agent::set_screen_control;
+using agent::start_pairing;
+using agent::status_json;
+using agent::ui_status;
+using agent::unpair;
+using agent::update_folder;
+
 namespace {
 
 using json::Json;

@@ -82,18 +82,18 @@ Result<Theme> theme_argument(const json::Json& args);
 
 class WindowCommands {
  public:
-  WindowCommands(AgentPtr agent, ShellActions actions);
+  WindowCommands(agent::AgentPtr agent, ShellActions actions);
 
   // Runs one of the commands other than set_theme (which the window handles at once) and gives
   // its answer. A name that is not a command is refused with the bridge's text.
   async::Task<CommandAnswer> run(std::string name, json::Json args);
 
-  const AgentPtr& agent() const { return agent_; }
+  const agent::AgentPtr& agent() const { return agent_; }
 
  private:
   async::Task<CommandAnswer> status();
 
-  AgentPtr agent_;
+  agent::AgentPtr agent_;
   ShellActions actions_;
   std::atomic<bool> window_ready_written_{false};  // the process's one window_ready event
 };

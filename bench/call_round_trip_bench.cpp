@@ -27,17 +27,30 @@
 #include "agent/pairing.hpp"
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/http.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "secrets/memory_secret_store.hpp"
 #include "stand_in_cloud.hpp"
+#include "state/state_store.hpp"
 
 #include "bench_support.hpp"
 
 namespace orvanta {
+
+using agent::AgentConfig;
+using agent::AgentPtr;
+using agent::cloud_status;
+using agent::kAgentLinksPath;
+using agent::new_agent;
+using agent::result_body;
+using agent::run_loop;
+using agent::start_pairing;
+using secrets::MemorySecretStore;
+using state::Link;
+using state::snapshot_state;
+
 namespace {
 
 using bench::Clock;

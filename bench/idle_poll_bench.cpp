@@ -24,10 +24,10 @@
 #include "agent/agent.hpp"
 #include "agent/pairing.hpp"
 #include "agent/run_loop.hpp"
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "secrets/memory_secret_store.hpp"
+#include "state/state_store.hpp"
 
 #ifndef STAND_IN_CLOUD_PROGRAM
 #define STAND_IN_CLOUD_PROGRAM "stand-in-cloud"
@@ -36,6 +36,16 @@
 #include "bench_support.hpp"
 
 namespace orvanta {
+
+using agent::AgentConfig;
+using agent::AgentPtr;
+using agent::new_agent;
+using agent::run_loop;
+using agent::start_pairing;
+using secrets::MemorySecretStore;
+using state::Link;
+using state::snapshot_state;
+
 namespace {
 
 using bench::Clock;

@@ -22,17 +22,34 @@
 #include "agent/agent.hpp"
 #include "agent/dispatch.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "programs/program_runner.hpp"
 #include "secrets/memory_secret_store.hpp"
+#include "state/state_store.hpp"
 
 extern char** environ;
 
 #include "bench_support.hpp"
 
 namespace orvanta {
+
+using agent::Agent;
+using agent::AgentConfig;
+using agent::AgentPtr;
+using agent::CallOutcome;
+using agent::dispatch_call;
+using agent::new_agent;
+using approvals::approve_program;
+using approvals::set_programs;
+using programs::ProgramOutput;
+using programs::run_program;
+using programs::RunOutcome;
+using programs::RunSpec;
+using secrets::MemorySecretStore;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using bench::Clock;

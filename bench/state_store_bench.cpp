@@ -16,6 +16,25 @@
 #include "state/state_store.hpp"
 
 namespace orvanta {
+
+using state::AgentName;
+using state::Approved;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::Folder;
+using state::Link;
+using state::load_state;
+using state::Mode;
+using state::PlacedSkill;
+using state::save_state;
+using state::snapshot_state;
+using state::State;
+using state::state_to_json;
+using state::StateStore;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 using json::Json;

@@ -19,13 +19,33 @@
 
 #include "agent/agent.hpp"
 #include "agent/ui_status.hpp"
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/digest.hpp"
 #include "secrets/memory_secret_store.hpp"
 #include "skills/skill_cache.hpp"
+#include "state/state_store.hpp"
 
 namespace orvanta {
+
+using agent::AgentConfig;
+using agent::AgentPtr;
+using agent::new_agent;
+using agent::skill_cache_dir;
+using agent::status_json;
+using agent::ui_status;
+using secrets::MemorySecretStore;
+using skills::store_skill_file;
+using state::AgentName;
+using state::Approved;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::Link;
+using state::PlacedSkill;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -158,7 +178,7 @@ class LockProbe {
 
 void run_snapshots(benchmark::State& state, bool approved) {
   Snapshot snapshot(approved);
-  const ui::Status first = ui_status(*snapshot.agent);
+  const agent::ui::Status first = ui_status(*snapshot.agent);
   if (first.skills.size() != static_cast<std::size_t>(kSkills) ||
       first.programs.size() != static_cast<std::size_t>(kPrograms)) {
     state.SkipWithError("the offers were not read");
@@ -166,7 +186,7 @@ void run_snapshots(benchmark::State& state, bool approved) {
   }
   LockProbe probe(snapshot.agent->mutex);
   for (auto _ : state) {
-    ui::Status status = ui_status(*snapshot.agent);
+    agent::ui::Status status = ui_status(*snapshot.agent);
     benchmark::DoNotOptimize(status);
   }
   probe.stop();

@@ -9,6 +9,13 @@
 #include "state/state_store.hpp"
 
 namespace orvanta::shell {
+
+using agent::AgentPtr;
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;

@@ -12,6 +12,12 @@
 #include "tray_view.hpp"
 
 namespace orvanta::shell {
+
+using agent::AgentPtr;
+using agent::unpair;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;

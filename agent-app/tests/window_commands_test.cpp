@@ -10,11 +10,18 @@
 
 #include "agent/pairing.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
-#include "state/state_store.hpp"
 #include "command_arguments.hpp"
+#include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta::shell {
+
+using agent::AgentPtr;
+using state::Link;
+using state::same_state;
+using state::snapshot_state;
+using state::State;
+
 namespace {
 
 using json::Json;

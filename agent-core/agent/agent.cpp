@@ -12,7 +12,21 @@
 #include "platform/host_fs.hpp"
 #include "secrets/secret_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::remove_folder_entry;
+using folders::check_folder_description;
+using folders::check_folder_name;
+using folders::folder_own_name;
+using folders::new_folder;
+using folders::parse_folder_mode;
+using state::Folder;
+using state::load_state;
+using state::Mode;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 constexpr std::string_view kNotPaired = "This PC is not paired.";
@@ -114,10 +128,10 @@ void set_screen_control(Agent& agent, bool on) {
   set_switch(agent, &State::screen_control, "screen_control_set", on);
 }
 
-std::string skills_dir(const Agent& agent) { return host::join_path(agent.config.state_dir, "skills"); }
+std::string skills_dir(const Agent& agent) { return platform::join_path(agent.config.state_dir, "skills"); }
 
 std::string skill_cache_dir(const Agent& agent) {
-  return host::join_path(agent.config.state_dir, "skill-cache");
+  return platform::join_path(agent.config.state_dir, "skill-cache");
 }
 
 Result<std::optional<std::string>> cached_link_secret(Agent& agent) {
@@ -156,4 +170,4 @@ void fire_show_window_hook(Agent& agent) {
   if (agent.show_window_hook) agent.show_window_hook();
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

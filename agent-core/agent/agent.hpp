@@ -17,14 +17,17 @@
 #include <string>
 #include <string_view>
 
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "base/http.hpp"
 #include "base/result.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
-
+namespace orvanta::secrets {
 class SecretStore;
+}
+
+namespace orvanta::agent {
+
 class ScreenBackend;
 class JobTable;
 
@@ -44,7 +47,7 @@ struct AgentConfig {
   std::chrono::milliseconds poll_slack{std::chrono::seconds(15)};
   std::chrono::milliseconds skill_file_timeout{std::chrono::seconds(60)};
   std::chrono::milliseconds screen_settle{600};
-  std::shared_ptr<SecretStore> secret_store;
+  std::shared_ptr<secrets::SecretStore> secret_store;
   std::shared_ptr<ScreenBackend> screen;  // may be empty
 };
 
@@ -72,7 +75,7 @@ class Agent {
   const AgentConfig config;
   const async::Executor executor;  // where the Agent's tasks run
   const async::Executor blocking;  // the blocking pool
-  StateStore store;
+  state::StateStore store;
   http::Client client;
 
   std::mutex mutex;  // guards `shared`; never held across a wait, never with the State lock
@@ -137,4 +140,4 @@ void set_show_window_hook(Agent& agent, std::function<void()> hook);
 // Calls the show-window hook, if one is set, under the slot's lock. Take no other lock around it.
 void fire_show_window_hook(Agent& agent);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -11,7 +11,6 @@
 #include "agent/skill_sync.hpp"
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
@@ -19,8 +18,37 @@
 #include "skills/skill_md.hpp"
 #include "skills/skill_placement.hpp"
 #include "skills/skill_scripts.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::approve_program;
+using approvals::approve_skill;
+using approvals::record_placed_skill;
+using approvals::remove_approved_program;
+using approvals::remove_approved_skill;
+using skills::is_skill_name;
+using skills::is_skill_relative_path;
+using skills::parse_skill_md;
+using skills::place_skill_files;
+using skills::read_cache_entry;
+using skills::remove_skill_cache;
+using skills::resolve_script_program;
+using skills::script_program_paths;
+using skills::skill_file_by_path;
+using skills::SkillDoc;
+using skills::SkillListing;
+using skills::SkillScript;
+using skills::split_command_line;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::Link;
+using state::PlacedSkill;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 constexpr std::string_view kNotPaired = "This PC is not paired.";
@@ -55,7 +83,7 @@ enum class LinkSeen { Same, Gone, Other };
 // Nothing else can place a skill meanwhile (the skill lock is held).
 void remove_after_lost_link(Agent& agent, std::string_view name, bool placed) {
   if (placed && is_skill_name(name)) {  // the name keeps the folder inside "skills"
-    const std::string skill_folder = host::join_path(skills_dir(agent), name);
+    const std::string skill_folder = platform::join_path(skills_dir(agent), name);
     static_cast<void>(remove_skill_cache(skill_folder));  // a folder tree removed without entering links
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(skills_dir(agent)), ignored);  // only when empty
@@ -148,7 +176,7 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
   Result<SkillDoc> doc = read_skill_md(*agent, *listing);
   if (!doc) co_return fail(std::move(doc).error());
 
-  const std::string folder = host::join_path(skills_dir(*agent), name);
+  const std::string folder = platform::join_path(skills_dir(*agent), name);
   // The offer as it stands now, for the link it was downloaded for: an unpairing took the offers
   // with it, a pairing anew brought its own.
   const State again = snapshot_state(agent->store);
@@ -208,10 +236,10 @@ Result<std::string> ensure_skill_folder(Agent& agent, std::string_view name) {
   if (!is_skill_name(name) || !(placed || find_skill(state, name))) {
     return fail("There is no skill " + in_quotes(name) + " here.");
   }
-  std::string folder = host::join_path(skills_dir(agent), name);
+  std::string folder = platform::join_path(skills_dir(agent), name);
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(folder), error);
-  if (error) return fail("The skill's folder could not be made: " + host::os_error_text(error.value()));
+  if (error) return fail("The skill's folder could not be made: " + platform::os_error_text(error.value()));
   return folder;
 }
 
@@ -223,4 +251,4 @@ bool skill_listing_eq(const std::optional<SkillListing>& now, const SkillListing
                     });
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -12,7 +12,7 @@
 #include "base/result.hpp"
 #include "skills/skill_listing.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 // Approves the offered program tool of that name with the program file its command resolves to
 // now; gives the sentence of approve_program when it cannot. Logs `program_allowed`, wakes the run loop.
@@ -36,7 +36,7 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name);
 // that name. It records under the State's lock and only while the State's link is still the one
 // with `link_id`; otherwise it records nothing, removes what was placed and gives "This PC is not
 // paired." (no link any more) or the changed-meanwhile sentence (another link).
-Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const ApprovedSkill& skill,
+Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const state::ApprovedSkill& skill,
                               bool approve);
 
 // The skill's folder, made when missing, for a skill that is offered or placed; else
@@ -45,6 +45,6 @@ Result<std::string> ensure_skill_folder(Agent& agent, std::string_view name);
 
 // True when `now` is present and has the name and, file by file in order, the sizes, paths and
 // ids of `earlier`.
-bool skill_listing_eq(const std::optional<SkillListing>& now, const SkillListing& earlier);
+bool skill_listing_eq(const std::optional<skills::SkillListing>& now, const skills::SkillListing& earlier);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -7,7 +7,11 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::snapshot_state;
+using state::State;
+
 namespace {
 
 constexpr std::string_view kNotAnAddress = "That is not an address.";
@@ -115,4 +119,4 @@ bool is_secure_cloud_address(std::string_view text) {
   return is_loopback_host(host_of(authority));
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

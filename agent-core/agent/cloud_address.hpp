@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 class Agent;
 
@@ -42,4 +42,4 @@ Result<std::string> check_cloud_url(std::string_view text);
 // localhost, 127.0.0.1 or [::1] (any port).
 bool is_secure_cloud_address(std::string_view text);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -4,7 +4,10 @@
 
 #include "base/text.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+
 namespace {
 
 constexpr std::size_t kMaxIdChars = 64;
@@ -159,4 +162,4 @@ async::Task<PollAnswer> poll_link(http::Client& client, Link link, std::string s
   co_return decode_poll_answer(response->status, response->body);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

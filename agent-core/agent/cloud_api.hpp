@@ -14,12 +14,12 @@
 #include <variant>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/http.hpp"
 #include "base/json.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 inline constexpr std::string_view kAgentLinksPath = "/api/v1/agent-links";
 
@@ -53,7 +53,7 @@ struct PollAnswer {
     std::string message;
   };
   struct Paired {
-    AgentName agent;  // name and label, possibly empty
+    state::AgentName agent;  // name and label, possibly empty
     std::vector<CloudCall> calls;
     std::vector<std::string> cancelled;
     std::optional<std::vector<json::Json>> programs;  // absent: the offers stay as they are
@@ -107,7 +107,7 @@ PollAnswer decode_poll_answer(long status, std::string_view body);
 std::uint64_t expiry_time(std::uint64_t now, std::uint64_t seconds);
 
 // The link's own address with the path prefix, "/", the link id and `rest`.
-std::string link_url(const Link& link, std::string_view rest = {});
+std::string link_url(const state::Link& link, std::string_view rest = {});
 
 // A cloud request: the bearer header (marked sensitive) when a secret is given, the JSON body
 // with its content type when a body is given, the total time-out and the body cap.
@@ -118,7 +118,8 @@ http::Request cloud_request(std::string method, std::string url, const std::opti
 // The long poll: POST {"status": status} to the link's poll address with the bearer secret and
 // the total time-out. Every failure is a Failed answer. Abandoning the wait drops the request.
 // `client` must outlive the poll (the Agent owns it).
-async::Task<PollAnswer> poll_link(http::Client& client, Link link, std::string secret, json::Json status,
-                                  std::uint64_t wait_secs, std::chrono::milliseconds timeout);
+async::Task<PollAnswer> poll_link(http::Client& client, state::Link link, std::string secret,
+                                  json::Json status, std::uint64_t wait_secs,
+                                  std::chrono::milliseconds timeout);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

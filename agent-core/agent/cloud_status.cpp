@@ -4,14 +4,28 @@
 
 #include "agent/agent.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "folders/folder_records.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/posix_paths.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using folders::folder_json;
+using programs::approval_matches;
+using programs::program_tools;
+using programs::ProgramTool;
+using skills::offered_skills;
+using skills::same_skill_files;
+using skills::SkillListing;
+using state::Approved;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::snapshot_state;
+using state::State;
+
 namespace {
 
 // The first entry of `list` whose name is `name`, or null.
@@ -30,8 +44,8 @@ json::Json first_names(const std::vector<std::string>& names, std::size_t count)
 
 // True when `path` lies below `folder`, component by component.
 bool lies_inside(std::string_view path, std::string_view folder) {
-  const posix_path::PathParts inner = posix_path::parse(path);
-  const posix_path::PathParts outer = posix_path::parse(folder);
+  const platform::posix_path::PathParts inner = platform::posix_path::parse(path);
+  const platform::posix_path::PathParts outer = platform::posix_path::parse(folder);
   return inner.rooted == outer.rooted && inner.names.size() > outer.names.size() &&
          std::equal(outer.names.begin(), outer.names.end(), inner.names.begin());
 }
@@ -78,11 +92,11 @@ std::vector<std::string> approved_skill_names(const State& state) {
 }
 
 bool script_still_valid(const ApprovedScript& script, std::string_view skill_folder) {
-  if (!host::is_regular_file(script.program)) return false;
+  if (!platform::is_regular_file(script.program)) return false;
   if (!script.in_folder) return true;
-  const Result<std::string> program = host::canonical_path(script.program);
-  const Result<std::string> folder = host::canonical_path(skill_folder);
+  const Result<std::string> program = platform::canonical_path(script.program);
+  const Result<std::string> folder = platform::canonical_path(skill_folder);
   return program && folder && lies_inside(*program, *folder);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

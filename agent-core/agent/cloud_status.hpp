@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/json.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 class Agent;
 struct AgentConfig;
@@ -25,15 +25,15 @@ json::Json cloud_status(Agent& agent);
 
 // The status object of `state`: paused, extension_version, browser, approved, approved_skills,
 // folders, any_program, screen_control, dev_access, android_dev, in this order.
-json::Json cloud_status_of(const State& state, const AgentConfig& config);
+json::Json cloud_status_of(const state::State& state, const AgentConfig& config);
 
 // The names of the offered program tools (skills) whose first approval of that name still fits
 // the offer, in offer order.
-std::vector<std::string> approved_program_names(const State& state);
-std::vector<std::string> approved_skill_names(const State& state);
+std::vector<std::string> approved_program_names(const state::State& state);
+std::vector<std::string> approved_skill_names(const state::State& state);
 
 // True when the script's program is still a file and, for a program inside the skill's folder,
 // its canonical path still lies inside the folder's canonical path.
-bool script_still_valid(const ApprovedScript& script, std::string_view skill_folder);
+bool script_still_valid(const state::ApprovedScript& script, std::string_view skill_folder);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

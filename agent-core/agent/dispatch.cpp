@@ -9,15 +9,39 @@
 #include "agent/jobs.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
 #include "programs/any_program_guard.hpp"
 #include "programs/program_resolution.hpp"
 #include "programs/program_runner.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using programs::approval_matches;
+using programs::explain_missing_program;
+using programs::fill_blanks;
+using programs::guard_any_program;
+using programs::program_tools;
+using programs::ProgramOutput;
+using programs::ProgramTool;
+using programs::resolve_program;
+using programs::run_program;
+using programs::run_result_json;
+using programs::RunFailure;
+using programs::RunOutcome;
+using programs::RunSpec;
+using skills::offered_skills;
+using skills::same_skill_files;
+using skills::SkillListing;
+using state::Approved;
+using state::ApprovedSkill;
+using state::PlacedSkill;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+
 namespace {
 
 using json::Json;
@@ -82,7 +106,7 @@ async::Task<CallOutcome> local_run(Agent& agent, const Json& args) {
   }
   Result<std::vector<std::string>> filled = fill_blanks(approval->args, values);
   if (!filled) co_return fail(std::move(filled).error());
-  if (!host::is_regular_file(approval->path)) {
+  if (!platform::is_regular_file(approval->path)) {
     co_return fail("The program '" + tool->command + "' is no longer on the PC (it was " + approval->path +
                    "). The person can allow it again in Orvanta Agent once it is back, or change the "
                    "tool in Orvanta.");
@@ -218,4 +242,4 @@ std::vector<SyncedFile> find_skill_files(const State& state, std::string_view na
   return {};
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 class Agent;
 
@@ -61,10 +61,10 @@ std::optional<std::string> require_android_dev(Agent& agent, std::string_view re
 Result<std::vector<std::string>> call_arg_texts(const json::Json& member);
 
 // The lookups, over a State copy; names compared exactly.
-std::optional<ProgramTool> find_program_tool(const State& state, std::string_view name);
-std::optional<Approved> find_program_approval(const State& state, std::string_view name);
-std::optional<SkillListing> find_skill(const State& state, std::string_view name);
-std::optional<ApprovedSkill> find_approved_skill(const State& state, std::string_view name);
-std::vector<SyncedFile> find_skill_files(const State& state, std::string_view name);
+std::optional<programs::ProgramTool> find_program_tool(const state::State& state, std::string_view name);
+std::optional<state::Approved> find_program_approval(const state::State& state, std::string_view name);
+std::optional<skills::SkillListing> find_skill(const state::State& state, std::string_view name);
+std::optional<state::ApprovedSkill> find_approved_skill(const state::State& state, std::string_view name);
+std::vector<state::SyncedFile> find_skill_files(const state::State& state, std::string_view name);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

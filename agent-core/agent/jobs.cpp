@@ -9,12 +9,12 @@
 
 #include "agent/agent.hpp"
 #include "agent/dispatch.hpp"
-#include "state/state_store.hpp"
 #include "base/digest.hpp"
 #include "base/text.hpp"
 #include "base/text_cuts.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 namespace {
 
 namespace asio = async::asio;
@@ -238,4 +238,4 @@ Result<Json> run_dev_job(Agent& agent, const Json& args) {
   return fail("'" + action + "' is not an action: output, stop or list.");
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -19,7 +19,7 @@
 #include "base/result.hpp"
 #include "platform/child_process.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 class Agent;
 
@@ -116,4 +116,4 @@ void append_job_output(Job& job, std::string_view chunk, std::size_t keep);
 // The `dev_job` tool: list, output or stop, behind the pause and developer-access switches.
 Result<json::Json> run_dev_job(Agent& agent, const json::Json& args);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -8,14 +8,21 @@
 #include "agent/cloud_api.hpp"
 #include "agent/poll_answers.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/clock.hpp"
 #include "base/digest.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::forget_link;
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 constexpr std::string_view kAlreadyPaired = "This PC is already paired, or waiting for its code.";
@@ -195,4 +202,4 @@ async::Task<bool> end_link(AgentPtr agent, Link link) {
   co_return (status >= 200 && status <= 299) || status == 401 || status == 404;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

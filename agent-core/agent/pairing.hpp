@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "agent/agent.hpp"
-#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 inline constexpr std::size_t kMaxAgentNameChars = 60;
 inline constexpr std::size_t kMaxCodeChars = 16;
@@ -38,7 +38,7 @@ async::Task<void> cancel_pairing(AgentPtr agent);
 async::Task<void> unpair(AgentPtr agent);
 
 // Asks the link's cloud to end the link; true when it answered 2xx, 401 or 404.
-async::Task<bool> end_link(AgentPtr agent, Link link);
+async::Task<bool> end_link(AgentPtr agent, state::Link link);
 
 // The trimmed name, or "Type a name for the agent: one line, up to 60 characters.".
 Result<std::string> check_agent_name(std::string_view typed);
@@ -61,4 +61,4 @@ json::Json pairing_request(const AgentConfig& config, std::string_view name, std
 // kCloudAnswerUnreadable when the id or code breaks its rule; expires_in 600 unless usable.
 Result<PairingAnswer> decode_pairing_answer(std::string_view body);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

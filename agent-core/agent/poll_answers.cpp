@@ -10,13 +10,22 @@
 #include "agent/results.hpp"
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
 #include "platform/host_fs.hpp"
 #include "secrets/secret_store.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::forget_link;
+using approvals::set_programs;
+using approvals::set_skills;
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 // Expiry moves of at most this many seconds leave state.json as it is.
@@ -40,7 +49,8 @@ void remove_folder_tree(const std::string& folder) {
   std::error_code error;
   std::filesystem::remove_all(folder, error);
   if (error)
-    log::warn(log::kAgent, "skills_not_removed", {log::shown("error", host::os_error_text(error.value()))});
+    log::warn(log::kAgent, "skills_not_removed",
+              {log::shown("error", platform::os_error_text(error.value()))});
 }
 
 // Everything of forget_pairing after the State's link is gone.
@@ -200,4 +210,4 @@ bool forget_pairing_of(Agent& agent, std::string_view link_id, std::optional<std
   return forgot;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -16,10 +16,10 @@
 
 #include "agent/agent.hpp"
 #include "agent/cloud_api.hpp"
-#include "state/state.hpp"
 #include "base/async.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 // What one cycle of the run loop ended with.
 struct LoopStep {
@@ -36,7 +36,8 @@ inline constexpr std::string_view kCodeRanOutNote = "The code ran out before it 
 // Applies one answer of the poll made for `link` with `secret`. An answer whose link is no longer
 // the current one is dropped, and the step is Wait. Forgetting a pairing here holds the pairing
 // lock, so it never runs into a pairing being started, cancelled or ended.
-async::Task<LoopStep> handle_poll_answer(AgentPtr agent, Link link, std::string secret, PollAnswer answer);
+async::Task<LoopStep> handle_poll_answer(AgentPtr agent, state::Link link, std::string secret,
+                                         PollAnswer answer);
 
 // Forgets everything the link brought to this PC: the running calls are aborted first, then the
 // link, offers, approvals, placed skills, folders and power switches go, the developer jobs are
@@ -48,4 +49,4 @@ void forget_pairing(Agent& agent, std::optional<std::string> note);
 // changed) when another link or none stands there.
 bool forget_pairing_of(Agent& agent, std::string_view link_id, std::optional<std::string> note);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

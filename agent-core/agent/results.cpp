@@ -4,10 +4,16 @@
 
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
-#include "state/state_store.hpp"
 #include "base/log.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -79,4 +85,4 @@ std::vector<std::string> drain_call_table(std::map<std::string, async::TaskHandl
   return ids;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -9,11 +9,11 @@
 
 #include "agent/agent.hpp"
 #include "agent/cloud_api.hpp"
-#include "state/state.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 // Attempts of one result post; each failed attempt is followed by the Agent's short pause.
 inline constexpr std::size_t kResultAttempts = 3;
@@ -23,12 +23,12 @@ json::Json result_body(const Result<json::Json>& outcome);
 
 // The body of one call's task: dispatches the call, posts its outcome to the link and with the
 // secret of the poll that brought it, then removes the call's entry from the call table.
-async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call);
+async::Task<void> run_call(AgentPtr agent, state::Link link, std::string secret, CloudCall call);
 
 // Posts a result body for the call, up to three attempts; answers 200-299 and 404 count as
 // delivered. Each failed attempt logs `result_not_sent` and is followed by `short_pause`.
 // The caller is never told whether the result arrived.
-async::Task<void> post_result(Agent& agent, Link link, std::string secret, std::string call_id,
+async::Task<void> post_result(Agent& agent, state::Link link, std::string secret, std::string call_id,
                               json::Json body);
 
 // The pause switch. Pausing also stops the developer jobs, aborts every running call and answers
@@ -39,4 +39,4 @@ async::Task<void> apply_paused(AgentPtr agent, bool paused);
 // table's order.
 std::vector<std::string> drain_call_table(std::map<std::string, async::TaskHandle> entries);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -7,10 +7,15 @@
 #include "agent/cloud_api.hpp"
 #include "agent/cloud_status.hpp"
 #include "agent/skill_sync.hpp"
-#include "state/state_store.hpp"
 #include "base/log.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+using state::snapshot_state;
+using state::State;
+
 namespace {
 
 using async::operator||;
@@ -124,4 +129,4 @@ async::Task<void> run_loop(AgentPtr agent) {
   }
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

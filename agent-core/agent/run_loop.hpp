@@ -13,10 +13,10 @@
 
 #include "agent/agent.hpp"
 #include "agent/poll_answers.hpp"
-#include "state/state.hpp"
 #include "base/async.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 inline constexpr std::string_view kSecretGoneNote =
     "This PC's pairing key is no longer in the Credential Manager. Pair it again.";
@@ -29,6 +29,6 @@ std::chrono::milliseconds backoff_delay(const std::array<std::chrono::millisecon
                                         std::uint64_t failures);
 
 // Starts the skill-file sync for the link, or asks the running one to run once more.
-void start_skill_sync(AgentPtr agent, Link link, std::string secret);
+void start_skill_sync(AgentPtr agent, state::Link link, std::string secret);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -10,13 +10,26 @@
 
 #include "agent/cloud_status.hpp"
 #include "agent/dispatch.hpp"
-#include "state/state_store.hpp"
 #include "base/log.hpp"
 #include "platform/host_fs.hpp"
 #include "programs/program_runner.hpp"
 #include "skills/skill_scripts.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using programs::ProgramOutput;
+using programs::run_program;
+using programs::run_result_json;
+using programs::RunFailure;
+using programs::RunOutcome;
+using programs::RunSpec;
+using skills::split_command_line;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::snapshot_state;
+using state::State;
+
 namespace {
 
 using json::Json;
@@ -88,7 +101,7 @@ async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
   if (!call_args) co_return fail(std::move(call_args).error());
 
   // The skill's name passed the skill-name rule (find_skill), so the folder stays in "skills".
-  const std::string folder = host::join_path(skills_dir(agent), skill);
+  const std::string folder = platform::join_path(skills_dir(agent), skill);
   if (!script_still_valid(*script, folder)) {
     co_return fail("The program of " + in_quotes(script->name) + " is no longer where it was (" +
                    script->program + "). The person can allow the skill " + in_quotes(skill) +
@@ -102,4 +115,4 @@ async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
   co_return run_outcome(std::move(outcome), *script, agent.config.program_timeout);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -7,7 +7,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 // Reads `skill`, `script` and `args` from the call's arguments. Refuses while paused, for a skill
 // that is not offered or not approved as offered, for a script the approval lacks, for a bad
@@ -16,4 +16,4 @@ namespace orvanta {
 // the program time-out. Gives the run's result object or the sentence the call fails with.
 async::Task<Result<json::Json>> run_skill_call(Agent& agent, const json::Json& args);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -9,13 +9,29 @@
 
 #include "agent/cloud_api.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_listing.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using skills::cache_entry_matches;
+using skills::cache_entry_present;
+using skills::clean_skill_cache;
+using skills::kSkillFileMaxBytes;
+using skills::offered_skills;
+using skills::remove_skill_cache;
+using skills::same_skill_files;
+using skills::SkillListing;
+using skills::store_skill_file;
+using state::ApprovedSkill;
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+
 namespace {
 
 bool link_is_current(Agent& agent, const Link& link) {
@@ -143,4 +159,4 @@ async::Task<void> skill_sync_task(AgentPtr agent, Link link, std::string secret)
   }
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -9,15 +9,41 @@
 #include "agent/agent.hpp"
 #include "agent/pairing.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_md.hpp"
+#include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using programs::program_status_entries;
+using programs::program_tools;
+using programs::ProgramStatus;
+using programs::Standing;
+using programs::standing_text;
+using skills::cache_entry_present;
+using skills::offered_skills;
+using skills::parse_skill_md;
+using skills::read_cache_entry;
+using skills::same_skill_files;
+using skills::skill_file_by_path;
+using skills::SkillDoc;
+using skills::SkillListing;
+using skills::SkillScript;
+using state::AgentName;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::Folder;
+using state::Link;
+using state::Mode;
+using state::PlacedSkill;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+
 namespace {
 
 using json::Json;
@@ -100,7 +126,7 @@ std::vector<FileChange> file_changes(const std::vector<SyncedFile>& offered,
 // is not.
 bool every_script_program_present(const ApprovedSkill& approval) {
   return std::all_of(approval.scripts.begin(), approval.scripts.end(),
-                     [](const ApprovedScript& script) { return host::is_regular_file(script.program); });
+                     [](const ApprovedScript& script) { return platform::is_regular_file(script.program); });
 }
 
 // The cloud address as resolve_cloud_url gives it. A refused candidate is written to the log when
@@ -139,7 +165,7 @@ std::vector<FolderStatus> folder_entries(const std::vector<Folder>& folders) {
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const Folder& folder = folders[i];
     entries.push_back(FolderStatus{folder.id, i + 1, folder.name, text::decode_utf8_lossy(folder.path),
-                                   folder.mode, folder.description, host::is_folder(folder.path)});
+                                   folder.mode, folder.description, platform::is_folder(folder.path)});
   }
   return entries;
 }
@@ -213,7 +239,7 @@ SkillStatus skill_status_entry(const Agent& agent, const State& state, const Ski
     }
     entry.changes = file_changes(listing.files, *old_files);
   }
-  entry.folder = text::decode_utf8_lossy(host::join_path(skills_dir(agent), listing.name));
+  entry.folder = text::decode_utf8_lossy(platform::join_path(skills_dir(agent), listing.name));
   if (download_error && !entry.stored) entry.download_error = *download_error;
   return entry;
 }
@@ -357,4 +383,4 @@ json::Json status_json(const ui::Status& status) {
   return object;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "agent/cloud_address.hpp"
-#include "state/state.hpp"
 #include "base/json.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
 
 class Agent;
 
@@ -40,7 +40,7 @@ std::string_view file_change_text(FileChange::Kind kind);  // "added", "changed"
 // One offered skill.
 struct SkillStatus {
   std::string name;
-  Standing status = Standing::Waiting;
+  programs::Standing status = programs::Standing::Waiting;
   std::optional<std::vector<ScriptStatus>> scripts;  // none while no valid SKILL.md is at hand
   std::optional<std::string> note;                   // why `scripts` is unknown, when it can be told
   std::vector<FileChange> changes;                   // sorted by path, byte by byte
@@ -55,7 +55,7 @@ struct FolderStatus {
   std::uint64_t number = 0;  // its position in the State's folders, from 1
   std::string name;
   std::string path;
-  Mode mode = Mode::Read;
+  state::Mode mode = state::Mode::Read;
   std::string description;
   bool present = false;  // the path is a folder now (links followed)
 };
@@ -70,14 +70,14 @@ struct Status {
   std::optional<std::uint64_t> expires_in;
   std::optional<std::string> name;
   std::optional<std::string> message;
-  std::optional<AgentName> agent;
+  std::optional<state::AgentName> agent;
   bool connected = false;
   bool paused = false;
   bool any_program = false;
   bool screen_control = false;
   bool dev_access = false;
   bool android_dev = false;
-  std::vector<ProgramStatus> programs;
+  std::vector<programs::ProgramStatus> programs;
   std::vector<SkillStatus> skills;
   std::vector<FolderStatus> folders;
   std::uint64_t waiting = 0;  // programs and skills whose standing is "waiting" or "changed"
@@ -98,13 +98,14 @@ ui::Status ui_status(Agent& agent);
 // The status of one offered skill against a State copy; `download_error` is the skill's entry in
 // the Agent's download outcomes, shown only while the skill's files are not all stored. Reads the
 // skill cache; changes nothing.
-SkillStatus skill_status_entry(const Agent& agent, const State& state, const SkillListing& listing,
+SkillStatus skill_status_entry(const Agent& agent, const state::State& state,
+                               const skills::SkillListing& listing,
                                const std::optional<std::string>& download_error);
 
 // The JSON objects of the window, every key present in the record's order, absent values null.
 json::Json status_json(const ui::Status& status);
-json::Json program_status_json(const ProgramStatus& program);
+json::Json program_status_json(const programs::ProgramStatus& program);
 json::Json skill_status_json(const SkillStatus& skill);
 json::Json folder_status_json(const FolderStatus& folder);
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

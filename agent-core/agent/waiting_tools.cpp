@@ -4,7 +4,20 @@
 
 #include "approvals/state_changes.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using programs::approval_matches;
+using programs::arg_parts;
+using programs::program_tools;
+using programs::ProgramTool;
+using skills::offered_skills;
+using skills::same_skill_files;
+using skills::SkillListing;
+using skills::sorted_file_ids;
+using state::Approved;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::State;
 
 json::Json param_entries_json(const ProgramTool& tool) {
   json::Json parts = json::Json::array();
@@ -46,4 +59,4 @@ std::set<std::string> waiting_tool_keys(const State& state) {
   return keys;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::agent

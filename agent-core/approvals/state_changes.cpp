@@ -4,7 +4,23 @@
 
 #include "programs/program_resolution.hpp"
 
-namespace orvanta {
+namespace orvanta::approvals {
+
+using programs::arg_parts;
+using programs::explain_missing_program;
+using programs::kMaxProgramOffers;
+using programs::program_tools;
+using programs::ProgramTool;
+using programs::resolve_program;
+using skills::kMaxSkillOffers;
+using skills::offered_skills;
+using state::Approved;
+using state::ApprovedSkill;
+using state::Folder;
+using state::PlacedSkill;
+using state::State;
+using state::SyncedFile;
+
 namespace {
 
 // Removes every entry for which `matches` holds, keeping the others in order.
@@ -110,4 +126,4 @@ void keep_offered_skills(State& state, const std::vector<std::string>& names) {
                  [&](const ApprovedSkill& skill) { return !contains(names, skill.name); });
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::approvals

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::approvals {
 
 // How many offers are kept from one answer: kMaxProgramOffers (programs/program_tools.hpp) and
 // kMaxSkillOffers (skills/skill_listing.hpp).
@@ -25,28 +25,30 @@ namespace orvanta {
 inline constexpr int kMaxOfferDepth = json::kMaxDepth - 2;
 
 // Drops the link and everything that came with it; the saved cloud address and pause stay.
-void forget_link(State& state);
+void forget_link(state::State& state);
 
 // Replaces the offers with the first 20 (50) entries and drops approvals whose name is no longer
 // among the valid offers. Entries nested deeper than kMaxOfferDepth are not kept.
-void set_programs(State& state, const std::vector<json::Json>& programs);
-void set_skills(State& state, const std::vector<json::Json>& skills);
+void set_programs(state::State& state, const std::vector<json::Json>& programs);
+void set_skills(state::State& state, const std::vector<json::Json>& skills);
 
 // Approves the first offered tool of that name, with the program file its command resolves to.
-Status<> approve_program(State& state, std::string_view name, const std::optional<std::string>& search_path);
+Status<> approve_program(state::State& state, std::string_view name,
+                         const std::optional<std::string>& search_path);
 
 // Records the skill as approved and placed, at the end of both lists.
-void approve_skill(State& state, const ApprovedSkill& skill);
+void approve_skill(state::State& state, const state::ApprovedSkill& skill);
 
 // Records the skill as placed only, dropping any approval of that name.
-void record_placed_skill(State& state, std::string_view name, const std::vector<SyncedFile>& files);
+void record_placed_skill(state::State& state, std::string_view name,
+                         const std::vector<state::SyncedFile>& files);
 
 // List removals: each removes every matching entry and keeps the others in order.
-void remove_folder_entry(State& state, std::string_view id);
-void remove_approved_program(State& state, std::string_view name);
-void remove_approved_skill(State& state, std::string_view name);
-void remove_placed_skill(State& state, std::string_view name);
-void keep_offered_programs(State& state, const std::vector<std::string>& names);
-void keep_offered_skills(State& state, const std::vector<std::string>& names);
+void remove_folder_entry(state::State& state, std::string_view id);
+void remove_approved_program(state::State& state, std::string_view name);
+void remove_approved_skill(state::State& state, std::string_view name);
+void remove_placed_skill(state::State& state, std::string_view name);
+void keep_offered_programs(state::State& state, const std::vector<std::string>& names);
+void keep_offered_skills(state::State& state, const std::vector<std::string>& names);
 
-}  // namespace orvanta
+}  // namespace orvanta::approvals

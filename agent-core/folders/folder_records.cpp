@@ -4,7 +4,11 @@
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
 
-namespace orvanta {
+namespace orvanta::folders {
+
+using state::Folder;
+using state::Mode;
+
 namespace {
 
 constexpr std::string_view kDefaultName = "Folder";
@@ -17,9 +21,9 @@ std::size_t display_chars(std::string_view text) { return text::char_count(text:
 bool is_shared_already(const std::vector<Folder>& folders, std::string_view path,
                        std::string_view canonical) {
   for (const Folder& folder : folders) {
-    if (host::same_path(folder.path, path)) return true;
-    const Result<std::string> shared = host::canonical_path(folder.path);
-    if (shared && host::same_path(*shared, canonical)) return true;
+    if (platform::same_path(folder.path, path)) return true;
+    const Result<std::string> shared = platform::canonical_path(folder.path);
+    if (shared && platform::same_path(*shared, canonical)) return true;
   }
   return false;
 }
@@ -32,12 +36,12 @@ Result<Folder> new_folder(const std::vector<Folder>& folders, std::string_view p
     return fail("At most " + std::to_string(kMaxFolders) + " folders: remove one first.");
   }
   const std::string_view trimmed = text::trim(path);
-  if (!host::is_absolute_path(trimmed)) return fail("Pick the folder: its full path is needed.");
-  if (!host::is_folder(trimmed)) return fail("There is no folder at " + std::string(trimmed) + ".");
+  if (!platform::is_absolute_path(trimmed)) return fail("Pick the folder: its full path is needed.");
+  if (!platform::is_folder(trimmed)) return fail("There is no folder at " + std::string(trimmed) + ".");
   if (display_chars(trimmed) > kMaxFolderPathChars) {
     return fail("That folder's path is longer than " + std::to_string(kMaxFolderPathChars) + " characters.");
   }
-  Result<std::string> canonical = host::canonical_path(trimmed);
+  Result<std::string> canonical = platform::canonical_path(trimmed);
   if (!canonical) return fail(std::move(canonical).error());
   if (is_shared_already(folders, trimmed, *canonical)) return fail("That folder is here already.");
 
@@ -59,7 +63,7 @@ Result<Folder> new_folder(const std::vector<Folder>& folders, std::string_view p
 
 std::string folder_own_name(std::string_view path) {
   const std::string_view trimmed = text::trim(path);
-  const std::string last = host::file_name(trimmed);
+  const std::string last = platform::file_name(trimmed);
   return text::decode_utf8_lossy(last.empty() ? trimmed : std::string_view(last));
 }
 
@@ -103,4 +107,4 @@ json::Json folder_json(const Folder& folder) {
   return object;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::folders

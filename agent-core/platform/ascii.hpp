@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvanta::ascii {
+namespace orvanta::platform::ascii {
 
 constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -25,4 +25,4 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace orvanta::ascii
+}  // namespace orvanta::platform::ascii

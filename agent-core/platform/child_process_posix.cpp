@@ -40,14 +40,14 @@ struct PipeEnds {
 Status<> lift_above_standard(UniqueFd& fd) {
   if (fd.get() > STDERR_FILENO) return done;
   const int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (lifted < 0) return fail(host::os_error_text(errno));
+  if (lifted < 0) return fail(platform::os_error_text(errno));
   fd = UniqueFd(lifted);
   return done;
 }
 
 Result<PipeEnds> open_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(host::os_error_text(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(platform::os_error_text(errno));
   PipeEnds ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
   if (auto lifted = lift_above_standard(ends.read); !lifted) return fail(lifted.error());
   if (auto lifted = lift_above_standard(ends.write); !lifted) return fail(lifted.error());
@@ -58,7 +58,7 @@ Result<PipeEnds> open_pipe() {
 Result<std::string> program_from_here(const std::string& program) {
   if (program.empty() || program.front() == '/') return program;
   std::array<char, PATH_MAX> here{};
-  if (::getcwd(here.data(), here.size()) == nullptr) return fail(host::os_error_text(errno));
+  if (::getcwd(here.data(), here.size()) == nullptr) return fail(platform::os_error_text(errno));
   std::string full(here.data());
   if (full.back() != '/') full += '/';
   return full + program;
@@ -148,7 +148,7 @@ Result<std::optional<std::int32_t>> try_reap(int pid) {
     const int reaped = ::waitpid(pid, &status, WNOHANG);
     if (reaped == pid) return std::optional<std::int32_t>(exit_status_of(status));
     if (reaped == 0) return std::optional<std::int32_t>();
-    if (errno != EINTR) return fail(host::os_error_text(errno));
+    if (errno != EINTR) return fail(platform::os_error_text(errno));
   }
 }
 
@@ -159,7 +159,7 @@ void reap_blocking(int pid) noexcept {
 }
 
 std::string error_text(const boost::system::error_code& error) {
-  if (error.category() == boost::system::system_category()) return host::os_error_text(error.value());
+  if (error.category() == boost::system::system_category()) return platform::os_error_text(error.value());
   return error.message();
 }
 
@@ -204,7 +204,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
 
   SpawnSetup setup;
   if (const int error = setup.prepare(out->write.get(), err->write.get(), spec.working_folder); error != 0) {
-    return fail(host::os_error_text(error));
+    return fail(platform::os_error_text(error));
   }
 
   std::vector<char*> argv;
@@ -218,7 +218,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   if (const int error =
           ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attr(), argv.data(), environ);
       error != 0) {
-    return fail(host::os_error_text(error));
+    return fail(platform::os_error_text(error));
   }
 
   const int pidfd = open_pidfd(pid);
@@ -226,7 +226,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
     const int error = errno;
     ::kill(pid, SIGKILL);
     reap_blocking(pid);
-    return fail(host::os_error_text(error));
+    return fail(platform::os_error_text(error));
   }
   return ChildProcess(pid, Pipe(executor, pidfd), Pipe(executor, out->read.release()),
                       Pipe(executor, err->read.release()));
@@ -275,7 +275,7 @@ void ChildProcess::kill_and_reap() noexcept {
 }
 
 async::Task<Result<std::int32_t>> ChildProcess::wait() {
-  if (pid_ < 0 && !exit_status_) co_return fail(host::os_error_text(ECHILD));
+  if (pid_ < 0 && !exit_status_) co_return fail(platform::os_error_text(ECHILD));
   while (!exit_status_) {
     Result<std::optional<std::int32_t>> reaped = try_reap(pid_);
     if (!reaped) co_return fail(reaped.error());
@@ -293,8 +293,8 @@ async::Task<Result<std::int32_t>> ChildProcess::wait() {
 
 Status<> ChildProcess::kill() {
   if (exit_status_) return done;
-  if (pid_ < 0) return fail(host::os_error_text(ECHILD));
-  if (::kill(pid_, SIGKILL) != 0) return fail(host::os_error_text(errno));
+  if (pid_ < 0) return fail(platform::os_error_text(ECHILD));
+  if (::kill(pid_, SIGKILL) != 0) return fail(platform::os_error_text(errno));
   return done;
 }
 

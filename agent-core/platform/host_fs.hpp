@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace orvanta::host {
+namespace orvanta::platform {
 
 // A full path of this host (POSIX: starts with '/').
 bool is_absolute_path(std::string_view path);
@@ -37,4 +37,4 @@ Result<std::string> canonical_path(std::string_view path);
 // The system's description of an errno value: strerror, then " (os error N)".
 std::string os_error_text(int error_number);
 
-}  // namespace orvanta::host
+}  // namespace orvanta::platform

@@ -8,7 +8,7 @@
 #include "platform/host_fs.hpp"
 #include "platform/posix_paths.hpp"
 
-namespace orvanta::host {
+namespace orvanta::platform {
 namespace {
 
 // strerror_r comes in a GNU form (gives the text) and an XSI form (fills the buffer).
@@ -52,4 +52,4 @@ std::string os_error_text(int error_number) {
   return std::string(text) + " (os error " + std::to_string(error_number) + ")";
 }
 
-}  // namespace orvanta::host
+}  // namespace orvanta::platform

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace orvanta {
+namespace orvanta::platform {
 
 struct PathFlavor {
   // A full path: one that does not depend on a working folder or drive.
@@ -33,4 +33,4 @@ struct PathFlavor {
   Result<std::string> (*join_search_path)(const std::vector<std::string>& entries);
 };
 
-}  // namespace orvanta
+}  // namespace orvanta::platform

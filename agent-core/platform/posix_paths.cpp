@@ -1,6 +1,6 @@
 #include "platform/posix_paths.hpp"
 
-namespace orvanta::posix_path {
+namespace orvanta::platform::posix_path {
 namespace {
 
 bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
@@ -92,4 +92,4 @@ const PathFlavor& flavor() {
   return posix;
 }
 
-}  // namespace orvanta::posix_path
+}  // namespace orvanta::platform::posix_path

@@ -9,7 +9,7 @@
 #include "base/result.hpp"
 #include "platform/path_flavor.hpp"
 
-namespace orvanta::posix_path {
+namespace orvanta::platform::posix_path {
 
 // A path taken apart. Views point into the parsed text.
 struct PathParts {
@@ -38,4 +38,4 @@ Result<std::string> join_search_path(const std::vector<std::string>& entries);
 
 const PathFlavor& flavor();
 
-}  // namespace orvanta::posix_path
+}  // namespace orvanta::platform::posix_path

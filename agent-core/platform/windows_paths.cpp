@@ -4,7 +4,7 @@
 
 #include "platform/ascii.hpp"
 
-namespace orvanta::windows_path {
+namespace orvanta::platform::windows_path {
 namespace {
 
 bool is_verbatim_separator(char c) { return c == '\\'; }
@@ -216,4 +216,4 @@ const PathFlavor& flavor() {
   return windows;
 }
 
-}  // namespace orvanta::windows_path
+}  // namespace orvanta::platform::windows_path

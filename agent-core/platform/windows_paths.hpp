@@ -13,7 +13,7 @@
 #include "base/result.hpp"
 #include "platform/path_flavor.hpp"
 
-namespace orvanta::windows_path {
+namespace orvanta::platform::windows_path {
 
 enum class PrefixKind {
   None,          // tool, \tools\tool.exe
@@ -64,4 +64,4 @@ Result<std::string> join_search_path(const std::vector<std::string>& entries);
 
 const PathFlavor& flavor();
 
-}  // namespace orvanta::windows_path
+}  // namespace orvanta::platform::windows_path

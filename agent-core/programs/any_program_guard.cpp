@@ -156,14 +156,15 @@ std::optional<std::string_view> refused_arguments(std::string_view stem,
 
 bool any_arg_in(const std::vector<std::string>& args, const std::vector<std::string_view>& words) {
   return std::any_of(args.begin(), args.end(), [&words](const std::string& arg) {
-    return std::any_of(words.begin(), words.end(),
-                       [&arg](std::string_view word) { return ascii::equal_ignoring_case(arg, word); });
+    return std::any_of(words.begin(), words.end(), [&arg](std::string_view word) {
+      return platform::ascii::equal_ignoring_case(arg, word);
+    });
   });
 }
 
 }  // namespace orvanta::programs
 
-namespace orvanta {
+namespace orvanta::programs {
 
 std::optional<std::string> guard_any_program(std::string_view program_file,
                                              const std::vector<std::string>& args) {
@@ -175,4 +176,4 @@ std::optional<std::string> guard_any_program(std::string_view program_file,
   return programs::guard_any_program(host, program_file, args);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

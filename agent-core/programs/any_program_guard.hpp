@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-namespace orvanta {
+namespace orvanta::programs {
 
 // None when the program may run with these arguments; otherwise the refusal sentence for the
 // cloud, naming the program and the reason. Judges the file name by this host's path rules.
 std::optional<std::string> guard_any_program(std::string_view program_file,
                                              const std::vector<std::string>& args);
 
-}  // namespace orvanta
+}  // namespace orvanta::programs
 
 namespace orvanta::programs {
 

@@ -3,7 +3,7 @@
 #include "platform/file_probe.hpp"
 #include "programs/program_resolution_rules.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
 namespace {
 
 // This build runs on POSIX hosts.
@@ -29,4 +29,4 @@ bool is_runnable_file(std::string_view path) {
   return programs::is_runnable_file(host_programs(), platform::host_file_probe(), path);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvanta {
+namespace orvanta::programs {
 
 // The program search path in the host's PATH form: PATH's entries, all kept, then each extra
 // folder that is not among them yet; PATH unchanged when the result cannot be joined.
@@ -26,4 +26,4 @@ std::string explain_missing_program(std::string_view word, const std::optional<s
 // program inside a skill's folder.
 bool is_runnable_file(std::string_view path);
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

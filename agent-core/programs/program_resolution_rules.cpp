@@ -30,7 +30,7 @@ std::string fill_in(std::string_view pattern, std::initializer_list<std::string_
 
 // The path as it is when it has one of `extensions`, then with each appended; the path alone when
 // there are no extensions.
-std::vector<std::string> candidates_by_extension(const PathFlavor& paths, std::string_view path,
+std::vector<std::string> candidates_by_extension(const platform::PathFlavor& paths, std::string_view path,
                                                  const std::vector<std::string_view>& extensions) {
   std::vector<std::string> candidates;
   if (extensions.empty() || has_extension_in(paths, path, extensions)) candidates.emplace_back(path);
@@ -58,7 +58,7 @@ std::optional<std::string> find_script(const ProgramFlavor& flavor, const platfo
 
 const ProgramFlavor& windows_programs() {
   static const ProgramFlavor windows{
-      &windows_path::flavor(),
+      &platform::windows_path::flavor(),
       {"exe", "com"},
       {"cmd", "bat"},
       false,
@@ -71,7 +71,7 @@ const ProgramFlavor& windows_programs() {
 
 const ProgramFlavor& posix_programs() {
   static const ProgramFlavor posix{
-      &posix_path::flavor(),
+      &platform::posix_path::flavor(),
       {},
       {},
       true,
@@ -82,7 +82,7 @@ const ProgramFlavor& posix_programs() {
   return posix;
 }
 
-std::string program_search_path(const PathFlavor& paths, const std::optional<std::string>& path_env,
+std::string program_search_path(const platform::PathFlavor& paths, const std::optional<std::string>& path_env,
                                 const std::vector<std::string>& extra_folders) {
   std::vector<std::string> folders;
   if (path_env) folders = paths.split_search_path(*path_env);
@@ -96,7 +96,7 @@ std::string program_search_path(const PathFlavor& paths, const std::optional<std
   return path_env.value_or(std::string());
 }
 
-std::vector<std::string> search_folders(const PathFlavor& paths, std::string_view search_path) {
+std::vector<std::string> search_folders(const platform::PathFlavor& paths, std::string_view search_path) {
   std::vector<std::string> folders = paths.split_search_path(search_path);
   folders.erase(std::remove_if(folders.begin(), folders.end(),
                                [&](const std::string& folder) { return !paths.is_absolute(folder); }),
@@ -108,12 +108,13 @@ std::vector<std::string> program_candidates(const ProgramFlavor& flavor, std::st
   return candidates_by_extension(*flavor.paths, path, flavor.program_extensions);
 }
 
-bool has_extension_in(const PathFlavor& paths, std::string_view path,
+bool has_extension_in(const platform::PathFlavor& paths, std::string_view path,
                       const std::vector<std::string_view>& extensions) {
   const std::optional<std::string_view> extension = paths.extension(path);
   if (!extension) return false;
-  return std::any_of(extensions.begin(), extensions.end(),
-                     [&](std::string_view listed) { return ascii::equal_ignoring_case(*extension, listed); });
+  return std::any_of(extensions.begin(), extensions.end(), [&](std::string_view listed) {
+    return platform::ascii::equal_ignoring_case(*extension, listed);
+  });
 }
 
 std::string append_extension(std::string_view path, std::string_view extension) {
@@ -170,7 +171,7 @@ std::optional<std::string> resolve_program(const ProgramFlavor& flavor, const pl
 
 std::string explain_missing_program(const ProgramFlavor& flavor, const platform::FileProbe& probe,
                                     std::string_view word, const std::optional<std::string>& search_path) {
-  const PathFlavor& paths = *flavor.paths;
+  const platform::PathFlavor& paths = *flavor.paths;
   std::vector<std::string> folders;
   if (paths.is_absolute(word)) {
     folders.emplace_back();  // the word itself is the path tried

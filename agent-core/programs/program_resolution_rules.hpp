@@ -19,7 +19,7 @@ namespace orvanta::programs {
 
 // How one platform tells program files and scripts from other files.
 struct ProgramFlavor {
-  const PathFlavor* paths = nullptr;
+  const platform::PathFlavor* paths = nullptr;
   // The extensions a program file must have. A path is tried as it is when it has one of them,
   // then with each appended. Empty: the path itself is the only candidate, whatever its name.
   std::vector<std::string_view> program_extensions;
@@ -42,17 +42,17 @@ const ProgramFlavor& posix_programs();
 
 // PATH's entries, all kept, then each extra folder that no entry so far equals; PATH unchanged
 // (the empty text when unset) when the list cannot be written as a search path.
-std::string program_search_path(const PathFlavor& paths, const std::optional<std::string>& path_env,
+std::string program_search_path(const platform::PathFlavor& paths, const std::optional<std::string>& path_env,
                                 const std::vector<std::string>& extra_folders);
 
 // The search path's absolute entries, in order.
-std::vector<std::string> search_folders(const PathFlavor& paths, std::string_view search_path);
+std::vector<std::string> search_folders(const platform::PathFlavor& paths, std::string_view search_path);
 
 // The paths tried for `path`, in order.
 std::vector<std::string> program_candidates(const ProgramFlavor& flavor, std::string_view path);
 
 // The path's extension is one of `extensions`, ASCII letters compared without regard to case.
-bool has_extension_in(const PathFlavor& paths, std::string_view path,
+bool has_extension_in(const platform::PathFlavor& paths, std::string_view path,
                       const std::vector<std::string_view>& extensions);
 
 // The whole path text, a point, and `extension` (never replacing an extension).

@@ -5,7 +5,7 @@
 
 #include "base/text_cuts.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
 namespace {
 
 namespace asio = async::asio;
@@ -84,4 +84,4 @@ std::string windows_command_line(std::string_view program, const std::vector<std
   return line;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

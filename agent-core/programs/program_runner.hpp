@@ -14,7 +14,7 @@
 #include "base/json.hpp"
 #include "platform/child_process.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
 
 // The most characters of each output that a result reports.
 inline constexpr std::size_t kOutputCharLimit = 20000;
@@ -67,4 +67,4 @@ json::Json run_result_json(const ProgramOutput& output);
 // double quote (escaped with a backslash) or before the closing quote.
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

@@ -10,7 +10,12 @@
 #include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
+
+using state::Approved;
+using state::ArgPart;
+using state::State;
+
 namespace {
 
 constexpr std::size_t kMaxTextChars = 1000;  // descriptions, commands and literal values
@@ -217,7 +222,8 @@ std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>
                      [&tool](const Approved& approved) { return approved.name == tool.name; });
     std::optional<std::string> path;
     if (approval != state.approved.end() && approval_matches(*approval, tool)) {
-      entry.status = host::is_regular_file(approval->path) ? Standing::Approved : Standing::MissingProgram;
+      entry.status =
+          platform::is_regular_file(approval->path) ? Standing::Approved : Standing::MissingProgram;
       path = approval->path;
     } else {
       if (approval != state.approved.end()) entry.status = Standing::Changed;
@@ -229,4 +235,4 @@ std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>
   return entries;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

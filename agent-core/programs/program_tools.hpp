@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
 namespace re2 {
 class RE2;
 }
 
-namespace orvanta {
+namespace orvanta::programs {
 
 // One part of an offered tool's argument list: a literal, or a blank with its description.
 struct ToolArg {
@@ -64,13 +64,14 @@ bool find_duplicate_blank(const std::vector<std::string>& sorted_names);
 const re2::RE2& program_name_regex();
 
 // The approval form of a tool's argument list (blank descriptions dropped).
-std::vector<ArgPart> arg_parts(const std::vector<ToolArg>& args);
+std::vector<state::ArgPart> arg_parts(const std::vector<ToolArg>& args);
 
 // True when the approval was made for exactly this tool's name, command and argument parts.
-bool approval_matches(const Approved& approval, const ProgramTool& tool);
+bool approval_matches(const state::Approved& approval, const ProgramTool& tool);
 
 // The argument texts of an approval filled from a call's `values`, or "Fill in '{}'.".
-Result<std::vector<std::string>> fill_blanks(const std::vector<ArgPart>& parts, const json::Json& values);
+Result<std::vector<std::string>> fill_blanks(const std::vector<state::ArgPart>& parts,
+                                             const json::Json& values);
 
 // The command line shown in the window.
 std::string display_command_line(const ProgramTool& tool);
@@ -80,7 +81,8 @@ std::string display_command_line(const ProgramTool& tool);
 std::string quote_for_display(std::string_view word);
 
 // One ProgramStatus per tool, in the tools' order.
-std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools, const State& state,
+std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools,
+                                                  const state::State& state,
                                                   const std::optional<std::string>& search_path);
 
-}  // namespace orvanta
+}  // namespace orvanta::programs

@@ -14,7 +14,7 @@
 
 #include "secrets/secret_store.hpp"
 
-namespace orvanta {
+namespace orvanta::secrets {
 
 class CredentialSecretStore final : public SecretStore {
  public:
@@ -36,4 +36,4 @@ class CredentialSecretStore final : public SecretStore {
   std::string entry_name_;
 };
 
-}  // namespace orvanta
+}  // namespace orvanta::secrets

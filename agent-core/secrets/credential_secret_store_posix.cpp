@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace orvanta {
+namespace orvanta::secrets {
 
 namespace {
 
@@ -336,4 +336,4 @@ Status<> CredentialSecretStore::delete_secret() {
   return done;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::secrets

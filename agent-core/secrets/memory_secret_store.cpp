@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace orvanta {
+namespace orvanta::secrets {
 
 MemorySecretStore::MemorySecretStore(std::string secret) : secret_(std::move(secret)) {}
 
@@ -59,4 +59,4 @@ std::optional<std::string> MemorySecretStore::take_failure() {
   return failure_;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::secrets

@@ -11,7 +11,7 @@
 
 #include "secrets/secret_store.hpp"
 
-namespace orvanta {
+namespace orvanta::secrets {
 
 class MemorySecretStore final : public SecretStore {
  public:
@@ -47,4 +47,4 @@ class MemorySecretStore final : public SecretStore {
   Calls calls_;
 };
 
-}  // namespace orvanta
+}  // namespace orvanta::secrets

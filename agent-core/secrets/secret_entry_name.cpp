@@ -5,13 +5,13 @@
 #include "base/digest.hpp"
 #include "platform/posix_paths.hpp"
 
-namespace orvanta {
+namespace orvanta::secrets {
 
 namespace {
 constexpr std::size_t suffix_digits = 16;
 }  // namespace
 
-std::string secret_entry_name(const PathFlavor& flavor, std::string_view state_dir,
+std::string secret_entry_name(const platform::PathFlavor& flavor, std::string_view state_dir,
                               std::string_view default_state_dir) {
   std::string name(default_secret_entry_name);
   if (flavor.same_path(state_dir, default_state_dir)) {
@@ -23,7 +23,7 @@ std::string secret_entry_name(const PathFlavor& flavor, std::string_view state_d
 }
 
 std::string secret_entry_name(std::string_view state_dir, std::string_view default_state_dir) {
-  return secret_entry_name(posix_path::flavor(), state_dir, default_state_dir);
+  return secret_entry_name(platform::posix_path::flavor(), state_dir, default_state_dir);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::secrets

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace orvanta {
+namespace orvanta::secrets {
 
 class SecretStore {
  public:
@@ -27,4 +27,4 @@ class SecretStore {
   virtual ~SecretStore() = default;
 };
 
-}  // namespace orvanta
+}  // namespace orvanta::secrets

@@ -19,7 +19,10 @@
 #include "platform/unique_fd.hpp"
 #include "skills/skill_listing.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using state::SyncedFile;
+
 namespace {
 
 using platform::UniqueFd;
@@ -133,19 +136,19 @@ int remove_contents(int folder_fd) {
 }  // namespace
 
 Result<std::string> read_cache_entry(std::string_view cache_dir, std::string_view id) {
-  if (!is_entry_id(id)) return fail(host::os_error_text(EINVAL));
+  if (!is_entry_id(id)) return fail(platform::os_error_text(EINVAL));
   auto folder = open_folder_nofollow(cache_dir);
-  if (!folder) return fail(host::os_error_text(folder.error()));
+  if (!folder) return fail(platform::os_error_text(folder.error()));
   const std::string name(id);
   // O_NONBLOCK: a planted pipe must not hang the reader; a regular file ignores it.
   UniqueFd entry(::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!entry) return fail(host::os_error_text(errno));
+  if (!entry) return fail(platform::os_error_text(errno));
   struct stat info {};
-  if (::fstat(entry.get(), &info) != 0) return fail(host::os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return fail(host::os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  if (::fstat(entry.get(), &info) != 0) return fail(platform::os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(platform::os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
   auto bytes = read_up_to(entry.get(), kSkillFileMaxBytes);
-  if (!bytes) return fail(host::os_error_text(bytes.error()));
-  if (bytes->size() > kSkillFileMaxBytes) return fail(host::os_error_text(EFBIG));
+  if (!bytes) return fail(platform::os_error_text(bytes.error()));
+  if (bytes->size() > kSkillFileMaxBytes) return fail(platform::os_error_text(EFBIG));
   return std::move(*bytes);
 }
 
@@ -171,7 +174,7 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
         "' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
   }
   const auto not_kept = [&file](int error) {
-    return fail("'" + file.path + "' could not be kept: " + host::os_error_text(error));
+    return fail("'" + file.path + "' could not be kept: " + platform::os_error_text(error));
   };
 
   std::error_code created;
@@ -222,23 +225,23 @@ void clean_skill_cache(std::string_view cache_dir, const std::set<std::string>& 
 
 Status<> remove_skill_cache(std::string_view cache_dir) {
   if (cache_dir.empty() || cache_dir.find('\0') != std::string_view::npos)
-    return fail(host::os_error_text(EINVAL));
+    return fail(platform::os_error_text(EINVAL));
   const std::string path(cache_dir);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return done;
-    return fail(host::os_error_text(errno));
+    return fail(platform::os_error_text(errno));
   }
   if (!S_ISDIR(info.st_mode)) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(host::os_error_text(errno));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(platform::os_error_text(errno));
     return done;
   }
   auto folder = open_folder_nofollow(cache_dir);
-  if (!folder) return fail(host::os_error_text(folder.error()));
+  if (!folder) return fail(platform::os_error_text(folder.error()));
   const int error = remove_contents(folder->get());
-  if (error != 0) return fail(host::os_error_text(error));
-  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return fail(host::os_error_text(errno));
+  if (error != 0) return fail(platform::os_error_text(error));
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return fail(platform::os_error_text(errno));
   return done;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "state/state.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
 
 // The most bytes a skill file may have (exactly this many is allowed).
 inline constexpr std::uint64_t kSkillFileMaxBytes = 5'242'880;
@@ -45,7 +45,7 @@ bool cache_entry_present(std::string_view cache_dir, std::string_view id);
 // (the file's listed path, the operating system's text) when the cache folder cannot be created,
 // the temporary file cannot be written or the rename fails. A failed writer removes its own
 // temporary file.
-Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, std::string_view bytes);
+Status<> store_skill_file(std::string_view cache_dir, const state::SyncedFile& file, std::string_view bytes);
 
 // The clean-up at the end of a sync run. Removes, as files, the entries whose names are not in
 // `keep_ids`; folders, entries that cannot be removed and entries that cannot be looked at stay,
@@ -65,4 +65,4 @@ void clean_skill_cache(std::string_view cache_dir, const std::set<std::string>& 
 // as removed; otherwise the first failure's operating-system text.
 Status<> remove_skill_cache(std::string_view cache_dir);
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -12,7 +12,12 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using state::ApprovedSkill;
+using state::PlacedSkill;
+using state::SyncedFile;
+
 namespace {
 
 constexpr std::size_t kMaxFilesPerSkill = 200;
@@ -233,4 +238,4 @@ bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing) {
   return same_files(skill.name, skill.files, listing);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

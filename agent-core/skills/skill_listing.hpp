@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
 
 // How many skill offers are kept from one answer.
 inline constexpr std::size_t kMaxSkillOffers = 50;
@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxSkillOffers = 50;
 // One validated skill offer; files sorted by the bytes of their paths.
 struct SkillListing {
   std::string name;
-  std::vector<SyncedFile> files;
+  std::vector<state::SyncedFile> files;
 };
 
 // The readable listings among the first 50 entries, in order (each unreadable entry logged as
@@ -36,16 +36,16 @@ bool is_skill_name(std::string_view name);
 bool is_skill_relative_path(std::string_view path);
 
 // The listing's file whose path equals `path` exactly, or none.
-std::optional<SyncedFile> skill_file_by_path(const SkillListing& listing, std::string_view path);
+std::optional<state::SyncedFile> skill_file_by_path(const SkillListing& listing, std::string_view path);
 
 // True when the lower-case hex SHA-256 of `bytes` equals `id` exactly.
 bool content_matches_id(std::string_view bytes, std::string_view id);
 
 // The (path, id) pairs sorted by path, then id, byte by byte.
-std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<SyncedFile>& files);
+std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<state::SyncedFile>& files);
 
 // True when the names are equal and the (path, id) pairs are the same, in any order.
-bool same_skill_files(const ApprovedSkill& skill, const SkillListing& listing);
-bool same_skill_files(const PlacedSkill& skill, const SkillListing& listing);
+bool same_skill_files(const state::ApprovedSkill& skill, const SkillListing& listing);
+bool same_skill_files(const state::PlacedSkill& skill, const SkillListing& listing);
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

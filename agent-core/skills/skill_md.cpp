@@ -12,7 +12,7 @@
 #include "skills/skill_listing.hpp"
 #include "skills/skill_scripts.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
 namespace {
 
 constexpr std::string_view kFence = "---";
@@ -295,4 +295,4 @@ Result<SkillDoc> parse_skill_md(std::string_view text, std::string_view expected
   return doc;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

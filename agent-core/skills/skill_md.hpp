@@ -13,7 +13,7 @@
 
 #include "base/result.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
 
 // One script a skill declares.
 struct SkillScript {
@@ -71,4 +71,4 @@ Result<std::string> parse_scalar(std::string_view raw);
 // The script-name rule "^[a-z][a-z0-9_]{0,39}$" over the whole name.
 bool is_script_name(std::string_view name);
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -19,7 +19,10 @@
 #include "skills/skill_cache.hpp"
 #include "skills/skill_listing.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using state::SyncedFile;
+
 namespace {
 
 using platform::UniqueFd;
@@ -68,7 +71,7 @@ std::optional<struct stat> look_at(int folder_fd, const std::string& name) {
 
 // Step 1 and 2: the skill's folder, opened without following a link.
 Result<UniqueFd> open_skill_folder(std::string_view skill_dir) {
-  if (skill_dir.find('\0') != std::string_view::npos || !is_skill_name(host::file_name(skill_dir))) {
+  if (skill_dir.find('\0') != std::string_view::npos || !is_skill_name(platform::file_name(skill_dir))) {
     return fail(file_error_text(kSkillFolder, EINVAL));
   }
   const std::string path(skill_dir);
@@ -175,7 +178,7 @@ Status<> write_listed_file(int skill_fd, const std::string& path, std::string_vi
 }  // namespace
 
 std::string file_error_text(std::string_view path, int error_number) {
-  return std::string(path) + " could not be written: " + host::os_error_text(error_number);
+  return std::string(path) + " could not be written: " + platform::os_error_text(error_number);
 }
 
 Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_dir,
@@ -216,4 +219,4 @@ Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_di
   return done;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

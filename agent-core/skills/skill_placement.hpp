@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "state/state.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
 
 // Places `files` (the listing's files, in listing order) from `cache_dir` into `skill_dir`, and
 // removes the files of `previous_files` (those the last placement of this skill put there) that
@@ -32,11 +32,11 @@ namespace orvanta {
 // Files whose listed path is in `program_paths` (the in-folder programs of the skill's scripts)
 // get execute permission, which this host requires of a program file.
 Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_dir,
-                           const std::vector<SyncedFile>& files,
-                           const std::vector<SyncedFile>& previous_files,
+                           const std::vector<state::SyncedFile>& files,
+                           const std::vector<state::SyncedFile>& previous_files,
                            const std::set<std::string>& program_paths = {});
 
 // "{} could not be written: {}" with the path and the operating system's text of the error.
 std::string file_error_text(std::string_view path, int error_number);
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

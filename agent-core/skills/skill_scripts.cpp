@@ -8,7 +8,12 @@
 #include "platform/windows_paths.hpp"
 #include "programs/program_resolution.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using programs::explain_missing_program;
+using programs::is_runnable_file;
+using programs::resolve_program;
+
 namespace {
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -18,8 +23,8 @@ std::string in_quotes(std::string_view text) { return "'" + std::string(text) + 
 // Windows rules ('/' and '\' both separate, drives and network prefixes are refused) on every
 // host, so that a skill behaves the same wherever it is allowed.
 std::optional<std::vector<std::string_view>> inner_pieces(std::string_view relative_path) {
-  const windows_path::PathParts parts = windows_path::parse(relative_path);
-  if (parts.kind != windows_path::PrefixKind::None || parts.rooted) return std::nullopt;
+  const platform::windows_path::PathParts parts = platform::windows_path::parse(relative_path);
+  if (parts.kind != platform::windows_path::PrefixKind::None || parts.rooted) return std::nullopt;
   std::vector<std::string_view> pieces;
   for (const std::string_view name : parts.names) {
     if (name == "..") return std::nullopt;
@@ -31,8 +36,8 @@ std::optional<std::vector<std::string_view>> inner_pieces(std::string_view relat
 // Both paths are canonical paths of this host; `path` is `folder` or lies below it, compared
 // component by component.
 bool lies_inside(std::string_view path, std::string_view folder) {
-  const posix_path::PathParts inner = posix_path::parse(path);
-  const posix_path::PathParts outer = posix_path::parse(folder);
+  const platform::posix_path::PathParts inner = platform::posix_path::parse(path);
+  const platform::posix_path::PathParts outer = platform::posix_path::parse(folder);
   return inner.rooted == outer.rooted && inner.names.size() >= outer.names.size() &&
          std::equal(outer.names.begin(), outer.names.end(), inner.names.begin());
 }
@@ -94,12 +99,12 @@ Result<std::string> resolve_in_skill_folder(std::string_view skill_folder, std::
   const std::optional<std::vector<std::string_view>> pieces = inner_pieces(relative_path);
   if (!pieces) return fail(in_quotes(relative_path) + " is not a path inside the skill's folder.");
 
-  const Result<std::string> folder = host::canonical_path(skill_folder);
+  const Result<std::string> folder = platform::canonical_path(skill_folder);
   if (!folder) return fail("The skill's folder is not there.");
 
   std::string joined = *folder;
-  for (const std::string_view piece : *pieces) joined = host::join_path(joined, piece);
-  Result<std::string> target = host::canonical_path(joined);
+  for (const std::string_view piece : *pieces) joined = platform::join_path(joined, piece);
+  Result<std::string> target = platform::canonical_path(joined);
   if (!target) return fail("There is no " + in_quotes(relative_path) + " in the skill's folder.");
 
   // A link inside the folder may lead anywhere; only where it ends counts.
@@ -116,7 +121,7 @@ Result<std::string> resolve_script_program(std::string_view skill_folder, std::s
   }
   Result<std::string> program = resolve_in_skill_folder(skill_folder, word);
   if (!program) return program;
-  if (!host::is_regular_file(*program))
+  if (!platform::is_regular_file(*program))
     return fail("There is no " + in_quotes(word) + " in the skill's folder.");
   if (!is_runnable_file(*program)) {
     return fail(
@@ -128,4 +133,4 @@ Result<std::string> resolve_script_program(std::string_view skill_folder, std::s
   return program;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -11,7 +11,7 @@
 #include "base/result.hpp"
 #include "skills/skill_md.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
 
 // The words of a command line: white space (Unicode White_Space) separates them; a single or
 // double quote opens a quoted part that the same quote closes, joined to the text around it; there
@@ -38,4 +38,4 @@ Result<std::string> resolve_in_skill_folder(std::string_view skill_folder, std::
 Result<std::string> resolve_script_program(std::string_view skill_folder, std::string_view word,
                                            const std::optional<std::string>& search_path);
 
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -2,7 +2,7 @@
 
 #include "platform/host_fs.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 namespace {
 
 // Lists are equal element by element, in their order.
@@ -23,7 +23,7 @@ bool same_optional(const std::optional<T>& a, const std::optional<T>& b, Equal e
 }
 
 // Paths are equal as paths; the same bytes need no parsing.
-bool same_path(const std::string& a, const std::string& b) { return a == b || host::same_path(a, b); }
+bool same_path(const std::string& a, const std::string& b) { return a == b || platform::same_path(a, b); }
 
 bool same_agent(const AgentName& a, const AgentName& b) { return a.name == b.name && a.label == b.label; }
 
@@ -77,4 +77,4 @@ bool same_state(const State& a, const State& b) {
          a.android_dev == b.android_dev;
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::state

@@ -8,7 +8,7 @@
 
 #include "base/json.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 
 // The agent as the cloud confirmed it.
 struct AgentName {
@@ -99,4 +99,4 @@ struct State {
 // (component by component), the offers by JSON value equality (member order ignored).
 bool same_state(const State& a, const State& b);
 
-}  // namespace orvanta
+}  // namespace orvanta::state

@@ -13,7 +13,7 @@
 
 #include "base/text.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 namespace {
 
 using json::Json;
@@ -851,4 +851,4 @@ Status<> write_state_json(const State& state, const PieceSink& sink) {
 
 Result<State> state_from_json(std::string_view bytes) { return StateReader(bytes).read(); }
 
-}  // namespace orvanta
+}  // namespace orvanta::state

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "state/state.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 
 // The text of state.json for `state`: every key of every record, absent values as null, two
 // blanks per level, no newline after the closing brace. Fails only when a text of the State has
@@ -29,4 +29,4 @@ Status<> write_state_json(const State& state, const PieceSink& sink);
 // Never a partial State.
 Result<State> state_from_json(std::string_view bytes);
 
-}  // namespace orvanta
+}  // namespace orvanta::state

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "state/state_json.hpp"
 #include "base/log.hpp"
 #include "platform/host_fs.hpp"
+#include "state/state_json.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 namespace {
 
 constexpr std::string_view kFileName = "state.json";
@@ -42,7 +42,7 @@ class FileDescriptor {
   int fd_;
 };
 
-Failure<std::string> os_failure() { return fail(host::os_error_text(errno)); }
+Failure<std::string> os_failure() { return fail(platform::os_error_text(errno)); }
 
 // What reading state.json found.
 struct FileRead {
@@ -59,7 +59,7 @@ FileRead read_whole_file(const std::string& path) {
   if (file.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return result;
     result.outcome = FileRead::Outcome::Failed;
-    result.error = host::os_error_text(errno);
+    result.error = platform::os_error_text(errno);
     return result;
   }
   char buffer[16384];
@@ -69,7 +69,7 @@ FileRead read_whole_file(const std::string& path) {
     if (count < 0) {
       if (errno == EINTR) continue;
       result.outcome = FileRead::Outcome::Failed;
-      result.error = host::os_error_text(errno);
+      result.error = platform::os_error_text(errno);
       return result;
     }
     result.content.append(buffer, static_cast<std::size_t>(count));
@@ -186,7 +186,7 @@ StateStore::StateStore(std::string path, State state, bool unreadable)
     : path_(std::move(path)), state_(std::move(state)), before_(state_), keep_aside_pending_(unreadable) {}
 
 StateStore load_state(std::string_view state_dir) {
-  std::string path = host::join_path(state_dir, kFileName);
+  std::string path = platform::join_path(state_dir, kFileName);
   FileRead file = read_whole_file(path);
   switch (file.outcome) {
     case FileRead::Outcome::Missing: return StateStore(std::move(path), State{}, false);
@@ -245,7 +245,7 @@ Status<> save_state(const std::string& path, const State& state) {
   const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return fail(host::os_error_text(error.value()));
+  if (error) return fail(platform::os_error_text(error.value()));
 
   const std::string part = std::filesystem::path(target).replace_extension("json.part").string();
   FileDescriptor file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -261,4 +261,4 @@ Status<> save_state(const std::string& path, const State& state) {
   return sync_folder(folder);
 }
 
-}  // namespace orvanta
+}  // namespace orvanta::state

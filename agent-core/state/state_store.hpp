@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "state/state.hpp"
 #include "base/result.hpp"
+#include "state/state.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 
 class StateStore;
 
@@ -90,4 +90,4 @@ std::invoke_result_t<Change&, State&> update_state(StateStore& store, Change&& c
 // folder when missing. Gives the system's description of the first step that failed.
 Status<> save_state(const std::string& path, const State& state);
 
-}  // namespace orvanta
+}  // namespace orvanta::state

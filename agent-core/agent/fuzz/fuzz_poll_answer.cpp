@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvanta;
+  using namespace orvanta::agent;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const PollAnswer answer = decode_poll_answer(200, bytes);
   if (const auto* paired = answer.get<PollAnswer::Paired>()) {

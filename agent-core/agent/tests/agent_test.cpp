@@ -11,7 +11,16 @@
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Folder;
+using state::load_state;
+using state::Mode;
+using state::save_state;
+using state::snapshot_state;
+using state::State;
+using state::StateStore;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,4 +294,4 @@ TEST_F(AgentTest, WakeUpKeepsOnePermit) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "agent/agent.hpp"
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "secrets/memory_secret_store.hpp"
+#include "state/state_store.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::testing {
@@ -34,9 +34,10 @@ T run_task(async::Executor executor, async::Task<T> task) {
 }
 
 // True when the wake-up fires (or holds a permit) within `margin`.
-inline bool wake_fired(Agent& agent, std::chrono::milliseconds margin = std::chrono::milliseconds(200)) {
+inline bool wake_fired(agent::Agent& agent,
+                       std::chrono::milliseconds margin = std::chrono::milliseconds(200)) {
   using async::operator||;
-  auto waited = [](Agent* target, std::chrono::milliseconds limit) -> async::Task<bool> {
+  auto waited = [](agent::Agent* target, std::chrono::milliseconds limit) -> async::Task<bool> {
     auto first = co_await (target->wake.wait() || async::sleep_for(limit));
     co_return first.index() == 0;
   };
@@ -45,11 +46,11 @@ inline bool wake_fired(Agent& agent, std::chrono::milliseconds margin = std::chr
 
 class AgentHarness {
  public:
-  AgentHarness() : runtime_(2, 2), secrets_(std::make_shared<MemorySecretStore>()) {}
+  AgentHarness() : runtime_(2, 2), secrets_(std::make_shared<secrets::MemorySecretStore>()) {}
 
   // The settings of a test Agent: the temporary state folder, short timings, the memory store.
-  AgentConfig config() const {
-    AgentConfig config;
+  agent::AgentConfig config() const {
+    agent::AgentConfig config;
     config.state_dir = state_dir_.str();
     config.home_dir = state_dir_.str();
     config.device_name = "Test PC";
@@ -62,9 +63,9 @@ class AgentHarness {
     return config;
   }
 
-  AgentPtr make_agent(std::optional<AgentConfig> settings = std::nullopt) {
-    return new_agent(settings ? std::move(*settings) : config(), runtime_.executor(),
-                     runtime_.blocking_executor());
+  agent::AgentPtr make_agent(std::optional<agent::AgentConfig> settings = std::nullopt) {
+    return agent::new_agent(settings ? std::move(*settings) : config(), runtime_.executor(),
+                            runtime_.blocking_executor());
   }
 
   template <typename T>
@@ -73,22 +74,23 @@ class AgentHarness {
   }
 
   const TempDir& state_dir() const { return state_dir_; }
-  MemorySecretStore& secrets() { return *secrets_; }
+  secrets::MemorySecretStore& secrets() { return *secrets_; }
   async::Runtime& runtime() { return runtime_; }
   std::string state_file() const { return state_dir_.at("state.json"); }
 
  private:
   TempDir state_dir_;
   async::Runtime runtime_;
-  std::shared_ptr<MemorySecretStore> secrets_;
+  std::shared_ptr<secrets::MemorySecretStore> secrets_;
 };
 
 // A Link confirmed by the cloud, or one still waiting for its code.
-inline Link paired_link(std::string cloud_url = "https://cloud.example") {
-  return Link{"link-1", std::move(cloud_url), "Desk", std::nullopt, std::nullopt, AgentName{"desk", "Desk"}};
+inline state::Link paired_link(std::string cloud_url = "https://cloud.example") {
+  return state::Link{"link-1",     std::move(cloud_url), "Desk",
+                     std::nullopt, std::nullopt,         state::AgentName{"desk", "Desk"}};
 }
-inline Link waiting_link(std::string cloud_url = "https://cloud.example") {
-  return Link{"link-1", std::move(cloud_url), "Desk", "ABCD1234", 1'900'000'000, std::nullopt};
+inline state::Link waiting_link(std::string cloud_url = "https://cloud.example") {
+  return state::Link{"link-1", std::move(cloud_url), "Desk", "ABCD1234", 1'900'000'000, std::nullopt};
 }
 
 }  // namespace orvanta::testing

@@ -22,7 +22,19 @@
 #include "skills/skill_placement.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::forget_link;
+using programs::resolve_program;
+using programs::Standing;
+using skills::SkillListing;
+using state::ApprovedSkill;
+using state::PlacedSkill;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -477,4 +489,4 @@ TEST_F(AllowSkillTest, AChangedOfferPutsTheApprovedSkillBackToWaiting) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

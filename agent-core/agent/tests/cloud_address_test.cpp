@@ -10,7 +10,12 @@
 #include "agent/tests/agent_test_support.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 const std::string kNotAnAddress = "That is not an address.";
@@ -153,4 +158,4 @@ TEST(CurrentCloudUrl, ReadsTheOverrideAndTheSavedAddressAfresh) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

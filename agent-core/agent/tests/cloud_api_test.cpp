@@ -12,7 +12,10 @@
 #include "stand_in_cloud.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+
 namespace {
 
 using json::Json;
@@ -337,4 +340,4 @@ TEST_F(PollLinkTest, AHostileDetailStaysOnOneLogLine) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -11,7 +11,17 @@
 #include "agent/tests/agent_test_support.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Approved;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::Folder;
+using state::Mode;
+using state::State;
+using state::update_state;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -208,4 +218,4 @@ TEST_F(ScriptStillValidTest, ComparesWholeComponents) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -10,11 +10,24 @@
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "programs/program_resolution.hpp"
+#include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::approve_program;
+using programs::explain_missing_program;
+using state::Approved;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::PlacedSkill;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -363,4 +376,4 @@ TEST(Lookups, TakeTheFirstEntryOfAName) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -10,7 +10,11 @@
 #include "agent/tests/run_loop_test_support.hpp"
 #include "state/state_store.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -277,4 +281,4 @@ TEST_F(DevJobTest, WordsItsRefusals) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

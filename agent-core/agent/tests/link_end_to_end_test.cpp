@@ -14,7 +14,13 @@
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -173,4 +179,4 @@ TEST_F(LinkEndToEndTest, UnusablePollAnswersFailCleanlyAndThePairingStays) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

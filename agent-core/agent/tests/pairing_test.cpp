@@ -20,7 +20,15 @@
 #include "stand_in_cloud.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using approvals::forget_link;
+using state::AgentName;
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -489,4 +497,4 @@ TEST_F(PairingTest, UnpairOfAnUnreachableCloudStillForgets) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -10,12 +10,19 @@
 
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
-#include "base/clock.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/clock.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::AgentName;
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -340,4 +347,4 @@ TEST_F(PollAnswersTest, AFolderThatCannotBeRemovedIsLoggedAndTheNextIsStillTried
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

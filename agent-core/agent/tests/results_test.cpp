@@ -11,7 +11,15 @@
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+using state::load_state;
+using state::snapshot_state;
+using state::State;
+using state::StateStore;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -248,4 +256,4 @@ TEST_F(ResultsTest, TurningPauseOffOnlyStoresItAndWakes) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -12,7 +12,13 @@
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::Link;
+using state::snapshot_state;
+using state::State;
+using state::update_state;
+
 namespace {
 
 using json::Json;
@@ -244,4 +250,4 @@ TEST_F(RunLoopTest, ASyncAskedForWhileOneRunsIsRunOnceMore) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

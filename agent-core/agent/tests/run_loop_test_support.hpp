@@ -22,9 +22,9 @@
 #include "agent/pairing.hpp"
 #include "agent/run_loop.hpp"
 #include "agent/tests/agent_test_support.hpp"
-#include "state/state_store.hpp"
 #include "base/async.hpp"
 #include "stand_in_cloud.hpp"
+#include "state/state_store.hpp"
 
 namespace orvanta::testing {
 
@@ -85,8 +85,8 @@ class LinkHarness {
  public:
   LinkHarness() { base_url = cloud.start().value(); }
 
-  AgentConfig config() const {
-    AgentConfig settings = harness.config();
+  agent::AgentConfig config() const {
+    agent::AgentConfig settings = harness.config();
     settings.cloud_url_override = base_url;
     settings.search_path = "/usr/bin:/bin";
     settings.poll_wait_secs = 1;
@@ -97,23 +97,23 @@ class LinkHarness {
     return settings;
   }
 
-  AgentPtr make_agent(std::optional<AgentConfig> settings = std::nullopt) {
+  agent::AgentPtr make_agent(std::optional<agent::AgentConfig> settings = std::nullopt) {
     return harness.make_agent(settings ? std::move(*settings) : config());
   }
 
   // Starts a pairing and confirms it on the cloud: gives the link as the State holds it (still
   // waiting for its code: the first paired poll answer confirms it on this PC).
-  Link pair(const AgentPtr& agent) {
-    const Status<> started = harness.run(start_pairing(agent, "Desk"));
+  state::Link pair(const agent::AgentPtr& agent) {
+    const Status<> started = harness.run(agent::start_pairing(agent, "Desk"));
     EXPECT_TRUE(started) << (started ? "" : started.error());
-    const Link link = snapshot_state(agent->store).link.value_or(Link{});
+    const state::Link link = state::snapshot_state(agent->store).link.value_or(state::Link{});
     EXPECT_TRUE(cloud.confirm(link.code.value_or(""), "desk", "Desk"));
     return link;
   }
 
   // Starts the run loop; the handle stops it at the end of the test.
-  async::TaskHandle start_run_loop(const AgentPtr& agent) {
-    loop_ = async::spawn(agent->executor, run_loop(agent));
+  async::TaskHandle start_run_loop(const agent::AgentPtr& agent) {
+    loop_ = async::spawn(agent->executor, agent::run_loop(agent));
     return loop_;
   }
 

@@ -15,7 +15,15 @@
 #include "approvals/state_changes.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::snapshot_state;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,4 +173,4 @@ TEST_F(SkillRunTest, AProgramThatCannotBeStartedNamesTheCommand) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

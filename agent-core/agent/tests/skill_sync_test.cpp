@@ -13,7 +13,16 @@
 #include "skills/skill_cache.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using skills::cache_entry_matches;
+using skills::cache_entry_present;
+using skills::store_skill_file;
+using state::ApprovedSkill;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,4 +247,4 @@ TEST_F(SkillSyncTest, TheTaskRunsOnceMoreHoweverOftenItWasAskedAgainThenClearsIt
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

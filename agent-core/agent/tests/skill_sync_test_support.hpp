@@ -15,10 +15,10 @@
 #include "agent/agent.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "approvals/state_changes.hpp"
-#include "state/state_store.hpp"
 #include "base/digest.hpp"
 #include "base/json.hpp"
 #include "stand_in_cloud.hpp"
+#include "state/state_store.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::testing {
@@ -51,9 +51,9 @@ class SkillCloud {
  public:
   SkillCloud() {
     agent = link_harness.make_agent();
-    const Link waiting = link_harness.pair(agent);
-    link = update_state(agent->store, [](State& state) {
-      state.link->agent = AgentName{"desk", "Desk"};
+    const state::Link waiting = link_harness.pair(agent);
+    link = state::update_state(agent->store, [](state::State& state) {
+      state.link->agent = state::AgentName{"desk", "Desk"};
       state.link->code.reset();
       state.link->expires_at.reset();
       return *state.link;
@@ -64,7 +64,7 @@ class SkillCloud {
   tools::StandInCloud& cloud() { return link_harness.cloud; }
   AgentHarness& harness() { return link_harness.harness; }
   std::string secret() {
-    const Result<std::optional<std::string>> stored = cached_link_secret(*agent);
+    const Result<std::optional<std::string>> stored = agent::cached_link_secret(*agent);
     return stored && *stored ? **stored : std::string();
   }
 
@@ -80,7 +80,7 @@ class SkillCloud {
 
   // Replaces the State's skill offers, as a paired poll answer carrying them would.
   void set_offers(const std::vector<json::Json>& offers) {
-    update_state(agent->store, [&](State& state) { set_skills(state, offers); });
+    state::update_state(agent->store, [&](state::State& state) { approvals::set_skills(state, offers); });
   }
 
   std::string cache_dir() const { return link_harness.harness.state_dir().at("skill-cache"); }
@@ -88,11 +88,11 @@ class SkillCloud {
   std::string skill_folder(const std::string& name) const {
     return link_harness.harness.state_dir().at("skills/" + name);
   }
-  State state() { return snapshot_state(agent->store); }
+  state::State state() { return state::snapshot_state(agent->store); }
 
   LinkHarness link_harness;
-  AgentPtr agent;
-  Link link;
+  agent::AgentPtr agent;
+  state::Link link;
 };
 
 using tools::status_fault;

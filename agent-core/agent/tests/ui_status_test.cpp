@@ -16,7 +16,21 @@
 #include "skills/skill_cache.hpp"
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using programs::resolve_program;
+using skills::SkillListing;
+using skills::store_skill_file;
+using state::Approved;
+using state::ApprovedScript;
+using state::ApprovedSkill;
+using state::Folder;
+using state::Mode;
+using state::PlacedSkill;
+using state::State;
+using state::SyncedFile;
+using state::update_state;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -347,4 +361,4 @@ TEST_F(UiStatusTest, SwitchesAndTheStoringFlagComeThrough) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

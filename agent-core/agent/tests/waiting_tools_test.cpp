@@ -8,7 +8,15 @@
 
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::agent {
+
+using programs::ProgramTool;
+using programs::ToolArg;
+using state::Approved;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::State;
+
 namespace {
 
 using json::Json;
@@ -133,4 +141,4 @@ TEST(WaitingToolKeys, CollectsProgramsAndSkillsTogether) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::agent

@@ -8,12 +8,33 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "state/state_json.hpp"
 #include "programs/program_resolution.hpp"
+#include "state/state_json.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::approvals {
+
+using programs::approval_matches;
+using programs::explain_missing_program;
+using programs::ProgramTool;
+using programs::ToolArg;
+using skills::same_skill_files;
+using skills::SkillListing;
+using state::AgentName;
+using state::Approved;
+using state::ApprovedSkill;
+using state::ArgPart;
+using state::Folder;
+using state::Link;
+using state::Mode;
+using state::PlacedSkill;
+using state::same_state;
+using state::State;
+using state::state_from_json;
+using state::state_to_json;
+using state::SyncedFile;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -377,4 +398,4 @@ TEST(ListRemovals, KeepOnlyTheOfferedNames) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::approvals

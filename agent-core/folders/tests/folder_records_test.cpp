@@ -8,7 +8,11 @@
 
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::folders {
+
+using state::Folder;
+using state::Mode;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -306,4 +310,4 @@ TEST(FolderJson, ListsTheMembersInOrder) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::folders

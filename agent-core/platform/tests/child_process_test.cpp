@@ -116,7 +116,7 @@ TEST_F(ChildProcessTest, ChildLeadsASessionOfItsOwn) {
 }
 
 TEST_F(ChildProcessTest, StartsInTheWorkingFolder) {
-  const std::string folder = *host::canonical_path(temp_.str());
+  const std::string folder = *platform::canonical_path(temp_.str());
   EXPECT_EQ(run({"cwd"}, kKeepAll, folder).standard_output, folder + "\n");
   EXPECT_EQ(run({"cwd"}).standard_output, std::filesystem::current_path().string() + "\n");
 }
@@ -131,7 +131,7 @@ TEST_F(ChildProcessTest, RelativeProgramIsFoundFromTheAgentsFolder) {
   ASSERT_TRUE(child.ok()) << child.error();
   const Result<ChildOutput> output = run_task(io_, wait_with_output(*child, kKeepAll));
   ASSERT_TRUE(output.ok()) << output.error();
-  EXPECT_EQ(output->standard_output, *host::canonical_path(temp_.str()) + "\n");
+  EXPECT_EQ(output->standard_output, *platform::canonical_path(temp_.str()) + "\n");
 }
 
 TEST_F(ChildProcessTest, StartFailuresGiveTheSystemsErrorText) {
@@ -151,7 +151,7 @@ TEST_F(ChildProcessTest, StartFailuresGiveTheSystemsErrorText) {
   for (const Case& c : cases) {
     Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), ChildSpec{c.program, {}, c.folder});
     ASSERT_FALSE(child.ok()) << c.program;
-    EXPECT_EQ(child.error(), host::os_error_text(c.error_number)) << c.program;
+    EXPECT_EQ(child.error(), platform::os_error_text(c.error_number)) << c.program;
   }
 }
 

@@ -6,7 +6,7 @@
 #include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta::host {
+namespace orvanta::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,4 +55,4 @@ TEST(HostFs, CanonicalPathResolvesLinksAndDots) {
 }
 
 }  // namespace
-}  // namespace orvanta::host
+}  // namespace orvanta::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvanta::posix_path {
+namespace orvanta::platform::posix_path {
 namespace {
 
 struct TextCase {
@@ -85,4 +85,4 @@ TEST(PosixPaths, SearchPathSplitsOnColonWithoutQuoting) {
 }
 
 }  // namespace
-}  // namespace orvanta::posix_path
+}  // namespace orvanta::platform::posix_path

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvanta::windows_path {
+namespace orvanta::platform::windows_path {
 namespace {
 
 struct TextCase {
@@ -145,4 +145,4 @@ TEST(WindowsPaths, JoinSearchPathQuotesSemicolonsAndRefusesQuotes) {
 }
 
 }  // namespace
-}  // namespace orvanta::windows_path
+}  // namespace orvanta::platform::windows_path

@@ -11,6 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvanta;
+  using namespace orvanta::programs;
+  using state::ArgPart;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto parsed = json::parse(bytes);
   if (!parsed.ok() || !parsed->is_array()) return 0;

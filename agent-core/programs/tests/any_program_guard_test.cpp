@@ -116,8 +116,8 @@ TEST(AnyProgramGuard, HostFormJudgesPosixFileNames) {
                                    {"/usr/bin/ls", {"-la"}, "", ""},
                                });
   EXPECT_TRUE(guard_any_program(windows_guard(), "/opt/odd\\cmd", {}));
-  EXPECT_TRUE(orvanta::guard_any_program("/usr/bin/zsh", {}));
-  EXPECT_FALSE(orvanta::guard_any_program("/usr/bin/ls", {}));
+  EXPECT_TRUE(programs::guard_any_program("/usr/bin/zsh", {}));
+  EXPECT_FALSE(programs::guard_any_program("/usr/bin/ls", {}));
 }
 
 TEST(GuardNames, FileNameStemAndTrimmedStem) {

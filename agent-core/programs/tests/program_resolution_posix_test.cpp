@@ -11,7 +11,7 @@
 #include "programs/program_resolution.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST(PosixSearchPath, Building) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::programs

@@ -93,13 +93,13 @@ TEST(WindowsSearchPath, Building) {
       {std::nullopt, {}, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(program_search_path(windows_path::flavor(), c.path_env, c.extra), c.expected)
+    EXPECT_EQ(program_search_path(platform::windows_path::flavor(), c.path_env, c.extra), c.expected)
         << c.path_env.value_or("<unset>");
   }
 }
 
 TEST(WindowsSearchPath, SearchFoldersKeepOnlyAbsoluteEntries) {
-  EXPECT_EQ(search_folders(windows_path::flavor(), "bin;;C:\\a;\\x;C:y;\"D:\\b;c\";\\\\srv\\share"),
+  EXPECT_EQ(search_folders(platform::windows_path::flavor(), "bin;;C:\\a;\\x;C:y;\"D:\\b;c\";\\\\srv\\share"),
             (std::vector<std::string>{"C:\\a", "D:\\b;c", "\\\\srv\\share"}));
 }
 
@@ -133,7 +133,7 @@ TEST(WindowsCandidates, HasExtensionIn) {
       {"tool.exe\\", true}, {"tool.\xff", false}, {"C:\\a.exe\\tool", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(has_extension_in(windows_path::flavor(), c.path, runnable), c.expected) << c.path;
+    EXPECT_EQ(has_extension_in(platform::windows_path::flavor(), c.path, runnable), c.expected) << c.path;
   }
 }
 

@@ -14,7 +14,7 @@
 #include "programs/tests/helper/test_child.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
 namespace {
 
 namespace asio = boost::asio;
@@ -153,7 +153,7 @@ TEST_F(ProgramRunnerTest, StartFailuresGiveTheSystemsErrorText) {
   for (const RunSpec& run_spec : specs) {
     const RunOutcome outcome = run(run_spec);
     ASSERT_TRUE(std::holds_alternative<RunFailure>(outcome)) << run_spec.program;
-    EXPECT_EQ(std::get<RunFailure>(outcome).error, host::os_error_text(ENOENT));
+    EXPECT_EQ(std::get<RunFailure>(outcome).error, platform::os_error_text(ENOENT));
   }
 }
 
@@ -248,4 +248,4 @@ TEST(WindowsCommandLine, QuotesByTheCRuntimeRules) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::programs

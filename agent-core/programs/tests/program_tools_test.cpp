@@ -9,7 +9,12 @@
 
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::programs {
+
+using state::Approved;
+using state::ArgPart;
+using state::State;
+
 namespace {
 
 using json::Json;
@@ -453,4 +458,4 @@ TEST_F(ProgramStandings, NoSearchPathLeavesWaitingToolsWithoutPath) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::programs

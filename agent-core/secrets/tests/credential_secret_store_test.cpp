@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvanta {
+namespace orvanta::secrets {
 namespace {
 
 const char* const unreadable_item = "The Credential Manager item could not be read.";
@@ -254,4 +254,4 @@ TEST(CredentialSecretStoreUnreachable, NoSessionBusIsReportedAsNoAccess) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::secrets

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvanta {
+namespace orvanta::secrets {
 namespace {
 
 TEST(MemorySecretStore, SetGetDeleteRoundTrip) {
@@ -67,4 +67,4 @@ TEST(MemorySecretStore, ConcurrentCallsAreSafe) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::secrets

@@ -6,7 +6,7 @@
 
 #include "platform/windows_paths.hpp"
 
-namespace orvanta {
+namespace orvanta::secrets {
 namespace {
 
 struct EntryNameCase {
@@ -28,7 +28,8 @@ const EntryNameCase windows_cases[] = {
 
 TEST(WindowsSecretEntryName, FollowsTheWindowsPathRules) {
   for (const auto& c : windows_cases) {
-    EXPECT_EQ(secret_entry_name(windows_path::flavor(), c.state_dir, windows_default), c.expected) << c.what;
+    EXPECT_EQ(secret_entry_name(platform::windows_path::flavor(), c.state_dir, windows_default), c.expected)
+        << c.what;
   }
 }
 
@@ -57,4 +58,4 @@ TEST(SecretEntryName, SuffixedNameHasTwentyEightCharacters) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::secrets

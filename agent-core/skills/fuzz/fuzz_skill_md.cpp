@@ -13,14 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text =
       orvanta::text::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(data), size));
-  const orvanta::Result<orvanta::SkillDoc> doc = orvanta::parse_skill_md(text, "fallback");
+  const orvanta::Result<orvanta::skills::SkillDoc> doc = orvanta::skills::parse_skill_md(text, "fallback");
   if (!doc) {
     if (doc.error().empty()) std::abort();
     return 0;
   }
-  for (const orvanta::SkillScript& script : doc->scripts) {
-    if (!orvanta::split_command_line(script.command)) std::abort();
+  for (const orvanta::skills::SkillScript& script : doc->scripts) {
+    if (!orvanta::skills::split_command_line(script.command)) std::abort();
   }
-  (void)orvanta::script_program_paths(doc->scripts);
+  (void)orvanta::skills::script_program_paths(doc->scripts);
   return 0;
 }

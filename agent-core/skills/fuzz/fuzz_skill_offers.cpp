@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!value.ok() || !value->is_array()) return 0;
 
   const std::vector<orvanta::json::Json> offers(value->begin(), value->end());
-  for (const auto& listing : orvanta::offered_skills(offers)) {
-    (void)orvanta::sorted_file_ids(listing.files);
+  for (const auto& listing : orvanta::skills::offered_skills(offers)) {
+    (void)orvanta::skills::sorted_file_ids(listing.files);
   }
   return 0;
 }

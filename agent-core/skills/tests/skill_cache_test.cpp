@@ -16,7 +16,10 @@
 #include "skills/skill_listing.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using state::SyncedFile;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,4 +223,4 @@ TEST_F(SkillCache, RemovingTheCacheNeverEntersALink) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -8,7 +8,10 @@
 
 #include "testing/log_capture.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using state::SyncedFile;
+
 namespace {
 
 using json::Json;
@@ -346,4 +349,4 @@ TEST(SortedFileIds, IgnoresOrderAndSize) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace orvanta {
+namespace orvanta::skills {
 namespace {
 
 const std::string kNoFrontMatter =
@@ -438,4 +438,4 @@ TEST(SkillMdScripts, ErrorsThroughTheFile) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -12,7 +12,10 @@
 #include "base/digest.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using state::SyncedFile;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -245,4 +248,4 @@ TEST(FileErrorText, NamesThePathAndTheSystemsText) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::skills

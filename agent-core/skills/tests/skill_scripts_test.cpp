@@ -11,7 +11,10 @@
 #include "programs/program_resolution.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::skills {
+
+using programs::explain_missing_program;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,4 +186,4 @@ TEST_F(ScriptProgram, ScriptOnTheSearchPathIsExplained) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::skills

@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvanta;
+  using namespace orvanta::state;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto state = state_from_json(bytes);
   if (!state.ok()) return 0;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvanta {
+namespace orvanta::state {
 namespace {
 
 using json::Json;
@@ -421,4 +421,4 @@ TEST(StateJsonTest, PathWithoutUnicodeFormIsNotWritten) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::state

@@ -14,7 +14,7 @@
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
-namespace orvanta {
+namespace orvanta::state {
 namespace {
 
 namespace fs = std::filesystem;
@@ -359,4 +359,4 @@ TEST(SameStateTest, EveryFieldCounts) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::state
