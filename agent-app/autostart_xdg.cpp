@@ -11,8 +11,8 @@
 #include "autostart.hpp"
 #include "base/text.hpp"
 #include "make_folders.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace orvanta::shell {
 
@@ -22,30 +22,6 @@ constexpr std::string_view kOnFailure = "Start at sign-in could not be turned on
 constexpr std::string_view kOffFailure = "Start at sign-in could not be turned off: ";
 
 std::string parent_folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-// Writes the file through a temporary name in the same folder and a rename, so that a
-// half-written entry never starts anything.
-Status<> write_file_replacing(const std::string& path, std::string_view content) {
-  const std::string part = path + ".part";
-  platform::UniqueFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!file) return fail(platform::os_error_text(errno));
-  while (!content.empty()) {
-    const ssize_t written = ::write(file.get(), content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::unlink(part.c_str());
-      return fail(platform::os_error_text(error));
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::fsync(file.get()) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    return fail(platform::os_error_text(error));
-  }
-  return done;
-}
 
 }  // namespace
 
@@ -81,8 +57,9 @@ Status<> apply_autostart(const EnvLookup& env, bool on) {
     if (!entry) return fail(std::string(kOnFailure) + entry.error());
     if (Status<> made = make_folders(parent_folder(*path)); !made)
       return fail(std::string(kOnFailure) + made.error());
-    if (Status<> written = write_file_replacing(*path, *entry); !written) {
-      return fail(std::string(kOnFailure) + written.error());
+    // Written whole or not at all, so that a half-written entry never starts anything.
+    if (auto written = platform::write_file_atomically(*path, *entry); !written) {
+      return fail(std::string(kOnFailure) + written.error().text);
     }
     return done;
   }

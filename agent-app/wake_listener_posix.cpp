@@ -13,6 +13,7 @@
 
 #include "base/digest.hpp"
 #include "loopback_socket.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/host_fs.hpp"
 #include "wake_file.hpp"
 
@@ -26,18 +27,13 @@ constexpr auto kReadTimeLimit = 2s;
 constexpr std::size_t kTokenReadLimit = 64;
 
 Status<> write_wake_file(const std::string& path, std::string_view line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(platform::os_error_text(errno));
-  platform::UniqueFd file(fd);  // closes the descriptor on every way out
-  // An older file may have been readable by others; the token is this account's alone.
-  if (::fchmod(fd, 0600) != 0) return fail(platform::os_error_text(errno));
-  while (!line.empty()) {
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(platform::os_error_text(errno));
-    }
-    line.remove_prefix(static_cast<std::size_t>(written));
+  // An older file may have been readable by others; the token is this account's alone. Written
+  // whole or not at all, so that a second start never reads half a token.
+  platform::AtomicWriteOptions options;
+  options.new_file_mode = 0600;
+  options.keep_replaced_mode = false;
+  if (auto written = platform::write_file_atomically(path, line, options); !written) {
+    return fail(std::move(written).error().text);
   }
   return done;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/digest.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/unique_fd.hpp"
 #include "skills/skill_listing.hpp"
@@ -46,18 +47,6 @@ Result<UniqueFd, int> open_folder_nofollow(std::string_view path) {
   UniqueFd fd(::open(text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return fail(errno);
   return fd;
-}
-
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return 0;
 }
 
 // Reads at most `limit` + 1 bytes from the current offset (pread from `offset` when given).
@@ -183,27 +172,21 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
   auto folder = open_folder_nofollow(cache_dir);
   if (!folder) return not_kept(folder.error());
 
-  // A temporary name of this writer alone: another writer of the same id uses another one.
-  const std::string temporary = file.id + "." + random_hex_id() + ".part";
-  UniqueFd out(
-      ::openat(folder->get(), temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!out) return not_kept(errno);
-  const auto give_up = [&](int error) {
-    ::unlinkat(folder->get(), temporary.c_str(), 0);
-    return not_kept(error);
-  };
-
-  if (const int error = write_all(out.get(), bytes); error != 0) return give_up(error);
-  if (::fsync(out.get()) != 0) return give_up(errno);
+  // The temporary file's name is this writer's alone: another writer of the same id uses another.
+  platform::AtomicWriteOptions options;
   // What reached the file is what goes under the id: read it back and check it once more.
-  auto written = read_up_to(out.get(), kSkillFileMaxBytes, off_t{0});
-  if (!written) return give_up(written.error());
-  if (!content_matches_id(*written, file.id)) return give_up(EIO);
-  if (const int error = out.close_checked(); error != 0) return give_up(error);
-
-  if (::renameat(folder->get(), temporary.c_str(), folder->get(), file.id.c_str()) != 0)
-    return give_up(errno);
-  ::fsync(folder->get());  // makes the rename itself durable; a failure here loses nothing stored
+  options.check = [&file](int fd) -> Status<platform::FileWriteError> {
+    auto written = read_up_to(fd, kSkillFileMaxBytes, off_t{0});
+    if (!written)
+      return fail(platform::FileWriteError{written.error(), platform::os_error_text(written.error())});
+    if (!content_matches_id(*written, file.id))
+      return fail(platform::FileWriteError{EIO, platform::os_error_text(EIO)});
+    return done;
+  };
+  // A folder that cannot be flushed loses nothing stored: the entry is complete and matches its id.
+  auto stored = platform::write_file_atomically_at(
+      folder->get(), file.id, [bytes](const platform::ContentSink& put) { return put(bytes); }, options);
+  if (!stored) return not_kept(stored.error().error_number);
   return done;
 }
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/atomic_file.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/unique_fd.hpp"
 #include "skills/skill_cache.hpp"
@@ -50,18 +51,6 @@ PathPieces split_path(std::string_view path) {
 }
 
 UniqueFd same_folder(int folder_fd) { return UniqueFd(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0)); }
-
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return 0;
-}
 
 std::optional<struct stat> look_at(int folder_fd, const std::string& name) {
   struct stat info {};
@@ -151,27 +140,16 @@ Status<> write_listed_file(int skill_fd, const std::string& path, std::string_vi
     return fail("A folder is in the way of '" + path + "': move it, then allow it again.");
   }
 
-  // A leftover temporary file (of an interrupted placement), or a link planted under its name,
-  // goes first, so the new one is created afresh and never written through a link.
-  const std::string temporary = "." + pieces.name + ".orvanta-part";
-  if (::unlinkat(folder_fd, temporary.c_str(), 0) != 0 && errno != ENOENT)
-    return fail(file_error_text(path, errno));
-  const mode_t mode = program ? 0777 : 0666;
-  UniqueFd out(
-      ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!out) return fail(file_error_text(path, errno));
-  int error = write_all(out.get(), bytes);
-  if (error == 0 && ::fsync(out.get()) != 0) error = errno;
-  if (const int closed = out.close_checked(); error == 0) error = closed;
-  if (error != 0) {
-    ::unlinkat(folder_fd, temporary.c_str(), 0);
-    return fail(file_error_text(path, error));
-  }
-
-  // Replaces a file or a link at the name; a link's target is never touched.
-  if (::renameat(folder_fd, temporary.c_str(), folder_fd, pieces.name.c_str()) != 0) {
-    return fail(file_error_text(path, errno));  // the temporary file stays, the next placement replaces it
-  }
+  // The temporary name is fixed, so a leftover of an interrupted placement (or a link planted
+  // under its name) is cleared first; the rename replaces a file or a link at the name, and a
+  // link's target is never touched.
+  platform::AtomicWriteOptions options;
+  options.temporary_name = "." + pieces.name + ".orvanta-part";
+  options.new_file_mode = program ? 0777 : 0666;
+  options.keep_replaced_mode = false;  // a placed file's mode follows what it is now
+  auto written = platform::write_file_atomically_at(
+      folder_fd, pieces.name, [bytes](const platform::ContentSink& put) { return put(bytes); }, options);
+  if (!written) return fail(file_error_text(path, written.error().error_number));
   return done;
 }
 

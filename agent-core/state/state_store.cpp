@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/unique_fd.hpp"
 #include "state/state_json.hpp"
 
 namespace orvanta::state {
@@ -19,28 +21,6 @@ namespace {
 
 constexpr std::string_view kFileName = "state.json";
 constexpr std::string_view kKeptAsideSuffix = ".unreadable";
-
-// Closes a file descriptor when it goes away.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now, reporting the error a deferred write may only show here.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 Failure<std::string> os_failure() { return fail(platform::os_error_text(errno)); }
 
@@ -55,8 +35,8 @@ struct FileRead {
 FileRead read_whole_file(const std::string& path) {
   FileRead result;
   // Non-blocking, so that a named pipe put in the file's place cannot hold up the start.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) {
+  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) {
     if (errno == ENOENT || errno == ENOTDIR) return result;
     result.outcome = FileRead::Outcome::Failed;
     result.error = platform::os_error_text(errno);
@@ -76,27 +56,6 @@ FileRead read_whole_file(const std::string& path) {
   }
   result.outcome = FileRead::Outcome::Read;
   return result;
-}
-
-Status<> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return os_failure();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return done;
-}
-
-// Flushes the folder's entries, so that a rename inside it survives a crash. File systems that
-// cannot flush a folder say so with EINVAL; their renames are as durable as they get.
-Status<> sync_folder(const std::string& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return os_failure();
-  if (::fsync(dir.get()) != 0 && errno != EINVAL) return os_failure();
-  return done;
 }
 
 // Moves an unreadable state.json to the first free name beside it ("state.json.unreadable",
@@ -235,30 +194,44 @@ void run_change(StateStore& store, void* context, void (*run)(void* context, Sta
       log::warn(log::kApprovals, "state_kept_aside", {log::shown("path", **kept)});
     }
   }
-  if (auto saved = save_state(store.path_, store.state_); !saved) warn_not_saved(saved.error());
+  auto saved = save_state(store.path_, store.state_);
+  if (!saved) {
+    warn_not_saved(saved.error());
+  } else if (saved->folder_not_flushed) {
+    // state.json holds the new State; only the rename may not yet be on the disk.
+    log::warn(log::kApprovals, "state_folder_not_flushed", {log::shown("error", *saved->folder_not_flushed)});
+  }
 }
 
 }  // namespace state_store_detail
 
-Status<> save_state(const std::string& path, const State& state) {
+Result<platform::AtomicWriteDone> save_state(const std::string& path, const State& state) {
   const std::filesystem::path target(path);
   const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return fail(platform::os_error_text(error.value()));
 
-  const std::string part = std::filesystem::path(target).replace_extension("json.part").string();
-  FileDescriptor file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (file.get() < 0) return os_failure();
+  platform::AtomicWriteOptions options;
+  options.temporary_name = target.filename().replace_extension("json.part").string();
   // The text goes to the file as it is made; a State that cannot be written stops the save
-  // here, before the rename, so state.json stays as it was.
-  const int fd = file.get();
-  auto written = write_state_json(state, [fd](std::string_view piece) { return write_all(fd, piece); });
-  if (!written) return written;
-  if (::fsync(file.get()) != 0) return os_failure();
-  if (file.close() != 0) return os_failure();
-  if (::rename(part.c_str(), path.c_str()) != 0) return os_failure();
-  return sync_folder(folder);
+  // before the rename, so state.json stays as it was.
+  const auto write = [&state](const platform::ContentSink& put) -> Status<platform::FileWriteError> {
+    std::optional<platform::FileWriteError> refused;
+    Status<> made = write_state_json(state, [&](std::string_view piece) -> Status<> {
+      if (auto taken = put(piece); !taken) {
+        refused = std::move(taken).error();
+        return fail(refused->text);
+      }
+      return done;
+    });
+    if (refused) return fail(std::move(*refused));
+    if (!made) return fail(platform::FileWriteError{0, std::move(made).error()});
+    return done;
+  };
+  auto saved = platform::write_file_atomically(path, write, options);
+  if (!saved) return fail(std::move(saved).error().text);
+  return std::move(*saved);
 }
 
 }  // namespace orvanta::state

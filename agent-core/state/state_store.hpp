@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "platform/atomic_file.hpp"
 #include "state/state.hpp"
 
 namespace orvanta::state {
@@ -86,8 +87,10 @@ std::invoke_result_t<Change&, State&> update_state(StateStore& store, Change&& c
 }
 
 // Writes `state` to `path` through "state.json.part" beside it (written, flushed to disk, renamed
-// over `path`, the folder flushed), so that a crash leaves the old file or the new one. Creates the
-// folder when missing. Gives the system's description of the first step that failed.
-Status<> save_state(const std::string& path, const State& state);
+// over `path`, the folder flushed), so that a crash leaves the old file or the new one; a failed
+// save leaves no "state.json.part" behind. Creates the folder when missing. Gives the system's
+// description of the first step that failed; a folder that could not be flushed after the rename
+// is a success that says so.
+Result<platform::AtomicWriteDone> save_state(const std::string& path, const State& state);
 
 }  // namespace orvanta::state

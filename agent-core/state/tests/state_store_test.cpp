@@ -1,5 +1,8 @@
 #include "state/state_store.hpp"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -207,19 +210,42 @@ TEST_F(StateStoreTest, FailedSaveKeepsTheChangeAndALaterChangeWritesEverything) 
   EXPECT_EQ(log_.events("state_not_saved").size(), 1u);
 }
 
-TEST_F(StateStoreTest, RefusedRenameLeavesBothFilesAsTheyAre) {
+TEST_F(StateStoreTest, RefusedRenameLeavesTheFileAsItWasAndNoPartBehind) {
   StateStore store = load_state(dir_.str());
   fs::create_directory(state_file());
   update_state(store, [](State& s) { s.paused = true; });
   ASSERT_EQ(log_.events("state_not_saved").size(), 1u);
   EXPECT_TRUE(fs::is_directory(state_file()));
-  EXPECT_EQ(read_file(dir_.at("state.json.part")), text_of(snapshot_state(store)));
+  EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
 
   fs::remove(state_file());
   update_state(store, [](State& s) { s.dev_access = true; });
   EXPECT_EQ(read_file(state_file()), text_of(snapshot_state(store)));
   EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
   EXPECT_TRUE(snapshot_state(store).paused);
+}
+
+TEST_F(StateStoreTest, SaveThatRunsOutOfRoomKeepsTheOldFileAndLeavesNoPart) {
+  StateStore store = load_state(dir_.str());
+  update_state(store, [](State& s) { s.paused = true; });
+  const std::string before = read_file(state_file());
+  // A file-size limit makes the write fail part-way, as a full disk does.
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = before.size() + 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  update_state(store, [](State& s) {
+    for (int i = 0; i < 20; ++i) s.folders.push_back(folder("f" + std::to_string(i)));
+  });
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(log_.events("state_not_saved").size(), 1u);
+  EXPECT_EQ(read_file(state_file()), before);
+  EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
+  EXPECT_EQ(snapshot_state(store).folders.size(), 20u);  // the change stays in memory
 }
 
 TEST_F(StateStoreTest, StateThatCannotBeWrittenIsReportedAndKeptInMemory) {
