@@ -83,11 +83,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     answer(*pending, fail(call.error()));
     return TRUE;
   }
-  if (!is_window_command(call->command)) {
+  const WindowCommand* command = find_window_command(call->command);
+  if (command == nullptr) {
     answer(*pending, fail(unknown_command_text(call->command)));
     return TRUE;
   }
-  if (call->command == "set_theme") {
+  if (command->run == nullptr) {  // the one command of the UI thread: the window's appearance
     Result<Theme> theme = theme_argument(call->args);
     if (!theme) {
       answer(*pending, fail(theme.error()));

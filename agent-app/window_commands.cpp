@@ -1,6 +1,6 @@
 #include "window_commands.hpp"
 
-#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "agent/approvals_ops.hpp"
@@ -56,21 +56,7 @@ CommandAnswer answer_of(FolderChoice choice) {
   return fail(std::string(kPickerClosed));
 }
 
-// The four power switches, each an ordinary call of the Agent.
-using SwitchSetter = void (*)(Agent&, bool);
-SwitchSetter power_switch(std::string_view command) {
-  if (command == "set_any_program") return &set_any_program;
-  if (command == "set_screen_control") return &set_screen_control;
-  if (command == "set_dev_access") return &set_dev_access;
-  if (command == "set_android_dev") return &set_android_dev;
-  return nullptr;
-}
-
 }  // namespace
-
-bool is_window_command(std::string_view name) {
-  return std::find(kWindowCommandNames.begin(), kWindowCommandNames.end(), name) != kWindowCommandNames.end();
-}
 
 Result<Theme> theme_argument(const Json& args) {
   Result<std::optional<std::string>> theme = optional_text_argument(args, "theme", "set_theme");
@@ -90,86 +76,157 @@ async::Task<CommandAnswer> WindowCommands::status() {
   co_return snapshot;
 }
 
+namespace {
+
+async::Task<CommandAnswer> status_command(WindowCommands& self, Json) { co_return co_await self.status(); }
+
+async::Task<CommandAnswer> start_pairing_command(WindowCommands& self, Json args) {
+  Result<std::string> typed = text_argument(args, "name", "start_pairing");
+  if (!typed) co_return fail(typed.error());
+  co_return answer_of(co_await start_pairing(self.agent(), std::move(*typed)));
+}
+
+async::Task<CommandAnswer> cancel_pairing_command(WindowCommands& self, Json) {
+  co_await cancel_pairing(self.agent());
+  co_return Json(nullptr);
+}
+
+async::Task<CommandAnswer> unpair_command(WindowCommands& self, Json) {
+  co_await unpair(self.agent());
+  co_return Json(nullptr);
+}
+
+async::Task<CommandAnswer> allow_command(WindowCommands& self, Json args) {
+  Result<std::string> name = text_argument(args, "name", "allow");
+  if (!name) co_return fail(name.error());
+  co_return answer_of(allow_program(*self.agent(), *name));
+}
+
+async::Task<CommandAnswer> revoke_command(WindowCommands& self, Json args) {
+  Result<std::string> name = text_argument(args, "name", "revoke");
+  if (!name) co_return fail(name.error());
+  revoke_program(*self.agent(), *name);
+  co_return Json(nullptr);
+}
+
+async::Task<CommandAnswer> allow_skill_command(WindowCommands& self, Json args) {
+  Result<std::string> name = text_argument(args, "name", "allow_skill");
+  if (!name) co_return fail(name.error());
+  co_return answer_of(co_await allow_skill(self.agent(), std::move(*name)));
+}
+
+async::Task<CommandAnswer> revoke_skill_command(WindowCommands& self, Json args) {
+  Result<std::string> name = text_argument(args, "name", "revoke_skill");
+  if (!name) co_return fail(name.error());
+  revoke_skill(*self.agent(), *name);
+  co_return Json(nullptr);
+}
+
+async::Task<CommandAnswer> show_skill_folder_command(WindowCommands& self, Json args) {
+  Result<std::string> name = text_argument(args, "name", "show_skill_folder");
+  if (!name) co_return fail(name.error());
+  Result<std::string> folder = ensure_skill_folder(*self.agent(), *name);
+  if (!folder) co_return fail(folder.error());
+  if (Status<> opened = self.actions().open_folder(*folder); !opened) {
+    co_return fail(std::string(kFilesWindowFailure) + opened.error());
+  }
+  co_return Json(nullptr);
+}
+
+async::Task<CommandAnswer> choose_folder_command(WindowCommands& self, Json) {
+  co_return answer_of(co_await self.actions().choose_folder());
+}
+
+async::Task<CommandAnswer> add_folder_command(WindowCommands& self, Json args) {
+  Result<std::vector<std::string>> texts =
+      text_arguments(args, {"path", "name", "mode", "description"}, "add_folder");
+  if (!texts) co_return fail(texts.error());
+  const std::vector<std::string>& t = *texts;
+  co_return answer_of(add_folder(*self.agent(), t[0], t[1], t[2], t[3]));
+}
+
+async::Task<CommandAnswer> update_folder_command(WindowCommands& self, Json args) {
+  Result<std::vector<std::string>> texts =
+      text_arguments(args, {"id", "name", "mode", "description"}, "update_folder");
+  if (!texts) co_return fail(texts.error());
+  const std::vector<std::string>& t = *texts;
+  co_return answer_of(update_folder(*self.agent(), t[0], t[1], t[2], t[3]));
+}
+
+async::Task<CommandAnswer> remove_folder_command(WindowCommands& self, Json args) {
+  Result<std::string> id = text_argument(args, "id", "remove_folder");
+  if (!id) co_return fail(id.error());
+  co_return answer_of(remove_folder(*self.agent(), *id));
+}
+
+async::Task<CommandAnswer> set_paused_command(WindowCommands& self, Json args) {
+  Result<bool> paused = switch_argument(args, "paused", "set_paused");
+  if (!paused) co_return fail(paused.error());
+  co_await apply_paused(self.agent(), *paused);
+  co_return Json(nullptr);
+}
+
+// The four power switches, each an ordinary call of the Agent with the member `on`.
+template <void (*set)(Agent&, bool), const std::string_view& command>
+async::Task<CommandAnswer> power_switch_command(WindowCommands& self, Json args) {
+  Result<bool> on = switch_argument(args, "on", command);
+  if (!on) co_return fail(on.error());
+  set(*self.agent(), *on);
+  co_return Json(nullptr);
+}
+
+async::Task<CommandAnswer> set_autostart_command(WindowCommands& self, Json args) {
+  Result<bool> on = switch_argument(args, "on", "set_autostart");
+  if (!on) co_return fail(on.error());
+  co_return answer_of(self.actions().apply_autostart(*on));
+}
+
+constexpr std::string_view kSetAnyProgram = "set_any_program";
+constexpr std::string_view kSetScreenControl = "set_screen_control";
+constexpr std::string_view kSetDevAccess = "set_dev_access";
+constexpr std::string_view kSetAndroidDev = "set_android_dev";
+
+constexpr WindowCommand kCommands[] = {
+    {"status", status_command},
+    {"start_pairing", start_pairing_command},
+    {"cancel_pairing", cancel_pairing_command},
+    {"unpair", unpair_command},
+    {"allow", allow_command},
+    {"revoke", revoke_command},
+    {"allow_skill", allow_skill_command},
+    {"revoke_skill", revoke_skill_command},
+    {"show_skill_folder", show_skill_folder_command},
+    {"choose_folder", choose_folder_command},
+    {"add_folder", add_folder_command},
+    {"update_folder", update_folder_command},
+    {"remove_folder", remove_folder_command},
+    {"set_paused", set_paused_command},
+    {kSetAnyProgram, power_switch_command<&set_any_program, kSetAnyProgram>},
+    {kSetScreenControl, power_switch_command<&set_screen_control, kSetScreenControl>},
+    {kSetDevAccess, power_switch_command<&set_dev_access, kSetDevAccess>},
+    {kSetAndroidDev, power_switch_command<&set_android_dev, kSetAndroidDev>},
+    {"set_autostart", set_autostart_command},
+    {"set_theme", nullptr},  // the window's appearance, set at once on the UI thread
+};
+static_assert(std::size(kCommands) == 20);
+
+}  // namespace
+
+std::span<const WindowCommand> window_commands() { return kCommands; }
+
+const WindowCommand* find_window_command(std::string_view name) {
+  for (const WindowCommand& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+bool is_window_command(std::string_view name) { return find_window_command(name) != nullptr; }
+
 async::Task<CommandAnswer> WindowCommands::run(std::string name, Json args) {
-  if (name == "status") co_return co_await status();
-
-  if (name == "start_pairing") {
-    Result<std::string> typed = text_argument(args, "name", name);
-    if (!typed) co_return fail(typed.error());
-    co_return answer_of(co_await start_pairing(agent_, std::move(*typed)));
-  }
-  if (name == "cancel_pairing") {
-    co_await cancel_pairing(agent_);
-    co_return Json(nullptr);
-  }
-  if (name == "unpair") {
-    co_await unpair(agent_);
-    co_return Json(nullptr);
-  }
-
-  if (name == "allow" || name == "revoke" || name == "allow_skill" || name == "revoke_skill" ||
-      name == "show_skill_folder") {
-    Result<std::string> tool = text_argument(args, "name", name);
-    if (!tool) co_return fail(tool.error());
-    if (name == "allow") co_return answer_of(allow_program(*agent_, *tool));
-    if (name == "revoke") {
-      revoke_program(*agent_, *tool);
-      co_return Json(nullptr);
-    }
-    if (name == "allow_skill") co_return answer_of(co_await allow_skill(agent_, std::move(*tool)));
-    if (name == "revoke_skill") {
-      revoke_skill(*agent_, *tool);
-      co_return Json(nullptr);
-    }
-    Result<std::string> folder = ensure_skill_folder(*agent_, *tool);
-    if (!folder) co_return fail(folder.error());
-    if (Status<> opened = actions_.open_folder(*folder); !opened) {
-      co_return fail(std::string(kFilesWindowFailure) + opened.error());
-    }
-    co_return Json(nullptr);
-  }
-
-  if (name == "choose_folder") co_return answer_of(co_await actions_.choose_folder());
-
-  if (name == "add_folder") {
-    Result<std::vector<std::string>> texts =
-        text_arguments(args, {"path", "name", "mode", "description"}, name);
-    if (!texts) co_return fail(texts.error());
-    const std::vector<std::string>& t = *texts;
-    co_return answer_of(add_folder(*agent_, t[0], t[1], t[2], t[3]));
-  }
-  if (name == "update_folder") {
-    Result<std::vector<std::string>> texts =
-        text_arguments(args, {"id", "name", "mode", "description"}, name);
-    if (!texts) co_return fail(texts.error());
-    const std::vector<std::string>& t = *texts;
-    co_return answer_of(update_folder(*agent_, t[0], t[1], t[2], t[3]));
-  }
-  if (name == "remove_folder") {
-    Result<std::string> id = text_argument(args, "id", name);
-    if (!id) co_return fail(id.error());
-    co_return answer_of(remove_folder(*agent_, *id));
-  }
-
-  if (name == "set_paused") {
-    Result<bool> paused = switch_argument(args, "paused", name);
-    if (!paused) co_return fail(paused.error());
-    co_await apply_paused(agent_, *paused);
-    co_return Json(nullptr);
-  }
-  if (SwitchSetter setter = power_switch(name)) {
-    Result<bool> on = switch_argument(args, "on", name);
-    if (!on) co_return fail(on.error());
-    setter(*agent_, *on);
-    co_return Json(nullptr);
-  }
-  if (name == "set_autostart") {
-    Result<bool> on = switch_argument(args, "on", name);
-    if (!on) co_return fail(on.error());
-    co_return answer_of(actions_.apply_autostart(*on));
-  }
-
-  co_return fail(unknown_command_text(name));
+  const WindowCommand* command = find_window_command(name);
+  if (command == nullptr || command->run == nullptr) co_return fail(unknown_command_text(name));
+  co_return co_await command->run(*this, std::move(args));
 }
 
 }  // namespace orvanta::shell

@@ -5,9 +5,9 @@
 // in, so the commands run the same with or without a window.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,30 +22,22 @@ namespace orvanta::shell {
 // A command's answer: the value, or the refusal text.
 using CommandAnswer = Result<json::Json>;
 
-inline constexpr std::array<std::string_view, 20> kWindowCommandNames = {
-    "status",
-    "start_pairing",
-    "cancel_pairing",
-    "unpair",
-    "allow",
-    "revoke",
-    "allow_skill",
-    "revoke_skill",
-    "show_skill_folder",
-    "choose_folder",
-    "add_folder",
-    "update_folder",
-    "remove_folder",
-    "set_paused",
-    "set_any_program",
-    "set_screen_control",
-    "set_dev_access",
-    "set_android_dev",
-    "set_autostart",
-    "set_theme",
+class WindowCommands;
+
+// One command of the page: its name and how it runs. Most run as a task of the runtime; the
+// appearance runs at once on the UI thread, in the window, and has no task.
+struct WindowCommand {
+  std::string_view name;
+  async::Task<CommandAnswer> (*run)(WindowCommands& commands, json::Json args);  // null: on the UI thread
 };
 
-// True for exactly the twenty names (compared byte for byte).
+// The twenty commands, in one table: the names the bridge accepts.
+std::span<const WindowCommand> window_commands();
+
+// The command of exactly that name (compared byte for byte), or null.
+const WindowCommand* find_window_command(std::string_view name);
+
+// True for exactly the twenty names.
 bool is_window_command(std::string_view name);
 
 inline constexpr std::string_view kFilesWindowFailure = "File Explorer could not be asked: ";
@@ -84,15 +76,17 @@ class WindowCommands {
  public:
   WindowCommands(agent::AgentPtr agent, ShellActions actions);
 
-  // Runs one of the commands other than set_theme (which the window handles at once) and gives
-  // its answer. A name that is not a command is refused with the bridge's text.
+  // Runs one of the commands that run as tasks and gives its answer. A name that is not such a
+  // command is refused with the bridge's text.
   async::Task<CommandAnswer> run(std::string name, json::Json args);
 
   const agent::AgentPtr& agent() const { return agent_; }
+  const ShellActions& actions() const { return actions_; }
 
- private:
+  // The status command's answer; the first one logs `window_ready`.
   async::Task<CommandAnswer> status();
 
+ private:
   agent::AgentPtr agent_;
   ShellActions actions_;
   std::atomic<bool> window_ready_written_{false};  // the process's one window_ready event

@@ -74,7 +74,30 @@ class WindowCommandsTest : public ::testing::Test {
 };
 
 TEST(WindowCommandNames, AreComparedExactly) {
-  for (const std::string_view name : kWindowCommandNames) EXPECT_TRUE(is_window_command(name)) << name;
+  const std::vector<std::string_view> page_commands = {"status",
+                                                       "start_pairing",
+                                                       "cancel_pairing",
+                                                       "unpair",
+                                                       "allow",
+                                                       "revoke",
+                                                       "allow_skill",
+                                                       "revoke_skill",
+                                                       "show_skill_folder",
+                                                       "choose_folder",
+                                                       "add_folder",
+                                                       "update_folder",
+                                                       "remove_folder",
+                                                       "set_paused",
+                                                       "set_any_program",
+                                                       "set_screen_control",
+                                                       "set_dev_access",
+                                                       "set_android_dev",
+                                                       "set_autostart",
+                                                       "set_theme"};
+  std::vector<std::string_view> table;
+  for (const WindowCommand& command : window_commands()) table.push_back(command.name);
+  EXPECT_EQ(table, page_commands);
+  for (const std::string_view name : page_commands) EXPECT_TRUE(is_window_command(name)) << name;
   for (const std::string_view name :
        {"Status", "status ", " status", "set-paused", "SET_PAUSED", "", "stat"}) {
     EXPECT_FALSE(is_window_command(name)) << name;

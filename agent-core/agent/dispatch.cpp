@@ -140,16 +140,42 @@ async::Task<CallOutcome> program_run(Agent& agent, const Json& args) {
   co_return run_outcome(std::move(outcome), program, program, agent.config.program_timeout);
 }
 
-CallOutcome paused_gate_only(Agent& agent, std::string_view op) {
-  if (snapshot_state(agent.store).paused) return refuse(kPausedSentence);
-  return not_in_this_build(op);
+async::Task<CallOutcome> ping(Agent&, Json) { co_return Json{{"pong", true}}; }
+
+async::Task<CallOutcome> run_local_run(Agent& agent, Json args) { co_return co_await local_run(agent, args); }
+
+async::Task<CallOutcome> run_program_run(Agent& agent, Json args) {
+  co_return co_await program_run(agent, args);
 }
 
-CallOutcome switch_gate(Agent& agent, std::string_view op, bool State::*field, std::string_view refusal) {
-  if (std::optional<std::string> refused = require_switch(agent, field, refusal)) {
+async::Task<CallOutcome> run_skill_run(Agent& agent, Json args) {
+  co_return co_await run_skill_call(agent, args);
+}
+
+async::Task<CallOutcome> run_dev_job_call(Agent& agent, Json args) { co_return run_dev_job(agent, args); }
+
+// The gates of the tools that are not in this build yet; a passed gate says so.
+async::Task<CallOutcome> folder_call_gate(Agent& agent, Json) {
+  if (snapshot_state(agent.store).paused) co_return refuse(kPausedSentence);
+  co_return not_in_this_build("folder_call");
+}
+
+CallOutcome dev_gate(Agent& agent, std::string_view op) {
+  if (std::optional<std::string> refused = require_dev_access(agent, kDevAccessOffSentence)) {
     return fail(std::move(*refused));
   }
   return not_in_this_build(op);
+}
+
+async::Task<CallOutcome> dev_shell_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_shell"); }
+
+async::Task<CallOutcome> dev_file_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_file"); }
+
+async::Task<CallOutcome> android_gate(Agent& agent, Json) {
+  if (std::optional<std::string> refused = require_android_dev(agent, kAndroidOffSentence)) {
+    co_return fail(std::move(*refused));
+  }
+  co_return not_in_this_build("android_dev");
 }
 
 // The screen tools' gate: paused, then the screen switch, then a screen to use.
@@ -161,20 +187,37 @@ CallOutcome screen_gate(Agent& agent, std::string_view op) {
   return not_in_this_build(op);
 }
 
+async::Task<CallOutcome> screen_action_gate(Agent& agent, Json) {
+  co_return screen_gate(agent, "screen_action");
+}
+
+async::Task<CallOutcome> screen_screenshot_gate(Agent& agent, Json) {
+  co_return screen_gate(agent, "screen_screenshot");
+}
+
+// Every op the cloud may call, and the task that answers it: the one place an op is named.
+constexpr CallOp kCallOps[] = {
+    {"ping", ping},
+    {"local_run", run_local_run},
+    {"program_run", run_program_run},
+    {"skill_run", run_skill_run},
+    {"folder_call", folder_call_gate},
+    {"dev_shell", dev_shell_gate},
+    {"dev_file", dev_file_gate},
+    {"dev_job", run_dev_job_call},
+    {"android_dev", android_gate},
+    {"screen_action", screen_action_gate},
+    {"screen_screenshot", screen_screenshot_gate},
+};
+
 }  // namespace
 
+std::span<const CallOp> call_ops() { return kCallOps; }
+
 async::Task<CallOutcome> dispatch_call(Agent& agent, std::string op, Json args) {
-  if (op == "ping") co_return Json{{"pong", true}};
-  if (op == "local_run") co_return co_await local_run(agent, args);
-  if (op == "program_run") co_return co_await program_run(agent, args);
-  if (op == "skill_run") co_return co_await run_skill_call(agent, args);
-  if (op == "folder_call") co_return paused_gate_only(agent, op);
-  if (op == "dev_shell" || op == "dev_file") {
-    co_return switch_gate(agent, op, &State::dev_access, kDevAccessOffSentence);
+  for (const CallOp& row : kCallOps) {
+    if (row.name == op) co_return co_await row.run(agent, std::move(args));
   }
-  if (op == "dev_job") co_return run_dev_job(agent, args);
-  if (op == "android_dev") co_return switch_gate(agent, op, &State::android_dev, kAndroidOffSentence);
-  if (op == "screen_action" || op == "screen_screenshot") co_return screen_gate(agent, op);
   co_return fail("Orvanta Agent for Windows cannot do '" + op + "'.");
 }
 

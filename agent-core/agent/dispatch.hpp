@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,16 @@ inline constexpr std::size_t kMaxProgramText = 1000;
 
 // A call's outcome: the JSON value of a success, or the sentence the call fails with.
 using CallOutcome = Result<json::Json>;
+
+// One op the cloud may call: its name and the task that answers a call of it (given the call's
+// `args`). Every op runs its own gates: pause first, then its switch.
+struct CallOp {
+  std::string_view name;
+  async::Task<CallOutcome> (*run)(Agent& agent, json::Json args);
+};
+
+// The ops, in one table: the names dispatch_call knows.
+std::span<const CallOp> call_ops();
 
 // Runs one call inside its own task. Never throws for a refusal or a tool failure; the task may
 // be aborted at any of its waits.
