@@ -76,3 +76,29 @@ using Status = Result<Done, E>;
 inline constexpr Done done{};
 
 }  // namespace orvanta
+
+// Propagation of errors, for functions (and, with CO_, coroutines) that return a Result or a
+// Status whose error type can be made from the failed expression's error:
+//   TRY(expr);                      returns the error of `expr` when it failed
+//   ASSIGN_OR_RETURN(decl, expr);   returns the error, else moves the value into `decl`
+//                                   (a declaration such as `auto text` or an existing variable)
+#define ORVANTA_RESULT_CONCAT_INNER(a, b) a##b
+#define ORVANTA_RESULT_CONCAT(a, b) ORVANTA_RESULT_CONCAT_INNER(a, b)
+#define ORVANTA_RESULT_TMP ORVANTA_RESULT_CONCAT(orvanta_result_, __LINE__)
+
+#define ORVANTA_TRY_IMPL(keyword, expr)                                           \
+  do {                                                                            \
+    if (auto orvanta_tried = (expr); !orvanta_tried) {                            \
+      keyword ::orvanta::fail(std::move(orvanta_tried).error());                  \
+    }                                                                             \
+  } while (false)
+
+#define ORVANTA_ASSIGN_OR_RETURN_IMPL(keyword, tmp, decl, expr)   \
+  auto tmp = (expr);                                              \
+  if (!tmp) keyword ::orvanta::fail(std::move(tmp).error());      \
+  decl = std::move(tmp).value()
+
+#define TRY(expr) ORVANTA_TRY_IMPL(return, expr)
+#define CO_TRY(expr) ORVANTA_TRY_IMPL(co_return, expr)
+#define ASSIGN_OR_RETURN(decl, expr) ORVANTA_ASSIGN_OR_RETURN_IMPL(return, ORVANTA_RESULT_TMP, decl, expr)
+#define CO_ASSIGN_OR_RETURN(decl, expr) ORVANTA_ASSIGN_OR_RETURN_IMPL(co_return, ORVANTA_RESULT_TMP, decl, expr)

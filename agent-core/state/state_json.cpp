@@ -462,12 +462,6 @@ class StateWriter {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-#define STATE_TRY(expr)                        \
-  do {                                         \
-    if (auto status_ = (expr); !status_) {     \
-      return fail(std::move(status_).error()); \
-    }                                          \
-  } while (false)
 
 // One key of a record: its name and whether a file must give it.
 struct Key {
@@ -487,8 +481,8 @@ class StateReader {
 
   Result<State> read() {
     State state;
-    STATE_TRY(read_state(state));
-    STATE_TRY(in_.finish());
+    TRY(read_state(state));
+    TRY(in_.finish());
     return state;
   }
 
@@ -502,7 +496,7 @@ class StateReader {
     if (*kind != Kind::Object) {
       return fail(in_.error_here(join({record, " must be a JSON object"})));
     }
-    STATE_TRY(in_.begin_object());
+    TRY(in_.begin_object());
     std::array<bool, N> seen{};
     for (;;) {
       auto key = in_.next_key();
@@ -511,14 +505,14 @@ class StateReader {
       std::size_t index = 0;
       while (index < N && keys[index].name != **key) ++index;
       if (index == N) {
-        STATE_TRY(in_.skip_value());
+        TRY(in_.skip_value());
         continue;
       }
       if (seen[index]) {
         return fail(in_.error_here(join({"the key \"", **key, "\" appears twice in ", record})));
       }
       seen[index] = true;
-      STATE_TRY(read_member(index));
+      TRY(read_member(index));
     }
     for (std::size_t i = 0; i < N; ++i) {
       if (keys[i].required && !seen[i]) {
@@ -542,12 +536,12 @@ class StateReader {
     auto kind = in_.peek_kind();
     if (!kind) return fail(std::move(kind).error());
     if (*kind != Kind::Null) return false;
-    STATE_TRY(in_.read_null());
+    TRY(in_.read_null());
     return true;
   }
 
   Status<> read_text(std::string& out, std::string_view key) {
-    STATE_TRY(expect(Kind::String, key, "a string"));
+    TRY(expect(Kind::String, key, "a string"));
     auto value = in_.read_string();
     if (!value) return fail(std::move(value).error());
     out = std::move(*value);
@@ -561,7 +555,7 @@ class StateReader {
       out.reset();
       return done;
     }
-    STATE_TRY(expect(Kind::String, key, "a string or null"));
+    TRY(expect(Kind::String, key, "a string or null"));
     auto value = in_.read_string();
     if (!value) return fail(std::move(value).error());
     out = std::move(*value);
@@ -569,7 +563,7 @@ class StateReader {
   }
 
   Status<> read_flag(bool& out, std::string_view key) {
-    STATE_TRY(expect(Kind::Bool, key, "true or false"));
+    TRY(expect(Kind::Bool, key, "true or false"));
     auto value = in_.read_bool();
     if (!value) return fail(std::move(value).error());
     out = *value;
@@ -577,7 +571,7 @@ class StateReader {
   }
 
   Status<> read_unsigned(std::uint64_t& out, std::string_view key) {
-    STATE_TRY(expect(Kind::Number, key, "an unsigned whole number"));
+    TRY(expect(Kind::Number, key, "an unsigned whole number"));
     auto value = in_.read_u64();
     if (!value) {
       return fail(join({value.error(), " for \"", key, "\""}));
@@ -594,7 +588,7 @@ class StateReader {
       return done;
     }
     std::uint64_t value = 0;
-    STATE_TRY(read_unsigned(value, key));
+    TRY(read_unsigned(value, key));
     out = value;
     return done;
   }
@@ -602,15 +596,15 @@ class StateReader {
   // A list: an array (never null) whose elements `read_element` reads in order.
   template <typename T, typename ReadElement>
   Status<> read_list(std::vector<T>& out, std::string_view key, ReadElement read_element) {
-    STATE_TRY(expect(Kind::Array, key, "an array"));
-    STATE_TRY(in_.begin_array());
+    TRY(expect(Kind::Array, key, "an array"));
+    TRY(in_.begin_array());
     out.clear();
     for (;;) {
       auto more = in_.next_element();
       if (!more) return fail(std::move(more).error());
       if (!*more) return done;
       T element{};
-      STATE_TRY(read_element(element));
+      TRY(read_element(element));
       out.push_back(std::move(element));
     }
   }
@@ -626,7 +620,7 @@ class StateReader {
   }
 
   Status<> read_mode(Mode& out) {
-    STATE_TRY(expect(Kind::String, "mode", "\"read\" or \"write\""));
+    TRY(expect(Kind::String, "mode", "\"read\" or \"write\""));
     auto value = in_.read_string();
     if (!value) return fail(std::move(value).error());
     if (*value == "read") {
@@ -647,7 +641,7 @@ class StateReader {
     auto kind = in_.peek_kind();
     if (!kind) return fail(std::move(kind).error());
     if (*kind != Kind::Object) return fail(in_.error_here(kShape));
-    STATE_TRY(in_.begin_object());
+    TRY(in_.begin_object());
     auto key = in_.next_key();
     if (!key) return fail(std::move(key).error());
     if (!key->has_value()) return fail(in_.error_here(kShape));
@@ -658,7 +652,7 @@ class StateReader {
     } else {
       return fail(in_.error_here(kShape));
     }
-    STATE_TRY(expect(Kind::String, **key, "a string"));
+    TRY(expect(Kind::String, **key, "a string"));
     auto value = in_.read_string();
     if (!value) return fail(std::move(value).error());
     out.text = std::move(*value);
@@ -702,7 +696,7 @@ class StateReader {
       return done;
     }
     AgentName agent;
-    STATE_TRY(read_agent(agent));
+    TRY(read_agent(agent));
     out = std::move(agent);
     return done;
   }
@@ -715,7 +709,7 @@ class StateReader {
       return done;
     }
     Link link;
-    STATE_TRY(read_link(link));
+    TRY(read_link(link));
     out = std::move(link);
     return done;
   }
@@ -838,8 +832,6 @@ class StateReader {
 
   Reader in_;
 };
-
-#undef STATE_TRY
 
 }  // namespace
 
