@@ -42,14 +42,6 @@ json::Json first_names(const std::vector<std::string>& names, std::size_t count)
   return array;
 }
 
-// True when `path` lies below `folder`, component by component.
-bool lies_inside(std::string_view path, std::string_view folder) {
-  const platform::posix_path::PathParts inner = platform::posix_path::parse(path);
-  const platform::posix_path::PathParts outer = platform::posix_path::parse(folder);
-  return inner.rooted == outer.rooted && inner.names.size() > outer.names.size() &&
-         std::equal(outer.names.begin(), outer.names.end(), inner.names.begin());
-}
-
 }  // namespace
 
 json::Json cloud_status(Agent& agent) { return cloud_status_of(snapshot_state(agent.store), agent.config); }
@@ -96,7 +88,7 @@ bool script_still_valid(const ApprovedScript& script, std::string_view skill_fol
   if (!script.in_folder) return true;
   const Result<std::string> program = platform::canonical_path(script.program);
   const Result<std::string> folder = platform::canonical_path(skill_folder);
-  return program && folder && lies_inside(*program, *folder);
+  return program && folder && platform::lies_below(*program, *folder);
 }
 
 }  // namespace orvanta::agent

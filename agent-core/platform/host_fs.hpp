@@ -34,6 +34,11 @@ bool is_folder(std::string_view path);
 // ("<strerror> (os error N)").
 Result<std::string> canonical_path(std::string_view path);
 
+// Both are canonical paths of this host: `path` is `folder` itself or lies below it, compared
+// component by component ("/srv/a" is not within "/srv/ab"). lies_below: strictly below.
+bool lies_within(std::string_view path, std::string_view folder);
+bool lies_below(std::string_view path, std::string_view folder);
+
 // The system's description of an errno value: strerror, then " (os error N)".
 std::string os_error_text(int error_number);
 

@@ -22,6 +22,10 @@ struct PathFlavor {
   // `folder` and `name` with a separator between them unless `folder` ends in one; `name` alone
   // when `folder` is empty.
   std::string (*join)(std::string_view folder, std::string_view name);
+  // `path` taken from `base` as the platform does: a full path replaces the base, anything else
+  // is joined onto it (on Windows a rooted path keeps only the base's drive, and a path with a
+  // drive but no root replaces the base).
+  std::string (*push)(std::string_view base, std::string_view path);
   // The last component; empty when the path ends in a root or a prefix, or in "." or "..".
   std::string (*file_name)(std::string_view path);
   // The text after the last point of the last component; none when the component has no point,

@@ -45,6 +45,11 @@ std::string join(std::string_view folder, std::string_view name) {
   return joined;
 }
 
+std::string push(std::string_view base, std::string_view path) {
+  if (is_absolute(path)) return std::string(path);
+  return join(base, path);
+}
+
 std::string file_name(std::string_view path) {
   const PathParts parts = parse(path);
   if (parts.names.empty() || is_dot_name(parts.names.back())) return {};
@@ -87,8 +92,8 @@ Result<std::string> join_search_path(const std::vector<std::string>& entries) {
 }
 
 const PathFlavor& flavor() {
-  static const PathFlavor posix{is_absolute, is_bare_name, same_path,         join,
-                                file_name,   extension,    split_search_path, join_search_path};
+  static const PathFlavor posix{is_absolute, is_bare_name,      same_path,       join, push, file_name,
+                                extension,   split_search_path, join_search_path};
   return posix;
 }
 

@@ -28,6 +28,8 @@ bool is_bare_name(std::string_view path);
 // first ignored, letters exact.
 bool same_path(std::string_view a, std::string_view b);
 std::string join(std::string_view folder, std::string_view name);
+// A full path replaces the base; anything else is joined onto it.
+std::string push(std::string_view base, std::string_view path);
 std::string file_name(std::string_view path);
 std::optional<std::string_view> extension(std::string_view path);
 

@@ -155,6 +155,13 @@ std::string join(std::string_view folder, std::string_view name) {
   return joined;
 }
 
+std::string push(std::string_view base, std::string_view path) {
+  const PathParts parts = parse(path);
+  if (is_absolute(path) || parts.kind != PrefixKind::None) return std::string(path);
+  if (parts.rooted) return std::string(parse(base).prefix) + std::string(path);
+  return join(base, path);
+}
+
 std::string file_name(std::string_view path) {
   const PathParts parts = parse(path);
   if (parts.names.empty() || is_dot_name(parts.names.back())) return {};
@@ -211,8 +218,8 @@ Result<std::string> join_search_path(const std::vector<std::string>& entries) {
 }
 
 const PathFlavor& flavor() {
-  static const PathFlavor windows{is_absolute, is_bare_name, same_path,         join,
-                                  file_name,   extension,    split_search_path, join_search_path};
+  static const PathFlavor windows{is_absolute, is_bare_name,      same_path,       join, push, file_name,
+                                  extension,   split_search_path, join_search_path};
   return windows;
 }
 

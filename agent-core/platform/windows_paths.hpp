@@ -51,6 +51,9 @@ bool is_bare_name(std::string_view path);
 // components after the first ignored, drive letters without regard to case, all else exact.
 bool same_path(std::string_view a, std::string_view b);
 std::string join(std::string_view folder, std::string_view name);
+// "src\main.rs" onto "C:\Users\a" gives "C:\Users\a\src\main.rs"; "\temp\a.txt" gives
+// "C:\temp\a.txt"; "D:notes.txt" and every full path replace the base.
+std::string push(std::string_view base, std::string_view path);
 std::string file_name(std::string_view path);
 std::optional<std::string_view> extension(std::string_view path);
 

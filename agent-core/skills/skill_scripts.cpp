@@ -33,15 +33,6 @@ std::optional<std::vector<std::string_view>> inner_pieces(std::string_view relat
   return pieces;
 }
 
-// Both paths are canonical paths of this host; `path` is `folder` or lies below it, compared
-// component by component.
-bool lies_inside(std::string_view path, std::string_view folder) {
-  const platform::posix_path::PathParts inner = platform::posix_path::parse(path);
-  const platform::posix_path::PathParts outer = platform::posix_path::parse(folder);
-  return inner.rooted == outer.rooted && inner.names.size() >= outer.names.size() &&
-         std::equal(outer.names.begin(), outer.names.end(), inner.names.begin());
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> split_command_line(std::string_view command) {
@@ -108,7 +99,7 @@ Result<std::string> resolve_in_skill_folder(std::string_view skill_folder, std::
   if (!target) return fail("There is no " + in_quotes(relative_path) + " in the skill's folder.");
 
   // A link inside the folder may lead anywhere; only where it ends counts.
-  if (!lies_inside(*target, *folder))
+  if (!platform::lies_within(*target, *folder))
     return fail(in_quotes(relative_path) + " leads outside the skill's folder.");
   return std::move(*target);
 }

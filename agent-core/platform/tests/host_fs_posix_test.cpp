@@ -21,6 +21,17 @@ TEST(HostFs, PathRulesAreThePosixOnes) {
   EXPECT_EQ(file_name("/"), "");
 }
 
+TEST(HostFs, LiesWithinComparesWholeComponents) {
+  EXPECT_TRUE(lies_within("/srv/a", "/srv/a"));
+  EXPECT_FALSE(lies_below("/srv/a", "/srv/a"));
+  EXPECT_TRUE(lies_within("/srv/a/b", "/srv/a"));
+  EXPECT_TRUE(lies_below("/srv/a/b", "/srv/a/"));
+  EXPECT_FALSE(lies_within("/srv/ab", "/srv/a"));
+  EXPECT_FALSE(lies_within("/srv", "/srv/a"));
+  EXPECT_TRUE(lies_below("/x", "/"));
+  EXPECT_FALSE(lies_within("srv/a", "/srv"));
+}
+
 TEST(HostFs, OsErrorTextIsStrerrorWithTheNumber) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");

@@ -75,6 +75,13 @@ TEST(PosixPaths, JoinFileNameAndExtension) {
   }
 }
 
+TEST(PosixPaths, PushKeepsFullPathsAndJoinsTheRest) {
+  EXPECT_EQ(push("/home/a", "src/main.rs"), "/home/a/src/main.rs");
+  EXPECT_EQ(push("/home/a/", "x"), "/home/a/x");
+  EXPECT_EQ(push("/home/a", "/etc/hosts"), "/etc/hosts");
+  EXPECT_EQ(push("/home/a", "../b"), "/home/a/../b");
+}
+
 TEST(PosixPaths, SearchPathSplitsOnColonWithoutQuoting) {
   EXPECT_EQ(split_search_path("/usr/bin:/bin"), (std::vector<std::string>{"/usr/bin", "/bin"}));
   EXPECT_EQ(split_search_path("/usr/bin::bin:"), (std::vector<std::string>{"/usr/bin", "", "bin", ""}));

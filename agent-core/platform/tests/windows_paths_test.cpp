@@ -88,6 +88,20 @@ TEST(WindowsPaths, JoinInsertsOneSeparatorOnlyWhenNeeded) {
   EXPECT_EQ(join("", "C:\\x\\run.bat"), "C:\\x\\run.bat");
 }
 
+TEST(WindowsPaths, PushTakesAPathFromABaseAsWindowsDoes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"src/main.rs", "C:\\Users\\a\\src/main.rs"},
+      {"\\temp\\a.txt", "C:\\temp\\a.txt"},
+      {"/temp/a.txt", "C:/temp/a.txt"},
+      {"D:notes.txt", "D:notes.txt"},
+      {"D:\\notes.txt", "D:\\notes.txt"},
+      {"\\\\server\\share\\x", "\\\\server\\share\\x"},
+      {"\\\\?\\C:\\x", "\\\\?\\C:\\x"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(push("C:\\Users\\a", path), expected) << path;
+  EXPECT_EQ(push("\\\\srv\\home\\a", "\\temp"), "\\\\srv\\home\\temp");
+}
+
 TEST(WindowsPaths, FileNameAndExtension) {
   struct Case {
     std::string path;
