@@ -36,8 +36,8 @@ bool stop_agent_work(Agent& agent, std::chrono::milliseconds time_limit) {
   stop_all_jobs(*agent.jobs);
   std::map<std::string, async::TaskHandle> calls;
   {
-    std::lock_guard lock(agent.mutex);
-    calls.swap(agent.shared.calls);
+    const agent::SharedGuard shared = agent.shared.lock();
+    calls.swap(shared->calls);
   }
   std::vector<async::TaskHandle> running;
   for (const auto& entry : calls) running.push_back(entry.second);

@@ -141,17 +141,14 @@ struct Snapshot {
 // snapshot), it records how long it then waited for it.
 class LockProbe {
  public:
-  explicit LockProbe(std::mutex& mutex)
-      : thread_([this, &mutex] {
+  template <typename T>
+  explicit LockProbe(Locked<T>& locked)
+      : thread_([this, &locked] {
           while (!stop_.load(std::memory_order_relaxed)) {
-            if (mutex.try_lock()) {
-              mutex.unlock();
-              continue;
-            }
+            if (locked.try_lock()) continue;
             const auto blocked = Clock::now();
-            mutex.lock();
+            { const auto held = locked.lock(); }
             const auto waited = Clock::now() - blocked;
-            mutex.unlock();
             waits_.push_back(std::chrono::duration<double, std::micro>(waited).count());
           }
         }) {}
@@ -184,7 +181,7 @@ void run_snapshots(benchmark::State& state, bool approved) {
     state.SkipWithError("the offers were not read");
     return;
   }
-  LockProbe probe(snapshot.agent->mutex);
+  LockProbe probe(snapshot.agent->shared);
   for (auto _ : state) {
     agent::ui::Status status = ui_status(*snapshot.agent);
     benchmark::DoNotOptimize(status);

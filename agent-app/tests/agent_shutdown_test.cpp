@@ -40,8 +40,8 @@ TEST(StopAgentWork, EndsTheRunningCallsAndTheirPrograms) {
 
   EXPECT_TRUE(stop_agent_work(*agent, 10s));
   EXPECT_FALSE(orvanta::testing::process_with_argument(marker));
-  std::lock_guard lock(agent->mutex);
-  EXPECT_TRUE(agent->shared.calls.empty());
+  const auto shared = agent->shared.lock();
+  EXPECT_TRUE(shared->calls.empty());
 }
 
 }  // namespace

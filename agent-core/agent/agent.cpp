@@ -54,7 +54,7 @@ Agent::Agent(AgentConfig config_in, async::Executor executor_in, async::Executor
       pairing_lock(executor),
       skill_lock(executor),
       jobs(std::make_shared<JobTable>()) {
-  shared.waiting_keys = waiting_tool_keys(snapshot_state(store));
+  shared.lock()->waiting_keys = waiting_tool_keys(snapshot_state(store));
 }
 
 Agent::~Agent() = default;
@@ -135,16 +135,13 @@ std::string skill_cache_dir(const Agent& agent) {
 }
 
 Result<std::optional<std::string>> cached_link_secret(Agent& agent) {
-  {
-    std::lock_guard lock(agent.mutex);
-    if (agent.shared.cached_secret) return agent.shared.cached_secret;
-  }
+  if (auto cached = agent.shared.lock()->cached_secret) return cached;
   Result<std::optional<std::string>> stored = agent.config.secret_store->get_secret();
   if (!stored || !*stored) return stored;
-  std::lock_guard lock(agent.mutex);
+  const SharedGuard shared = agent.shared.lock();
   // A secret stored meanwhile (by a new pairing) is newer than what this read found: it wins.
-  if (agent.shared.cached_secret) return agent.shared.cached_secret;
-  agent.shared.cached_secret = **stored;
+  if (shared->cached_secret) return shared->cached_secret;
+  shared->cached_secret = **stored;
   return stored;
 }
 

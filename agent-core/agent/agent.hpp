@@ -19,6 +19,7 @@
 
 #include "base/async.hpp"
 #include "base/http.hpp"
+#include "base/locked.hpp"
 #include "base/result.hpp"
 #include "state/state_store.hpp"
 
@@ -51,7 +52,7 @@ struct AgentConfig {
   std::shared_ptr<ScreenBackend> screen;  // may be empty
 };
 
-// The Agent's in-memory part, guarded by Agent::mutex.
+// The Agent's in-memory part, reachable only through Agent::shared.lock().
 struct AgentShared {
   std::optional<std::string> cached_secret;  // absent: not known, the next need reads the store
   std::optional<std::string> refusal_message;
@@ -78,8 +79,8 @@ class Agent {
   state::StateStore store;
   http::Client client;
 
-  std::mutex mutex;  // guards `shared`; never held across a wait, never with the State lock
-  AgentShared shared;
+  // The in-memory part under the Agent's lock: never held across a wait, never with the State lock.
+  Locked<AgentShared> shared;
 
   async::WakeUp wake;  // the run loop's wake-up: fire() after changing the link or the State
   async::AsyncLock pairing_lock;
@@ -92,6 +93,8 @@ class Agent {
 };
 
 using AgentPtr = std::shared_ptr<Agent>;
+// What a function that needs the Agent's lock held is handed.
+using SharedGuard = Locked<AgentShared>::Guard;
 
 // Loads the State from config.state_dir and builds the Agent: the waiting-tool keys of the loaded
 // State become the initial set, so offers that already wait at start do not count as new.

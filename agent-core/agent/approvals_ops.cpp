@@ -70,8 +70,7 @@ std::string changed_meanwhile(std::string_view name) {
 // answer is compared with the stored keys, so it does not bring the window forward.
 void store_waiting_keys(Agent& agent) {
   std::set<std::string> keys = waiting_tool_keys(snapshot_state(agent.store));
-  std::lock_guard lock(agent.mutex);
-  agent.shared.waiting_keys = std::move(keys);
+  agent.shared.lock()->waiting_keys = std::move(keys);
 }
 
 // What the State's link was when a recording change ran.

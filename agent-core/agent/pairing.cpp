@@ -156,11 +156,11 @@ async::Task<Status<>> start_pairing(AgentPtr agent, std::string typed_name) {
     state.link = link;
   });
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.cached_secret = *secret;
-    agent->shared.refusal_message.reset();
-    agent->shared.note.reset();
-    agent->shared.connected = true;
+    const SharedGuard shared = agent->shared.lock();
+    shared->cached_secret = *secret;
+    shared->refusal_message.reset();
+    shared->note.reset();
+    shared->connected = true;
   }
   log::info(log::kAgent, "pairing_started", {log::text("link", link.id)});
   agent->wake.fire();
@@ -169,9 +169,9 @@ async::Task<Status<>> start_pairing(AgentPtr agent, std::string typed_name) {
 
 async::Task<void> cancel_pairing(AgentPtr agent) {
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.refusal_message.reset();
-    agent->shared.note.reset();
+    const SharedGuard shared = agent->shared.lock();
+    shared->refusal_message.reset();
+    shared->note.reset();
   }
   async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
   const std::optional<Link> link = snapshot_state(agent->store).link;

@@ -31,11 +31,10 @@ namespace {
 // Expiry moves of at most this many seconds leave state.json as it is.
 constexpr std::uint64_t kExpiryDriftSecs = 5;
 
-// With the Agent's lock held: the poll's secret is still the link secret in use. Forgetting the
-// pairing clears it and a new pairing replaces it, so this tells whether the polled link is
-// still the current one.
-bool secret_is_current(const Agent& agent, const std::string& secret) {
-  return agent.shared.cached_secret && *agent.shared.cached_secret == secret;
+// The poll's secret is still the link secret in use. Forgetting the pairing clears it and a new
+// pairing replaces it, so this tells whether the polled link is still the current one.
+bool secret_is_current(const SharedGuard& shared, const std::string& secret) {
+  return shared->cached_secret && *shared->cached_secret == secret;
 }
 
 bool link_is_current(Agent& agent, const Link& link) {
@@ -58,13 +57,13 @@ void forget_the_rest(Agent& agent, std::optional<std::string> note) {
   // The calls go first, and with them the secret in use, so that no call of this link starts
   // after this point (handle_poll_answer checks the secret before it starts one).
   {
-    std::lock_guard lock(agent.mutex);
-    drain_call_table(std::exchange(agent.shared.calls, {}));
-    agent.shared.cached_secret.reset();
-    agent.shared.connected = false;
-    agent.shared.note = std::move(note);
-    agent.shared.waiting_keys.clear();
-    agent.shared.download_errors.clear();
+    const SharedGuard shared = agent.shared.lock();
+    drain_call_table(std::exchange(shared->calls, {}));
+    shared->cached_secret.reset();
+    shared->connected = false;
+    shared->note = std::move(note);
+    shared->waiting_keys.clear();
+    shared->download_errors.clear();
   }
   stop_all_jobs(*agent.jobs);
   remove_folder_tree(skills_dir(agent));
@@ -73,15 +72,15 @@ void forget_the_rest(Agent& agent, std::optional<std::string> note) {
     log::warn(log::kAgent, "secret_not_deleted", {log::shown("error", deleted.error())});
   }
   // A reader may have cached the secret again, or a download recorded its outcome, meanwhile.
-  std::lock_guard lock(agent.mutex);
-  agent.shared.cached_secret.reset();
-  agent.shared.download_errors.clear();
+  const SharedGuard shared = agent.shared.lock();
+  shared->cached_secret.reset();
+  shared->download_errors.clear();
 }
 
 LoopStep apply_failed(Agent& agent, const std::string& secret, const PollAnswer::Failed& failed) {
-  std::lock_guard lock(agent.mutex);
-  if (!secret_is_current(agent, secret)) return step(LoopStep::Kind::Wait);
-  agent.shared.connected = false;
+  const SharedGuard shared = agent.shared.lock();
+  if (!secret_is_current(shared, secret)) return step(LoopStep::Kind::Wait);
+  shared->connected = false;
   return LoopStep{LoopStep::Kind::Failed, 0, failed.message};
 }
 
@@ -97,29 +96,28 @@ LoopStep apply_pending(Agent& agent, const Link& link, const std::string& secret
     if (!stored || drift > kExpiryDriftSecs) state.link->expires_at = expiry;
     return true;
   });
-  std::lock_guard lock(agent.mutex);
-  if (!current || !secret_is_current(agent, secret)) return step(LoopStep::Kind::Wait);
-  agent.shared.connected = true;
+  const SharedGuard shared = agent.shared.lock();
+  if (!current || !secret_is_current(shared, secret)) return step(LoopStep::Kind::Wait);
+  shared->connected = true;
   return step(LoopStep::Kind::Pending);
 }
 
 // Takes out and aborts the cancelled calls; gives whether an offer newly waits for the person.
-// Expects the Agent's lock held.
-bool apply_paired_in_memory(Agent& agent, const State& state, const PollAnswer::Paired& paired) {
-  agent.shared.connected = true;
+bool apply_paired_in_memory(const SharedGuard& shared, const State& state, const PollAnswer::Paired& paired) {
+  shared->connected = true;
   for (const std::string& id : paired.cancelled) {
-    const auto entry = agent.shared.calls.find(id);
-    if (entry == agent.shared.calls.end()) continue;
+    const auto entry = shared->calls.find(id);
+    if (entry == shared->calls.end()) continue;
     log::info(log::kAgent, "call_cancelled", {log::text("call", id)});
     entry->second.abort();
-    agent.shared.calls.erase(entry);
+    shared->calls.erase(entry);
   }
   std::set<std::string> keys = waiting_tool_keys(state);
   bool newly_waiting = false;
   for (const std::string& key : keys) {
-    if (!agent.shared.waiting_keys.contains(key)) newly_waiting = true;
+    if (!shared->waiting_keys.contains(key)) newly_waiting = true;
   }
-  agent.shared.waiting_keys = std::move(keys);
+  shared->waiting_keys = std::move(keys);
   return newly_waiting;
 }
 
@@ -138,9 +136,9 @@ LoopStep apply_paired(const AgentPtr& agent, const Link& link, const std::string
 
   bool newly_waiting = false;
   {
-    std::lock_guard lock(agent->mutex);
-    if (!secret_is_current(*agent, secret)) return step(LoopStep::Kind::Wait);
-    newly_waiting = apply_paired_in_memory(*agent, *changed, paired);
+    const SharedGuard shared = agent->shared.lock();
+    if (!secret_is_current(shared, secret)) return step(LoopStep::Kind::Wait);
+    newly_waiting = apply_paired_in_memory(shared, *changed, paired);
   }
   if (newly_waiting) fire_show_window_hook(*agent);
 
@@ -148,12 +146,12 @@ LoopStep apply_paired(const AgentPtr& agent, const Link& link, const std::string
   // cancellation, pausing and forgetting the pairing can always reach it.
   std::size_t started = 0;
   for (CloudCall& call : paired.calls) {
-    std::lock_guard lock(agent->mutex);
-    if (!secret_is_current(*agent, secret)) break;
-    const auto running = agent->shared.calls.find(call.id);
-    if (running != agent->shared.calls.end() && !running->second.finished()) continue;
+    const SharedGuard shared = agent->shared.lock();
+    if (!secret_is_current(shared, secret)) break;
+    const auto running = shared->calls.find(call.id);
+    if (running != shared->calls.end() && !running->second.finished()) continue;
     std::string id = call.id;
-    agent->shared.calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
+    shared->calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
     ++started;
   }
   return LoopStep{LoopStep::Kind::Paired, started, {}};
@@ -173,8 +171,8 @@ async::Task<bool> end_pairing(AgentPtr agent, Link link, std::optional<std::stri
 
 async::Task<LoopStep> handle_poll_answer(AgentPtr agent, Link link, std::string secret, PollAnswer answer) {
   {
-    std::lock_guard lock(agent->mutex);
-    if (!secret_is_current(*agent, secret)) co_return step(LoopStep::Kind::Wait);
+    const SharedGuard shared = agent->shared.lock();
+    if (!secret_is_current(shared, secret)) co_return step(LoopStep::Kind::Wait);
   }
   if (auto* failed = answer.get<PollAnswer::Failed>()) co_return apply_failed(*agent, secret, *failed);
   if (auto* pending = answer.get<PollAnswer::Pending>())
@@ -182,8 +180,8 @@ async::Task<LoopStep> handle_poll_answer(AgentPtr agent, Link link, std::string 
   if (auto* paired = answer.get<PollAnswer::Paired>()) co_return apply_paired(agent, link, secret, *paired);
   if (auto* refused = answer.get<PollAnswer::Refused>()) {
     if (!co_await end_pairing(agent, link, std::nullopt, std::nullopt)) co_return step(LoopStep::Kind::Wait);
-    std::lock_guard lock(agent->mutex);
-    agent->shared.refusal_message = refused->message;
+    const SharedGuard shared = agent->shared.lock();
+    shared->refusal_message = refused->message;
     co_return step(LoopStep::Kind::Refused);
   }
   if (answer.is<PollAnswer::Unpaired>()) {

@@ -37,8 +37,8 @@ Json result_body(const Result<Json>& outcome) {
 async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call) {
   const CallOutcome outcome = co_await dispatch_call(*agent, call.op, std::move(call.args));
   co_await post_result(*agent, std::move(link), std::move(secret), call.id, result_body(outcome));
-  std::lock_guard lock(agent->mutex);
-  agent->shared.calls.erase(call.id);
+  const SharedGuard shared = agent->shared.lock();
+  shared->calls.erase(call.id);
 }
 
 async::Task<void> post_result(Agent& agent, Link link, std::string secret, std::string call_id, Json body) {
@@ -62,8 +62,8 @@ async::Task<void> apply_paused(AgentPtr agent, bool paused) {
     stop_all_jobs(*agent->jobs);
     std::vector<std::string> drained;
     {
-      std::lock_guard lock(agent->mutex);
-      drained = drain_call_table(std::exchange(agent->shared.calls, {}));
+      const SharedGuard shared = agent->shared.lock();
+      drained = drain_call_table(std::exchange(shared->calls, {}));
     }
     const State state = snapshot_state(agent->store);
     const Result<std::optional<std::string>> secret = cached_link_secret(*agent);

@@ -45,8 +45,8 @@ async::Task<LoopStep> poll_cycle(AgentPtr agent) {
 
     const Result<std::optional<std::string>> stored = cached_link_secret(*agent);
     if (!stored) {
-      std::lock_guard lock(agent->mutex);
-      agent->shared.connected = false;
+      const SharedGuard shared = agent->shared.lock();
+      shared->connected = false;
       co_return LoopStep{LoopStep::Kind::Failed, 0, stored.error()};
     }
     if (!*stored) co_return co_await forget_lost_secret(agent, link);
@@ -55,8 +55,8 @@ async::Task<LoopStep> poll_cycle(AgentPtr agent) {
     // The secret was read for this link; if the link was replaced meanwhile, the old secret may
     // have been cached over the new one: drop it so that the next read takes the new one.
     if (!link_is_current(*agent, link)) {
-      std::lock_guard lock(agent->mutex);
-      if (agent->shared.cached_secret == secret) agent->shared.cached_secret.reset();
+      const SharedGuard shared = agent->shared.lock();
+      if (shared->cached_secret == secret) shared->cached_secret.reset();
       continue;
     }
 
@@ -83,12 +83,12 @@ std::chrono::milliseconds backoff_delay(const std::array<std::chrono::millisecon
 
 void start_skill_sync(AgentPtr agent, Link link, std::string secret) {
   {
-    std::lock_guard lock(agent->mutex);
-    if (agent->shared.skill_sync_running) {
-      agent->shared.skill_sync_again = true;
+    const SharedGuard shared = agent->shared.lock();
+    if (shared->skill_sync_running) {
+      shared->skill_sync_again = true;
       return;
     }
-    agent->shared.skill_sync_running = true;
+    shared->skill_sync_running = true;
   }
   const async::Executor executor = agent->executor;
   async::spawn(executor, skill_sync_task(std::move(agent), std::move(link), std::move(secret)));

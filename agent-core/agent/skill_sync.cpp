@@ -55,18 +55,18 @@ class SyncRunningFlag {
   SyncRunningFlag& operator=(const SyncRunningFlag&) = delete;
   ~SyncRunningFlag() {
     if (!armed_) return;
-    std::lock_guard lock(agent_.mutex);
-    agent_.shared.skill_sync_running = false;
+    const SharedGuard shared = agent_.shared.lock();
+    shared->skill_sync_running = false;
   }
 
-  // With the Agent's lock held: true (and the flag cleared) when the sync was asked again
-  // meanwhile; otherwise clears the running flag and gives false.
-  bool run_again() {
-    if (agent_.shared.skill_sync_again) {
-      agent_.shared.skill_sync_again = false;
+  // True (and the flag cleared) when the sync was asked again meanwhile; otherwise clears the
+  // running flag and gives false.
+  bool run_again(const SharedGuard& shared) {
+    if (shared->skill_sync_again) {
+      shared->skill_sync_again = false;
       return true;
     }
-    agent_.shared.skill_sync_running = false;
+    shared->skill_sync_running = false;
     armed_ = false;
     return false;
   }
@@ -135,11 +135,11 @@ async::Task<void> sync_skill_files(AgentPtr agent, Link link, std::string secret
         break;
       }
     }
-    std::lock_guard lock(agent->mutex);
+    const SharedGuard shared = agent->shared.lock();
     if (failure) {
-      agent->shared.download_errors[listing.name] = std::move(*failure);
+      shared->download_errors[listing.name] = std::move(*failure);
     } else {
-      agent->shared.download_errors.erase(listing.name);
+      shared->download_errors.erase(listing.name);
     }
   }
 
@@ -154,8 +154,8 @@ async::Task<void> skill_sync_task(AgentPtr agent, Link link, std::string secret)
   SyncRunningFlag running(*agent);
   for (;;) {
     co_await sync_skill_files(agent, link, secret);
-    std::lock_guard lock(agent->mutex);
-    if (!running.run_again()) co_return;
+    const SharedGuard shared = agent->shared.lock();
+    if (!running.run_again(shared)) co_return;
   }
 }
 

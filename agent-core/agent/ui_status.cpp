@@ -275,8 +275,8 @@ ui::Status ui_status(Agent& agent) {
   if (state.link) fill_link_fields(*state.link, status);
 
   // The Agent's shared part, read at one instant.
-  std::lock_guard lock(agent.mutex);
-  const AgentShared& shared = agent.shared;
+  const SharedGuard held = agent.shared.lock();
+  const AgentShared& shared = *held;
   if (!state.link) {
     status.state = shared.refusal_message ? "refused" : "unpaired";
     status.note = shared.note;

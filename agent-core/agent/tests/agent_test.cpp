@@ -98,9 +98,12 @@ TEST_F(AgentTest, StartsWithTheWaitingKeysOfTheSavedState) {
       {"name", "grep"}, {"description", "Search"}, {"command", "grep"}, {"args", json::Json::array()}});
   write_state(state);
   AgentPtr agent = harness.make_agent();
-  EXPECT_EQ(agent->shared.waiting_keys, waiting_tool_keys(state));
-  EXPECT_EQ(agent->shared.waiting_keys.size(), 1u);
-  EXPECT_FALSE(agent->shared.connected);
+  {
+    const auto shared = agent->shared.lock();
+    EXPECT_EQ(shared->waiting_keys, waiting_tool_keys(state));
+    EXPECT_EQ(shared->waiting_keys.size(), 1u);
+    EXPECT_FALSE(shared->connected);
+  }
   EXPECT_TRUE(agent->jobs != nullptr);
   EXPECT_EQ(skills_dir(*agent), harness.state_dir().at("skills"));
   EXPECT_EQ(skill_cache_dir(*agent), harness.state_dir().at("skill-cache"));

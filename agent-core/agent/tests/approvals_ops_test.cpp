@@ -115,8 +115,8 @@ TEST_F(ApprovalsTest, RevokingStoresTheWaitingKeysAndKeepsThePlacedSkill) {
   const std::set<std::string> expected = waiting_tool_keys(state());
   EXPECT_EQ(expected.size(), 2u);
   {
-    std::lock_guard lock(agent->mutex);
-    EXPECT_EQ(agent->shared.waiting_keys, expected);
+    const auto shared = agent->shared.lock();
+    EXPECT_EQ(shared->waiting_keys, expected);
   }
   EXPECT_TRUE(testing::wake_fired(*agent));
 }
@@ -370,8 +370,8 @@ TEST_F(AllowSkillTest, RefusalsBeforeAnyDownload) {
   // No secret in the store (and none known).
   ASSERT_TRUE(skills.harness().secrets().delete_secret());
   {
-    std::lock_guard lock(skills.agent->mutex);
-    skills.agent->shared.cached_secret.reset();
+    const auto shared = skills.agent->shared.lock();
+    shared->cached_secret.reset();
   }
   EXPECT_EQ(allow("tools").error(), kNotPaired);
   skills.harness().secrets().fail_next("The credential store is locked.");

@@ -56,8 +56,8 @@ class LinkEndToEndTest : public ::testing::Test {
   }
 
   std::size_t running_calls() {
-    std::lock_guard lock(agent->mutex);
-    return agent->shared.calls.size();
+    const auto shared = agent->shared.lock();
+    return shared->calls.size();
   }
 
   testing::LinkHarness h;
@@ -168,8 +168,8 @@ TEST_F(LinkEndToEndTest, UnusablePollAnswersFailCleanlyAndThePairingStays) {
     // The next poll succeeds before the next fault, so each failure is the first of its row.
     ASSERT_TRUE(testing::eventually(
         [&] {
-          std::lock_guard lock(agent->mutex);
-          return agent->shared.connected;
+          const auto shared = agent->shared.lock();
+          return shared->connected;
         },
         30s));
   }

@@ -184,9 +184,9 @@ class PairingTest : public ::testing::Test {
   void expect_nothing_recorded(Agent& agent) {
     EXPECT_FALSE(snapshot_state(agent.store).link);
     EXPECT_FALSE(harness.secrets().secret());
-    std::lock_guard lock(agent.mutex);
-    EXPECT_FALSE(agent.shared.cached_secret);
-    EXPECT_FALSE(agent.shared.connected);
+    const auto shared = agent.shared.lock();
+    EXPECT_FALSE(shared->cached_secret);
+    EXPECT_FALSE(shared->connected);
   }
 
   testing::AgentHarness harness;
@@ -197,9 +197,9 @@ class PairingTest : public ::testing::Test {
 TEST_F(PairingTest, StartRecordsTheWaitingLinkAndTheSecret) {
   AgentPtr agent = harness.make_agent(config());
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.refusal_message = "Refused before.";
-    agent->shared.note = "A note.";
+    const auto shared = agent->shared.lock();
+    shared->refusal_message = "Refused before.";
+    shared->note = "A note.";
   }
   testing::LogCapture log;
   const std::uint64_t before = unix_now();
@@ -231,11 +231,11 @@ TEST_F(PairingTest, StartRecordsTheWaitingLinkAndTheSecret) {
   EXPECT_FALSE(request.has_header("User-Agent"));
   EXPECT_EQ(request.header("Content-Type"), "application/json");
   {
-    std::lock_guard lock(agent->mutex);
-    EXPECT_EQ(agent->shared.cached_secret, secret);
-    EXPECT_FALSE(agent->shared.refusal_message);
-    EXPECT_FALSE(agent->shared.note);
-    EXPECT_TRUE(agent->shared.connected);
+    const auto shared = agent->shared.lock();
+    EXPECT_EQ(shared->cached_secret, secret);
+    EXPECT_FALSE(shared->refusal_message);
+    EXPECT_FALSE(shared->note);
+    EXPECT_TRUE(shared->connected);
   }
   ASSERT_EQ(log.events("pairing_started").size(), 1u);
   EXPECT_NE(log.events("pairing_started")[0].find("INFO agent_core::agent: pairing_started link=\"" +
@@ -335,16 +335,16 @@ TEST_F(PairingTest, AnUnreachableCloudRecordsNothing) {
 TEST_F(PairingTest, ASecretThatCannotBeStoredRecordsNothing) {
   AgentPtr agent = make_agent();
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.refusal_message = "Refused before.";
+    const auto shared = agent->shared.lock();
+    shared->refusal_message = "Refused before.";
   }
   harness.secrets().fail_next("The keyring is locked.");
   const Status<> started = start(agent);
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "The keyring is locked.");
   expect_nothing_recorded(*agent);
-  std::lock_guard lock(agent->mutex);
-  EXPECT_EQ(agent->shared.refusal_message, "Refused before.");
+  const auto shared = agent->shared.lock();
+  EXPECT_EQ(shared->refusal_message, "Refused before.");
 }
 
 TEST_F(PairingTest, AHugeLifetimeSaturatesTheExpiry) {
@@ -379,8 +379,8 @@ TEST_F(PairingTest, CancelEndsAWaitingPairingOnBothSides) {
   AgentPtr agent = make_agent();
   const Link link = start_waiting(agent);
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.note = "A note.";
+    const auto shared = agent->shared.lock();
+    shared->note = "A note.";
   }
   (void)testing::wake_fired(*agent);  // take the permit of the start
   harness.run(cancel_pairing(agent));
@@ -392,9 +392,9 @@ TEST_F(PairingTest, CancelEndsAWaitingPairingOnBothSides) {
   EXPECT_EQ(end.method, "DELETE");
   EXPECT_EQ(end.target, "/api/v1/agent-links/" + link.id);
   {
-    std::lock_guard lock(agent->mutex);
-    EXPECT_FALSE(agent->shared.note);
-    EXPECT_FALSE(agent->shared.cached_secret);
+    const auto shared = agent->shared.lock();
+    EXPECT_FALSE(shared->note);
+    EXPECT_FALSE(shared->cached_secret);
   }
   EXPECT_TRUE(testing::wake_fired(*agent));
 }
@@ -404,29 +404,29 @@ TEST_F(PairingTest, CancelLeavesAPairedLinkAndClearsTheMessages) {
   start_waiting(agent);
   update_state(agent->store, [](State& state) { state.link->agent = AgentName{"desk", "Desk"}; });
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.note = "A note.";
-    agent->shared.refusal_message = "Refused.";
+    const auto shared = agent->shared.lock();
+    shared->note = "A note.";
+    shared->refusal_message = "Refused.";
   }
   harness.run(cancel_pairing(agent));
   EXPECT_TRUE(snapshot_state(agent->store).link);
   EXPECT_TRUE(harness.secrets().secret());
   EXPECT_EQ(cloud.request_count(Endpoint::end), 0u);
-  std::lock_guard lock(agent->mutex);
-  EXPECT_FALSE(agent->shared.note);
-  EXPECT_FALSE(agent->shared.refusal_message);
+  const auto shared = agent->shared.lock();
+  EXPECT_FALSE(shared->note);
+  EXPECT_FALSE(shared->refusal_message);
 }
 
 TEST_F(PairingTest, CancelAfterARefusalReturnsToUnpaired) {
   AgentPtr agent = make_agent();
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.refusal_message = "Refused.";
+    const auto shared = agent->shared.lock();
+    shared->refusal_message = "Refused.";
   }
   harness.run(cancel_pairing(agent));
   EXPECT_EQ(cloud.requests().size(), 0u);
-  std::lock_guard lock(agent->mutex);
-  EXPECT_FALSE(agent->shared.refusal_message);
+  const auto shared = agent->shared.lock();
+  EXPECT_FALSE(shared->refusal_message);
 }
 
 TEST_F(PairingTest, UnpairTellsTheCloudOrLeavesANote) {
@@ -452,13 +452,13 @@ TEST_F(PairingTest, UnpairTellsTheCloudOrLeavesANote) {
     if (c.fault) cloud.inject_fault(Endpoint::end, *c.fault);
     if (c.remove_secret) {
       ASSERT_TRUE(harness.secrets().delete_secret());
-      std::lock_guard lock(agent->mutex);
-      agent->shared.cached_secret.reset();
+      const auto shared = agent->shared.lock();
+      shared->cached_secret.reset();
     }
     const std::size_t ends_before = cloud.request_count(Endpoint::end);
     {
-      std::lock_guard lock(agent->mutex);
-      agent->shared.refusal_message = "kept";
+      const auto shared = agent->shared.lock();
+      shared->refusal_message = "kept";
     }
     testing::LogCapture log;
     harness.run(unpair(agent));
@@ -469,9 +469,9 @@ TEST_F(PairingTest, UnpairTellsTheCloudOrLeavesANote) {
     const std::vector<std::string> events = log.events("unpaired_here");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].find(c.told ? "told=true" : "told=false"), std::string::npos) << events[0];
-    std::lock_guard lock(agent->mutex);
-    EXPECT_EQ(agent->shared.note, c.told ? std::nullopt : std::optional<std::string>(kNotTold));
-    EXPECT_EQ(agent->shared.refusal_message, "kept");
+    const auto shared = agent->shared.lock();
+    EXPECT_EQ(shared->note, c.told ? std::nullopt : std::optional<std::string>(kNotTold));
+    EXPECT_EQ(shared->refusal_message, "kept");
   }
 }
 
@@ -491,9 +491,8 @@ TEST_F(PairingTest, UnpairOfAnUnreachableCloudStillForgets) {
   update_state(agent->store, [&](State& state) { state.link->cloud_url = nowhere; });
   harness.run(unpair(agent));
   EXPECT_FALSE(snapshot_state(agent->store).link);
-  std::lock_guard lock(agent->mutex);
-  EXPECT_EQ(agent->shared.note,
-            "Orvanta Cloud could not be told. Unpair this PC in Orvanta too, under Devices.");
+  const auto shared = agent->shared.lock();
+  EXPECT_EQ(shared->note, "Orvanta Cloud could not be told. Unpair this PC in Orvanta too, under Devices.");
 }
 
 }  // namespace

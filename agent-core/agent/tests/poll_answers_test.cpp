@@ -48,15 +48,15 @@ class PollAnswersTest : public ::testing::Test {
 
   template <typename Read>
   auto shared(Read read) {
-    std::lock_guard lock(agent->mutex);
-    return read(agent->shared);
+    const auto held = agent->shared.lock();
+    return read(*held);
   }
 
   // A call task that only waits, entered in the call table under `id`.
   async::TaskHandle waiting_call(const std::string& id) {
-    std::lock_guard lock(agent->mutex);
+    const auto shared = agent->shared.lock();
     async::TaskHandle task = async::spawn(agent->executor, async::sleep_for(1h));
-    agent->shared.calls[id] = task;
+    shared->calls[id] = task;
     return task;
   }
 

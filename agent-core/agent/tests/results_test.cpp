@@ -53,14 +53,14 @@ class ResultsTest : public ::testing::Test {
 
   // Starts a call's task and enters it in the call table, as a poll answer does.
   void start_call(CloudCall call) {
-    std::lock_guard lock(agent->mutex);
+    const auto shared = agent->shared.lock();
     const std::string id = call.id;
-    agent->shared.calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
+    shared->calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
   }
 
   std::size_t running_calls() {
-    std::lock_guard lock(agent->mutex);
-    return agent->shared.calls.size();
+    const auto shared = agent->shared.lock();
+    return shared->calls.size();
   }
 
   testing::LinkHarness link_harness;
@@ -224,8 +224,8 @@ TEST_F(ResultsTest, PausingWithoutALinkOrSecretAbortsAndPostsNothing) {
   blocked_call("c-1");
   ASSERT_TRUE(link_harness.harness.secrets().delete_secret());
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.cached_secret.reset();
+    const auto shared = agent->shared.lock();
+    shared->cached_secret.reset();
   }
   link_harness.harness.run(apply_paused(agent, true));
   EXPECT_EQ(running_calls(), 0u);

@@ -63,8 +63,8 @@ class RunLoopTest : public ::testing::Test {
   }
 
   std::optional<std::string> note() {
-    std::lock_guard lock(agent->mutex);
-    return agent->shared.note;
+    const auto shared = agent->shared.lock();
+    return shared->note;
   }
 
   testing::LinkHarness h;
@@ -83,8 +83,8 @@ TEST_F(RunLoopTest, WithoutALinkNothingIsSentUntilAPairingStarts) {
   const Json status = cloud().links().at(0).last_status;
   EXPECT_EQ(status["extension_version"], "0.2.0");
   EXPECT_EQ(status["paused"], false);
-  std::lock_guard lock(agent->mutex);
-  EXPECT_TRUE(agent->shared.connected);
+  const auto shared = agent->shared.lock();
+  EXPECT_TRUE(shared->connected);
 }
 
 TEST_F(RunLoopTest, FailuresBackOffAndCountUntilAPollSucceeds) {
@@ -104,8 +104,8 @@ TEST_F(RunLoopTest, FailuresBackOffAndCountUntilAPollSucceeds) {
         << failed[i];
   }
   ASSERT_TRUE(testing::eventually([&] {
-    std::lock_guard lock(agent->mutex);
-    return agent->shared.connected;
+    const auto shared = agent->shared.lock();
+    return shared->connected;
   }));
   // A success set the count back: the next failure is the first again.
   cloud().inject_fault(Endpoint::poll, answered(502));
@@ -167,14 +167,14 @@ TEST_F(RunLoopTest, ARefusalOrAnExpiredCodeEndsThePairing) {
   ASSERT_TRUE(h.harness.run(start_pairing(agent, "Desk")));
   ASSERT_TRUE(cloud().refuse(snapshot_state(agent->store).link->code.value(), "Not that name."));
   ASSERT_TRUE(testing::eventually([&] {
-    std::lock_guard lock(agent->mutex);
-    return agent->shared.refusal_message.has_value();
+    const auto shared = agent->shared.lock();
+    return shared->refusal_message.has_value();
   }));
   EXPECT_FALSE(snapshot_state(agent->store).link);
   {
-    std::lock_guard lock(agent->mutex);
-    EXPECT_EQ(agent->shared.refusal_message, "Not that name.");
-    EXPECT_FALSE(agent->shared.note);
+    const auto shared = agent->shared.lock();
+    EXPECT_EQ(shared->refusal_message, "Not that name.");
+    EXPECT_FALSE(shared->note);
   }
 
   ASSERT_TRUE(h.harness.run(start_pairing(agent, "Desk")));
@@ -189,8 +189,8 @@ TEST_F(RunLoopTest, AStoreThatFailsKeepsThePairingAndAMissingSecretEndsIt) {
   testing::LogCapture log;
   h.harness.secrets().fail_next("The keyring is locked.", 2);
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.cached_secret.reset();
+    const auto shared = agent->shared.lock();
+    shared->cached_secret.reset();
   }
   agent->wake.fire();
   ASSERT_TRUE(testing::eventually([&] { return log.events("poll_failed").size() == 2; }));
@@ -198,14 +198,14 @@ TEST_F(RunLoopTest, AStoreThatFailsKeepsThePairingAndAMissingSecretEndsIt) {
   EXPECT_NE(log.events("poll_failed")[1].find("failures=2"), std::string::npos);
   EXPECT_TRUE(snapshot_state(agent->store).link);
   ASSERT_TRUE(testing::eventually([&] {
-    std::lock_guard lock(agent->mutex);
-    return agent->shared.connected;
+    const auto shared = agent->shared.lock();
+    return shared->connected;
   }));
 
   ASSERT_TRUE(h.harness.secrets().delete_secret());
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.cached_secret.reset();
+    const auto shared = agent->shared.lock();
+    shared->cached_secret.reset();
   }
   agent->wake.fire();
   ASSERT_TRUE(testing::eventually([&] { return note() == std::string(kSecretGoneNote); }));
@@ -222,27 +222,27 @@ TEST_F(RunLoopTest, UnpairingDuringAPollLeavesTheLoopWaiting) {
   const std::size_t requests = cloud().requests().size();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(cloud().requests().size(), requests);
-  std::lock_guard lock(agent->mutex);
-  EXPECT_FALSE(agent->shared.note);
+  const auto shared = agent->shared.lock();
+  EXPECT_FALSE(shared->note);
 }
 
 TEST_F(RunLoopTest, ASyncAskedForWhileOneRunsIsRunOnceMore) {
   agent = h.make_agent();
   const auto flags = [&] {
-    std::lock_guard lock(agent->mutex);
-    return std::pair(agent->shared.skill_sync_running, agent->shared.skill_sync_again);
+    const auto shared = agent->shared.lock();
+    return std::pair(shared->skill_sync_running, shared->skill_sync_again);
   };
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.skill_sync_running = true;  // a sync runs
+    const auto shared = agent->shared.lock();
+    shared->skill_sync_running = true;  // a sync runs
   }
   start_skill_sync(agent, Link{}, "secret");
   start_skill_sync(agent, Link{}, "secret");
   EXPECT_EQ(flags(), std::pair(true, true));
 
   {
-    std::lock_guard lock(agent->mutex);
-    agent->shared.skill_sync_running = false;
+    const auto shared = agent->shared.lock();
+    shared->skill_sync_running = false;
   }
   start_skill_sync(agent, Link{}, "secret");
   // The new sync runs, takes the request made meanwhile, runs once more and ends.

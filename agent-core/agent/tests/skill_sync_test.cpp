@@ -46,12 +46,12 @@ class SkillSyncTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> download_errors() {
-    std::lock_guard lock(skills.agent->mutex);
-    return skills.agent->shared.download_errors;
+    const auto shared = skills.agent->shared.lock();
+    return shared->download_errors;
   }
   void set_download_error(const std::string& skill, const std::string& text) {
-    std::lock_guard lock(skills.agent->mutex);
-    skills.agent->shared.download_errors[skill] = text;
+    const auto shared = skills.agent->shared.lock();
+    shared->download_errors[skill] = text;
   }
 
   // A listed file whose content the cloud does not serve (it answers 404).
@@ -163,8 +163,8 @@ TEST_F(SkillSyncTest, TheFailureTextsOfOneFile) {
     testing::SkillCloud fresh;
     fresh.set_offers({c.arrange(fresh)});
     fresh.harness().run(sync_skill_files(fresh.agent, fresh.link, fresh.secret()));
-    std::lock_guard lock(fresh.agent->mutex);
-    const std::string error = fresh.agent->shared.download_errors["one"];
+    const auto shared = fresh.agent->shared.lock();
+    const std::string error = shared->download_errors["one"];
     EXPECT_TRUE(error.starts_with(c.starts_with)) << error;
   }
 }
@@ -227,23 +227,23 @@ TEST_F(SkillSyncTest, TheTaskRunsOnceMoreHoweverOftenItWasAskedAgainThenClearsIt
   skills.set_offers({Json{{"name", "one"}, {"files", Json::array({unserved("SKILL.md", "never")})}}});
   skills.cloud().inject_fault(Endpoint::skill_file, testing::delay_fault(std::chrono::milliseconds(300)));
   {
-    std::lock_guard lock(skills.agent->mutex);
-    skills.agent->shared.skill_sync_running = true;
+    const auto shared = skills.agent->shared.lock();
+    shared->skill_sync_running = true;
   }
   auto task = boost::asio::co_spawn(skills.agent->executor,
                                     skill_sync_task(skills.agent, skills.link, skills.secret()),
                                     boost::asio::use_future);
   ASSERT_TRUE(skills.cloud().wait_for_requests(Endpoint::skill_file, 1, std::chrono::seconds(10)));
   for (int i = 0; i < 3; ++i) {
-    std::lock_guard lock(skills.agent->mutex);
-    skills.agent->shared.skill_sync_again = true;
+    const auto shared = skills.agent->shared.lock();
+    shared->skill_sync_again = true;
   }
   task.get();
 
   EXPECT_EQ(skills.cloud().request_count(Endpoint::skill_file), 2u);
-  std::lock_guard lock(skills.agent->mutex);
-  EXPECT_FALSE(skills.agent->shared.skill_sync_running);
-  EXPECT_FALSE(skills.agent->shared.skill_sync_again);
+  const auto shared = skills.agent->shared.lock();
+  EXPECT_FALSE(shared->skill_sync_running);
+  EXPECT_FALSE(shared->skill_sync_again);
 }
 
 }  // namespace

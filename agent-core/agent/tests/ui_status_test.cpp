@@ -46,10 +46,7 @@ class UiStatusTest : public ::testing::Test {
     return harness.make_agent(config);
   }
   void arrange(const std::function<void(State&)>& change) { update_state(agent->store, change); }
-  void shared(const std::function<void(AgentShared&)>& change) {
-    std::lock_guard lock(agent->mutex);
-    change(agent->shared);
-  }
+  void shared(const std::function<void(AgentShared&)>& change) { change(*agent->shared.lock()); }
   Json status() { return status_json(ui_status(*agent)); }
 
   // A skill file whose content goes into the skill cache (or not).
