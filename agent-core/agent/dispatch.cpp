@@ -243,8 +243,8 @@ Result<std::vector<std::string>> call_arg_texts(const Json& member) {
 }
 
 std::optional<ProgramTool> find_program_tool(const State& state, std::string_view name) {
-  for (ProgramTool& tool : program_tools(state.programs)) {
-    if (tool.name == name) return std::move(tool);
+  for (const ProgramTool& tool : program_tools(state.programs)) {
+    if (tool.name == name) return tool;
   }
   return std::nullopt;
 }
@@ -261,8 +261,8 @@ std::optional<Approved> find_program_approval(const State& state, std::string_vi
 }
 
 std::optional<SkillListing> find_skill(const State& state, std::string_view name) {
-  for (SkillListing& listing : offered_skills(state.skills)) {
-    if (listing.name == name) return std::move(listing);
+  for (const SkillListing& listing : offered_skills(state.skills)) {
+    if (listing.name == name) return listing;
   }
   return std::nullopt;
 }

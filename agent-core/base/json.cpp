@@ -1,6 +1,7 @@
 #include "base/json.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -784,6 +785,43 @@ bool equal_numbers(const Json& a, const Json& b) {
 constexpr std::size_t kIndexedObjectSize = 16;
 
 }  // namespace
+
+bool identical(const Json& a, const Json& b) {
+  std::vector<std::pair<const Json*, const Json*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (x->type() != y->type()) return false;
+    switch (x->type()) {
+      case Json::value_t::object: {
+        const auto& xs = x->get_ref<const Json::object_t&>();
+        const auto& ys = y->get_ref<const Json::object_t&>();
+        if (xs.size() != ys.size()) return false;
+        for (auto i = xs.begin(), j = ys.begin(); i != xs.end(); ++i, ++j) {
+          if (i->first != j->first) return false;
+          pending.emplace_back(&i->second, &j->second);
+        }
+        break;
+      }
+      case Json::value_t::array: {
+        const auto& xs = x->get_ref<const Json::array_t&>();
+        const auto& ys = y->get_ref<const Json::array_t&>();
+        if (xs.size() != ys.size()) return false;
+        for (std::size_t i = 0; i < xs.size(); ++i) pending.emplace_back(&xs[i], &ys[i]);
+        break;
+      }
+      case Json::value_t::number_float:
+        if (std::bit_cast<std::uint64_t>(x->get<double>()) !=
+            std::bit_cast<std::uint64_t>(y->get<double>())) {
+          return false;
+        }
+        break;
+      default:
+        if (*x != *y) return false;
+    }
+  }
+  return true;
+}
 
 bool equal_unordered(const Json& a, const Json& b) {
   std::vector<std::pair<const Json*, const Json*>> pending{{&a, &b}};

@@ -115,6 +115,10 @@ std::string compact(const Json& value);
 // non-whole numbers of equal value.
 bool equal_unordered(const Json& a, const Json& b);
 
+// Equal in every detail: the same types, object members in the same order, numbers with the same
+// bits. Stricter than equal_unordered (what is identical is also equal) and cheaper.
+bool identical(const Json& a, const Json& b);
+
 // Nesting depth: 0 for a scalar, 1 for an array or object of scalars, and so on (no recursion).
 int depth(const Json& value);
 

@@ -161,6 +161,20 @@ std::vector<ProgramTool> program_tools(const std::vector<json::Json>& offers) {
   return tools;
 }
 
+namespace {
+// The validated tools of one offer list, as kept with it.
+struct ValidTools {
+  std::vector<ProgramTool> tools;
+};
+}  // namespace
+
+const std::vector<ProgramTool>& program_tools(const state::OfferList& offers) {
+  return offers
+      .derived<ValidTools>(
+          [](const std::vector<json::Json>& items) { return ValidTools{program_tools(items)}; })
+      .tools;
+}
+
 std::vector<ArgPart> arg_parts(const std::vector<ToolArg>& args) {
   std::vector<ArgPart> parts;
   parts.reserve(args.size());

@@ -51,6 +51,9 @@ struct ProgramStatus {
 
 // The valid tools among the first 20 entries, in order; a repeated name keeps its first entry.
 std::vector<ProgramTool> program_tools(const std::vector<json::Json>& offers);
+// The same for the State's offers, worked out once per list and kept with it: valid while the
+// list lives and is not changed.
+const std::vector<ProgramTool>& program_tools(const state::OfferList& offers);
 Result<ProgramTool> parse_program_tool(const json::Json& entry);
 
 // One element of an offer's `args`: a blank (it has a `param` member) or a literal `value`.

@@ -205,6 +205,20 @@ std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers) 
   return listings;
 }
 
+namespace {
+// The validated listings of one offer list, as kept with it.
+struct ValidListings {
+  std::vector<SkillListing> listings;
+};
+}  // namespace
+
+const std::vector<SkillListing>& offered_skills(const state::OfferList& offers) {
+  return offers
+      .derived<ValidListings>(
+          [](const std::vector<json::Json>& items) { return ValidListings{offered_skills(items)}; })
+      .listings;
+}
+
 std::optional<SyncedFile> skill_file_by_path(const SkillListing& listing, std::string_view path) {
   for (const auto& file : listing.files) {
     if (file.path == path) return file;

@@ -27,6 +27,9 @@ struct SkillListing {
 // The readable listings among the first 50 entries, in order (each unreadable entry logged as
 // the warning skill_unreadable); a repeated name keeps its first listing.
 std::vector<SkillListing> offered_skills(const std::vector<json::Json>& offers);
+// The same for the State's offers, worked out once per list and kept with it (so each unreadable
+// entry is logged once): valid while the list lives and is not changed.
+const std::vector<SkillListing>& offered_skills(const state::OfferList& offers);
 Result<SkillListing> parse_skill_listing(const json::Json& entry);
 
 // The skill-name rule "^[a-z][a-z0-9_-]{0,39}$", matched against the whole name.

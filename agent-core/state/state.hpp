@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "state/offer_list.hpp"
 
 namespace orvanta::state {
 
@@ -83,9 +84,9 @@ struct State {
   std::optional<std::string> cloud_url;
   std::optional<Link> link;
   bool paused = false;
-  std::vector<json::Json> programs;  // the cloud's program offers, as received
+  OfferList programs;  // the cloud's program offers, as received
   std::vector<Approved> approved;
-  std::vector<json::Json> skills;  // the cloud's skill offers, as received
+  OfferList skills;  // the cloud's skill offers, as received
   std::vector<ApprovedSkill> approved_skills;
   std::vector<PlacedSkill> placed_skills;
   std::vector<Folder> folders;
@@ -95,8 +96,9 @@ struct State {
   bool android_dev = false;
 };
 
-// The equality that decides whether a change is saved: every field exactly, paths as paths
-// (component by component), the offers by JSON value equality (member order ignored).
+// The equality that decides whether a change is saved: every field of the schema
+// (state/state_schema.hpp) exactly, paths as paths (component by component), the offers by JSON
+// value equality (member order ignored).
 bool same_state(const State& a, const State& b);
 
 }  // namespace orvanta::state

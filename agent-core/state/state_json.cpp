@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "state/state_schema.hpp"
 
 namespace orvanta::state {
 namespace {
@@ -245,64 +246,39 @@ class Layout {
   std::vector<char> has_members_;  // one entry for each open container: 1 once it has one
 };
 
-// Writes the records of a State in their key order. A text that is not UTF-8 cannot be written
-// as JSON: the first one found is kept as the error.
+// Writes the records of a State in the order of their schema. A text that is not UTF-8 cannot be
+// written as JSON: the first one found is kept as the error.
 class StateWriter {
  public:
   explicit StateWriter(const PieceSink* sink) : out_(sink) {}
 
   // The whole text, when made without a sink.
   Result<std::string> text_of(const State& state) {
-    write(state);
+    record(state);
     if (error_) return fail(std::move(*error_));
     return std::move(out_).take();
   }
 
   // The text handed to the sink, piece by piece.
   Status<> send(const State& state) {
-    write(state);
+    record(state);
     auto sent = out_.finish();
     if (error_) return fail(std::move(*error_));
     return sent;
   }
 
  private:
-  void write(const State& state) {
+  template <typename Record>
+  void record(const Record& value) {
     out_.open_object();
-    out_.key("cloud_url");
-    optional_text(state.cloud_url, "cloud_url");
-    out_.key("link");
-    if (state.link) {
-      link(*state.link);
-    } else {
-      out_.null();
-    }
-    out_.key("paused");
-    out_.boolean(state.paused);
-    out_.key("programs");
-    list(state.programs, [this](const Json& offer) { out_.value(offer); });
-    out_.key("approved");
-    list(state.approved, [this](const Approved& a) { approved(a); });
-    out_.key("skills");
-    list(state.skills, [this](const Json& offer) { out_.value(offer); });
-    out_.key("approved_skills");
-    list(state.approved_skills, [this](const ApprovedSkill& s) { approved_skill(s); });
-    out_.key("placed_skills");
-    list(state.placed_skills, [this](const PlacedSkill& s) { placed_skill(s); });
-    out_.key("folders");
-    list(state.folders, [this](const Folder& f) { folder(f); });
-    out_.key("any_program");
-    out_.boolean(state.any_program);
-    out_.key("screen_control");
-    out_.boolean(state.screen_control);
-    out_.key("dev_access");
-    out_.boolean(state.dev_access);
-    out_.key("android_dev");
-    out_.boolean(state.android_dev);
+    schema::for_each_field<Record>([&](const auto& field) {
+      out_.key(field.key);
+      write(field.codec, value.*(field.member), field.key);
+    });
     out_.close_object();
   }
 
-  void text(std::string_view value, std::string_view key) {
+  void write(schema::Text, const std::string& value, std::string_view key) {
     if (!text::is_valid_utf8(value)) {
       note_error(
           join({"the text of \"", key, "\" is not valid UTF-8: \"", text::decode_utf8_lossy(value), "\""}));
@@ -311,7 +287,7 @@ class StateWriter {
   }
 
   // A path of this PC. A path whose bytes are not UTF-8 has no Unicode form.
-  void path(std::string_view value, std::string_view key) {
+  void write(schema::Path, const std::string& value, std::string_view key) {
     if (!text::is_valid_utf8(value)) {
       note_error(
           join({"the path in \"", key, "\" has no Unicode form: \"", text::decode_utf8_lossy(value), "\""}));
@@ -319,140 +295,72 @@ class StateWriter {
     out_.string(value);
   }
 
-  void optional_text(const std::optional<std::string>& value, std::string_view key) {
+  void write(schema::OptionalText, const std::optional<std::string>& value, std::string_view key) {
     if (value) {
-      text(*value, key);
+      write(schema::Text{}, *value, key);
     } else {
       out_.null();
     }
   }
 
-  void note_error(std::string error) {
-    if (!error_) error_ = std::move(error);
+  void write(schema::Flag, bool value, std::string_view) { out_.boolean(value); }
+  void write(schema::Count, std::uint64_t value, std::string_view) { out_.number(value); }
+
+  void write(schema::OptionalCount, const std::optional<std::uint64_t>& value, std::string_view) {
+    if (value) {
+      out_.number(*value);
+    } else {
+      out_.null();
+    }
   }
 
-  template <typename T, typename Write>
-  void list(const std::vector<T>& items, Write write) {
+  void write(schema::FolderMode, Mode value, std::string_view) {
+    out_.string(value == Mode::Read ? "read" : "write");
+  }
+
+  void write(schema::ArgPartObject, const ArgPart& value, std::string_view) {
+    out_.open_object();
+    const std::string_view member = value.kind == ArgPart::Kind::Value ? "value" : "param";
+    out_.key(member);
+    write(schema::Text{}, value.text, member);
+    out_.close_object();
+  }
+
+  void write(schema::Offers, const OfferList& offers, std::string_view) {
     out_.open_array();
-    for (const auto& item : items) {
+    for (const Json& offer : offers) {
       out_.element();
-      write(item);
+      out_.value(offer);
     }
     out_.close_array();
   }
 
-  void link(const Link& value) {
-    out_.open_object();
-    out_.key("id");
-    text(value.id, "id");
-    out_.key("cloud_url");
-    text(value.cloud_url, "cloud_url");
-    out_.key("name");
-    text(value.name, "name");
-    out_.key("code");
-    optional_text(value.code, "code");
-    out_.key("expires_at");
-    if (value.expires_at) {
-      out_.number(*value.expires_at);
+  template <typename Record>
+  void write(schema::Nested<Record>, const Record& value, std::string_view) {
+    record(value);
+  }
+
+  template <typename Record>
+  void write(schema::OptionalNested<Record>, const std::optional<Record>& value, std::string_view) {
+    if (value) {
+      record(*value);
     } else {
       out_.null();
     }
-    out_.key("agent");
-    if (value.agent) {
-      out_.open_object();
-      out_.key("name");
-      text(value.agent->name, "name");
-      out_.key("label");
-      text(value.agent->label, "label");
-      out_.close_object();
-    } else {
-      out_.null();
+  }
+
+  template <typename Element, typename T>
+  void write(schema::List<Element>, const std::vector<T>& items, std::string_view key) {
+    out_.open_array();
+    for (const T& item : items) {
+      out_.element();
+      write(Element{}, item, key);
     }
-    out_.close_object();
+    out_.close_array();
   }
 
-  void arg_part(const ArgPart& value) {
-    out_.open_object();
-    const std::string_view member = value.kind == ArgPart::Kind::Value ? "value" : "param";
-    out_.key(member);
-    text(value.text, member);
-    out_.close_object();
-  }
-
-  void approved(const Approved& value) {
-    out_.open_object();
-    out_.key("name");
-    text(value.name, "name");
-    out_.key("command");
-    text(value.command, "command");
-    out_.key("args");
-    list(value.args, [this](const ArgPart& a) { arg_part(a); });
-    out_.key("path");
-    path(value.path, "path");
-    out_.close_object();
-  }
-
-  void files(const std::vector<SyncedFile>& items) {
-    list(items, [this](const SyncedFile& file) {
-      out_.open_object();
-      out_.key("path");
-      text(file.path, "path");
-      out_.key("id");
-      text(file.id, "id");
-      out_.key("size");
-      out_.number(file.size);
-      out_.close_object();
-    });
-  }
-
-  void script(const ApprovedScript& value) {
-    out_.open_object();
-    out_.key("name");
-    text(value.name, "name");
-    out_.key("command");
-    text(value.command, "command");
-    out_.key("description");
-    text(value.description, "description");
-    out_.key("program");
-    path(value.program, "program");
-    out_.key("in_folder");
-    out_.boolean(value.in_folder);
-    out_.close_object();
-  }
-
-  void approved_skill(const ApprovedSkill& value) {
-    out_.open_object();
-    out_.key("name");
-    text(value.name, "name");
-    out_.key("files");
-    files(value.files);
-    out_.key("scripts");
-    list(value.scripts, [this](const ApprovedScript& s) { script(s); });
-    out_.close_object();
-  }
-
-  void placed_skill(const PlacedSkill& value) {
-    out_.open_object();
-    out_.key("name");
-    text(value.name, "name");
-    out_.key("files");
-    files(value.files);
-    out_.close_object();
-  }
-
-  void folder(const Folder& value) {
-    out_.open_object();
-    out_.key("id");
-    text(value.id, "id");
-    out_.key("name");
-    text(value.name, "name");
-    out_.key("path");
-    path(value.path, "path");
-    out_.key("mode");
-    out_.string(value.mode == Mode::Read ? "read" : "write");
-    out_.key("description");
-    text(value.description, "description");
-    out_.close_object();
+  void note_error(std::string error) {
+    if (!error_) error_ = std::move(error);
   }
 
   Layout out_;
@@ -462,170 +370,139 @@ class StateWriter {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-
-// One key of a record: its name and whether a file must give it.
-struct Key {
-  std::string_view name;
-  bool required;
-};
-
 // The State object is the first level and its lists the second, so an offer (an element of
 // `programs` or `skills`) may nest this deep itself.
 constexpr int kOfferDepth = json::kMaxDepth - 2;
 
-// Reads the records of a State from the pull reader; every value is checked against the type
-// its key must have.
+// Reads the records of a State from the pull reader by their schema; every value is checked
+// against the type its key must have.
 class StateReader {
  public:
   explicit StateReader(std::string_view bytes) : in_(bytes) {}
 
   Result<State> read() {
     State state;
-    TRY(read_state(state));
+    TRY(record(state));
     TRY(in_.finish());
     return state;
   }
 
  private:
-  // Reads one record object. `read_member(i)` reads the value of the record's key `keys[i]`;
-  // keys the record does not have are skipped with their values, however deep.
-  template <std::size_t N, typename ReadMember>
-  Status<> read_record(std::string_view record, const std::array<Key, N>& keys, ReadMember read_member) {
-    auto kind = in_.peek_kind();
-    if (!kind) return fail(std::move(kind).error());
-    if (*kind != Kind::Object) {
-      return fail(in_.error_here(join({record, " must be a JSON object"})));
-    }
+  // Reads one record object. Keys the record does not have are skipped with their values, however
+  // deep; a key given twice, or a required key missing, refuses the whole text.
+  template <typename Record>
+  Status<> record(Record& out) {
+    constexpr std::string_view what = schema::Schema<Record>::what;
+    ASSIGN_OR_RETURN(const Kind kind, in_.peek_kind());
+    if (kind != Kind::Object) return fail(in_.error_here(join({what, " must be a JSON object"})));
     TRY(in_.begin_object());
-    std::array<bool, N> seen{};
+    std::array<bool, schema::kFieldCount<Record>> seen{};
     for (;;) {
-      auto key = in_.next_key();
-      if (!key) return fail(std::move(key).error());
-      if (!key->has_value()) break;
+      ASSIGN_OR_RETURN(const std::optional<std::string> key, in_.next_key());
+      if (!key) break;
       std::size_t index = 0;
-      while (index < N && keys[index].name != **key) ++index;
-      if (index == N) {
+      bool known = false;
+      Status<> read = done;
+      schema::all_fields<Record>([&](const auto& field) {
+        if (field.key != *key) {
+          ++index;
+          return true;
+        }
+        known = true;
+        if (seen[index]) {
+          read = fail(in_.error_here(join({"the key \"", *key, "\" appears twice in ", what})));
+        } else {
+          seen[index] = true;
+          read = this->read(field.codec, out.*(field.member), field.key);
+        }
+        return false;
+      });
+      if (!known) {
         TRY(in_.skip_value());
         continue;
       }
-      if (seen[index]) {
-        return fail(in_.error_here(join({"the key \"", **key, "\" appears twice in ", record})));
-      }
-      seen[index] = true;
-      TRY(read_member(index));
+      TRY(std::move(read));
     }
-    for (std::size_t i = 0; i < N; ++i) {
-      if (keys[i].required && !seen[i]) {
-        return fail(in_.error_here(join({record, " must have the key \"", keys[i].name, "\""})));
+    std::size_t index = 0;
+    Status<> complete = done;
+    schema::all_fields<Record>([&](const auto& field) {
+      if (field.required && !seen[index]) {
+        complete = fail(in_.error_here(join({what, " must have the key \"", field.key, "\""})));
+        return false;
       }
-    }
-    return done;
+      ++index;
+      return true;
+    });
+    return complete;
   }
 
   // The kind of the next value, or an error naming what `key` must be.
   Status<> expect(Kind wanted, std::string_view key, std::string_view what) {
-    auto kind = in_.peek_kind();
-    if (!kind) return fail(std::move(kind).error());
-    if (*kind != wanted) {
-      return fail(in_.error_here(join({"\"", key, "\" must be ", what})));
-    }
+    ASSIGN_OR_RETURN(const Kind kind, in_.peek_kind());
+    if (kind != wanted) return fail(in_.error_here(join({"\"", key, "\" must be ", what})));
     return done;
   }
 
   Result<bool> next_is_null() {
-    auto kind = in_.peek_kind();
-    if (!kind) return fail(std::move(kind).error());
-    if (*kind != Kind::Null) return false;
+    ASSIGN_OR_RETURN(const Kind kind, in_.peek_kind());
+    if (kind != Kind::Null) return false;
     TRY(in_.read_null());
     return true;
   }
 
-  Status<> read_text(std::string& out, std::string_view key) {
+  Status<> read(schema::Text, std::string& out, std::string_view key) {
     TRY(expect(Kind::String, key, "a string"));
-    auto value = in_.read_string();
-    if (!value) return fail(std::move(value).error());
-    out = std::move(*value);
+    ASSIGN_OR_RETURN(out, in_.read_string());
     return done;
   }
 
-  Status<> read_optional_text(std::optional<std::string>& out, std::string_view key) {
-    auto null = next_is_null();
-    if (!null) return fail(std::move(null).error());
-    if (*null) {
+  Status<> read(schema::Path, std::string& out, std::string_view key) {
+    return read(schema::Text{}, out, key);
+  }
+
+  Status<> read(schema::OptionalText, std::optional<std::string>& out, std::string_view key) {
+    ASSIGN_OR_RETURN(const bool null, next_is_null());
+    if (null) {
       out.reset();
       return done;
     }
     TRY(expect(Kind::String, key, "a string or null"));
-    auto value = in_.read_string();
-    if (!value) return fail(std::move(value).error());
-    out = std::move(*value);
+    ASSIGN_OR_RETURN(out, in_.read_string());
     return done;
   }
 
-  Status<> read_flag(bool& out, std::string_view key) {
+  Status<> read(schema::Flag, bool& out, std::string_view key) {
     TRY(expect(Kind::Bool, key, "true or false"));
-    auto value = in_.read_bool();
-    if (!value) return fail(std::move(value).error());
-    out = *value;
+    ASSIGN_OR_RETURN(out, in_.read_bool());
     return done;
   }
 
-  Status<> read_unsigned(std::uint64_t& out, std::string_view key) {
+  Status<> read(schema::Count, std::uint64_t& out, std::string_view key) {
     TRY(expect(Kind::Number, key, "an unsigned whole number"));
     auto value = in_.read_u64();
-    if (!value) {
-      return fail(join({value.error(), " for \"", key, "\""}));
-    }
+    if (!value) return fail(join({value.error(), " for \"", key, "\""}));
     out = *value;
     return done;
   }
 
-  Status<> read_optional_unsigned(std::optional<std::uint64_t>& out, std::string_view key) {
-    auto null = next_is_null();
-    if (!null) return fail(std::move(null).error());
-    if (*null) {
+  Status<> read(schema::OptionalCount, std::optional<std::uint64_t>& out, std::string_view key) {
+    ASSIGN_OR_RETURN(const bool null, next_is_null());
+    if (null) {
       out.reset();
       return done;
     }
     std::uint64_t value = 0;
-    TRY(read_unsigned(value, key));
+    TRY(read(schema::Count{}, value, key));
     out = value;
     return done;
   }
 
-  // A list: an array (never null) whose elements `read_element` reads in order.
-  template <typename T, typename ReadElement>
-  Status<> read_list(std::vector<T>& out, std::string_view key, ReadElement read_element) {
-    TRY(expect(Kind::Array, key, "an array"));
-    TRY(in_.begin_array());
-    out.clear();
-    for (;;) {
-      auto more = in_.next_element();
-      if (!more) return fail(std::move(more).error());
-      if (!*more) return done;
-      T element{};
-      TRY(read_element(element));
-      out.push_back(std::move(element));
-    }
-  }
-
-  // The cloud's offers: any JSON values, held as read, members in the order read.
-  Status<> read_offers(std::vector<Json>& out, std::string_view key) {
-    return read_list(out, key, [this](Json& element) -> Status<> {
-      auto value = in_.read_value(kOfferDepth);
-      if (!value) return fail(std::move(value).error());
-      element = std::move(*value);
-      return done;
-    });
-  }
-
-  Status<> read_mode(Mode& out) {
-    TRY(expect(Kind::String, "mode", "\"read\" or \"write\""));
-    auto value = in_.read_string();
-    if (!value) return fail(std::move(value).error());
-    if (*value == "read") {
+  Status<> read(schema::FolderMode, Mode& out, std::string_view key) {
+    TRY(expect(Kind::String, key, "\"read\" or \"write\""));
+    ASSIGN_OR_RETURN(const std::string value, in_.read_string());
+    if (value == "read") {
       out = Mode::Read;
-    } else if (*value == "write") {
+    } else if (value == "write") {
       out = Mode::Write;
     } else {
       return fail(in_.error_here("\"mode\" must be \"read\" or \"write\""));
@@ -634,200 +511,75 @@ class StateReader {
   }
 
   // An argument part: an object with exactly one member, `value` or `param`, holding a string.
-  Status<> read_arg_part(ArgPart& out) {
+  Status<> read(schema::ArgPartObject, ArgPart& out, std::string_view) {
     constexpr std::string_view kShape =
         "an argument part must be an object with one member, \"value\" or \"param\", holding a "
         "string";
-    auto kind = in_.peek_kind();
-    if (!kind) return fail(std::move(kind).error());
-    if (*kind != Kind::Object) return fail(in_.error_here(kShape));
+    ASSIGN_OR_RETURN(const Kind kind, in_.peek_kind());
+    if (kind != Kind::Object) return fail(in_.error_here(kShape));
     TRY(in_.begin_object());
-    auto key = in_.next_key();
-    if (!key) return fail(std::move(key).error());
-    if (!key->has_value()) return fail(in_.error_here(kShape));
-    if (**key == "value") {
+    ASSIGN_OR_RETURN(const std::optional<std::string> key, in_.next_key());
+    if (!key) return fail(in_.error_here(kShape));
+    if (*key == "value") {
       out.kind = ArgPart::Kind::Value;
-    } else if (**key == "param") {
+    } else if (*key == "param") {
       out.kind = ArgPart::Kind::Param;
     } else {
       return fail(in_.error_here(kShape));
     }
-    TRY(expect(Kind::String, **key, "a string"));
-    auto value = in_.read_string();
-    if (!value) return fail(std::move(value).error());
-    out.text = std::move(*value);
-    auto end = in_.next_key();
-    if (!end) return fail(std::move(end).error());
-    if (end->has_value()) return fail(in_.error_here(kShape));
+    TRY(read(schema::Text{}, out.text, *key));
+    ASSIGN_OR_RETURN(const std::optional<std::string> end, in_.next_key());
+    if (end) return fail(in_.error_here(kShape));
     return done;
   }
 
-  Status<> read_agent(AgentName& out) {
-    static constexpr std::array<Key, 2> kKeys{{{"name", true}, {"label", true}}};
-    return read_record("an agent", kKeys, [&](std::size_t i) -> Status<> {
-      return i == 0 ? read_text(out.name, "name") : read_text(out.label, "label");
-    });
+  // The cloud's offers: any JSON values, held as read, members in the order read.
+  Status<> read(schema::Offers, OfferList& out, std::string_view key) {
+    std::vector<Json> offers;
+    TRY(list(offers, key, [this](Json& element) -> Status<> {
+      ASSIGN_OR_RETURN(element, in_.read_value(kOfferDepth));
+      return done;
+    }));
+    out = OfferList(std::move(offers));
+    return done;
   }
 
-  Status<> read_link(Link& out) {
-    static constexpr std::array<Key, 6> kKeys{{{"id", true},
-                                               {"cloud_url", true},
-                                               {"name", true},
-                                               {"code", false},
-                                               {"expires_at", false},
-                                               {"agent", false}}};
-    return read_record("a link", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_text(out.id, "id");
-        case 1: return read_text(out.cloud_url, "cloud_url");
-        case 2: return read_text(out.name, "name");
-        case 3: return read_optional_text(out.code, "code");
-        case 4: return read_optional_unsigned(out.expires_at, "expires_at");
-        default: return read_optional_agent(out.agent);
-      }
-    });
+  template <typename Record>
+  Status<> read(schema::Nested<Record>, Record& out, std::string_view) {
+    return record(out);
   }
 
-  Status<> read_optional_agent(std::optional<AgentName>& out) {
-    auto null = next_is_null();
-    if (!null) return fail(std::move(null).error());
-    if (*null) {
+  template <typename Record>
+  Status<> read(schema::OptionalNested<Record>, std::optional<Record>& out, std::string_view) {
+    ASSIGN_OR_RETURN(const bool null, next_is_null());
+    if (null) {
       out.reset();
       return done;
     }
-    AgentName agent;
-    TRY(read_agent(agent));
-    out = std::move(agent);
+    Record value;
+    TRY(record(value));
+    out = std::move(value);
     return done;
   }
 
-  Status<> read_optional_link(std::optional<Link>& out) {
-    auto null = next_is_null();
-    if (!null) return fail(std::move(null).error());
-    if (*null) {
-      out.reset();
-      return done;
+  template <typename Element, typename T>
+  Status<> read(schema::List<Element>, std::vector<T>& out, std::string_view key) {
+    return list(out, key, [&](T& element) { return read(Element{}, element, key); });
+  }
+
+  // A list: an array (never null) whose elements `read_element` reads in order.
+  template <typename T, typename ReadElement>
+  Status<> list(std::vector<T>& out, std::string_view key, ReadElement read_element) {
+    TRY(expect(Kind::Array, key, "an array"));
+    TRY(in_.begin_array());
+    out.clear();
+    for (;;) {
+      ASSIGN_OR_RETURN(const bool more, in_.next_element());
+      if (!more) return done;
+      T element{};
+      TRY(read_element(element));
+      out.push_back(std::move(element));
     }
-    Link link;
-    TRY(read_link(link));
-    out = std::move(link);
-    return done;
-  }
-
-  Status<> read_approved(Approved& out) {
-    static constexpr std::array<Key, 4> kKeys{
-        {{"name", true}, {"command", true}, {"args", true}, {"path", true}}};
-    return read_record("a program approval", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_text(out.name, "name");
-        case 1: return read_text(out.command, "command");
-        case 2: return read_list(out.args, "args", [this](ArgPart& part) { return read_arg_part(part); });
-        default: return read_text(out.path, "path");
-      }
-    });
-  }
-
-  Status<> read_synced_file(SyncedFile& out) {
-    static constexpr std::array<Key, 3> kKeys{{{"path", true}, {"id", true}, {"size", true}}};
-    return read_record("a skill file", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_text(out.path, "path");
-        case 1: return read_text(out.id, "id");
-        default: return read_unsigned(out.size, "size");
-      }
-    });
-  }
-
-  Status<> read_files(std::vector<SyncedFile>& out) {
-    return read_list(out, "files", [this](SyncedFile& file) { return read_synced_file(file); });
-  }
-
-  Status<> read_script(ApprovedScript& out) {
-    static constexpr std::array<Key, 5> kKeys{
-        {{"name", true}, {"command", true}, {"description", false}, {"program", true}, {"in_folder", true}}};
-    return read_record("a skill script", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_text(out.name, "name");
-        case 1: return read_text(out.command, "command");
-        case 2: return read_text(out.description, "description");
-        case 3: return read_text(out.program, "program");
-        default: return read_flag(out.in_folder, "in_folder");
-      }
-    });
-  }
-
-  Status<> read_approved_skill(ApprovedSkill& out) {
-    static constexpr std::array<Key, 3> kKeys{{{"name", true}, {"files", true}, {"scripts", true}}};
-    return read_record("a skill approval", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_text(out.name, "name");
-        case 1: return read_files(out.files);
-        default:
-          return read_list(out.scripts, "scripts",
-                           [this](ApprovedScript& script) { return read_script(script); });
-      }
-    });
-  }
-
-  Status<> read_placed_skill(PlacedSkill& out) {
-    static constexpr std::array<Key, 2> kKeys{{{"name", true}, {"files", true}}};
-    return read_record("a placed skill", kKeys, [&](std::size_t i) -> Status<> {
-      return i == 0 ? read_text(out.name, "name") : read_files(out.files);
-    });
-  }
-
-  Status<> read_folder(Folder& out) {
-    static constexpr std::array<Key, 5> kKeys{
-        {{"id", true}, {"name", true}, {"path", true}, {"mode", true}, {"description", false}}};
-    return read_record("a folder", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_text(out.id, "id");
-        case 1: return read_text(out.name, "name");
-        case 2: return read_text(out.path, "path");
-        case 3: return read_mode(out.mode);
-        default: return read_text(out.description, "description");
-      }
-    });
-  }
-
-  Status<> read_state(State& out) {
-    static constexpr std::array<Key, 13> kKeys{{{"cloud_url", false},
-                                                {"link", false},
-                                                {"paused", false},
-                                                {"programs", false},
-                                                {"approved", false},
-                                                {"skills", false},
-                                                {"approved_skills", false},
-                                                {"placed_skills", false},
-                                                {"folders", false},
-                                                {"any_program", false},
-                                                {"screen_control", false},
-                                                {"dev_access", false},
-                                                {"android_dev", false}}};
-    return read_record("the state", kKeys, [&](std::size_t i) -> Status<> {
-      switch (i) {
-        case 0: return read_optional_text(out.cloud_url, "cloud_url");
-        case 1: return read_optional_link(out.link);
-        case 2: return read_flag(out.paused, "paused");
-        case 3: return read_offers(out.programs, "programs");
-        case 4:
-          return read_list(out.approved, "approved",
-                           [this](Approved& approved) { return read_approved(approved); });
-        case 5: return read_offers(out.skills, "skills");
-        case 6:
-          return read_list(out.approved_skills, "approved_skills",
-                           [this](ApprovedSkill& skill) { return read_approved_skill(skill); });
-        case 7:
-          return read_list(out.placed_skills, "placed_skills",
-                           [this](PlacedSkill& skill) { return read_placed_skill(skill); });
-        case 8:
-          return read_list(out.folders, "folders", [this](Folder& folder) { return read_folder(folder); });
-        case 9: return read_flag(out.any_program, "any_program");
-        case 10: return read_flag(out.screen_control, "screen_control");
-        case 11: return read_flag(out.dev_access, "dev_access");
-        default: return read_flag(out.android_dev, "android_dev");
-      }
-    });
   }
 
   Reader in_;

@@ -80,61 +80,6 @@ Result<std::optional<std::string>> keep_aside(const std::string& path) {
   }
 }
 
-// Equal in every detail: the same types, members in the same order, the same bits.
-bool identical(const json::Json& a, const json::Json& b) {
-  using Json = json::Json;
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Json::value_t::object: {
-      const auto& x = a.get_ref<const Json::object_t&>();
-      const auto& y = b.get_ref<const Json::object_t&>();
-      if (x.size() != y.size()) return false;
-      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j) {
-        if (i->first != j->first || !identical(i->second, j->second)) return false;
-      }
-      return true;
-    }
-    case Json::value_t::array: {
-      const auto& x = a.get_ref<const Json::array_t&>();
-      const auto& y = b.get_ref<const Json::array_t&>();
-      if (x.size() != y.size()) return false;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!identical(x[i], y[i])) return false;
-      }
-      return true;
-    }
-    case Json::value_t::number_float:
-      return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
-    default: return a == b;
-  }
-}
-
-// Makes `to` identical to `from`, copying only the entries that differ.
-void catch_up(std::vector<json::Json>& to, const std::vector<json::Json>& from) {
-  to.resize(from.size());
-  for (std::size_t i = 0; i < from.size(); ++i) {
-    if (!identical(to[i], from[i])) to[i] = from[i];
-  }
-}
-
-// Makes `before` a copy of `live`. The offers are most of a State's storage and seldom change
-// along with the rest, so only the offers that differ are copied.
-void catch_up(State& before, const State& live) {
-  before.cloud_url = live.cloud_url;
-  before.link = live.link;
-  before.paused = live.paused;
-  catch_up(before.programs, live.programs);
-  before.approved = live.approved;
-  catch_up(before.skills, live.skills);
-  before.approved_skills = live.approved_skills;
-  before.placed_skills = live.placed_skills;
-  before.folders = live.folders;
-  before.any_program = live.any_program;
-  before.screen_control = live.screen_control;
-  before.dev_access = live.dev_access;
-  before.android_dev = live.android_dev;
-}
-
 void warn_not_saved(std::string_view error) {
   log::warn(log::kApprovals, "state_not_saved", {log::shown("error", error)});
 }
@@ -142,7 +87,9 @@ void warn_not_saved(std::string_view error) {
 }  // namespace
 
 StateStore::StateStore(std::string path, State state, bool unreadable)
-    : path_(std::move(path)), state_(std::move(state)), before_(state_), keep_aside_pending_(unreadable) {}
+    : path_(std::move(path)),
+      current_(std::make_shared<const State>(std::move(state))),
+      keep_aside_pending_(unreadable) {}
 
 StateStore load_state(std::string_view state_dir) {
   std::string path = platform::join_path(state_dir, kFileName);
@@ -162,25 +109,21 @@ StateStore load_state(std::string_view state_dir) {
   return StateStore(std::move(path), std::move(*state), false);
 }
 
-State snapshot_state(StateStore& store) {
-  std::lock_guard lock(store.mutex_);
-  return store.state_;
-}
+std::shared_ptr<const State> share_state(StateStore& store) { return *store.current_.lock(); }
+
+State snapshot_state(StateStore& store) { return *share_state(store); }
 
 namespace state_store_detail {
 
 void run_change(StateStore& store, void* context, void (*run)(void* context, State& state)) {
-  std::lock_guard lock(store.mutex_);
-  try {
-    run(context, store.state_);
-  } catch (...) {
-    // A change that fails part-way leaves nothing behind.
-    store.state_ = store.before_;
-    throw;
-  }
-  if (same_state(store.before_, store.state_)) return;
+  std::lock_guard change(store.changes_);
+  const std::shared_ptr<const State> before = share_state(store);
+  // The change works on a copy: a change that fails part-way leaves nothing behind.
+  auto after = std::make_shared<State>(*before);
+  run(context, *after);
+  if (same_state(*before, *after)) return;
   // From here on the change counts, saved or not.
-  catch_up(store.before_, store.state_);
+  *store.current_.lock() = after;
 
   if (store.keep_aside_pending_) {
     auto kept = keep_aside(store.path_);
@@ -194,7 +137,7 @@ void run_change(StateStore& store, void* context, void (*run)(void* context, Sta
       log::warn(log::kApprovals, "state_kept_aside", {log::shown("path", **kept)});
     }
   }
-  auto saved = save_state(store.path_, store.state_);
+  auto saved = save_state(store.path_, *after);
   if (!saved) {
     warn_not_saved(saved.error());
   } else if (saved->folder_not_flushed) {

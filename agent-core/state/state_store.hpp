@@ -1,8 +1,12 @@
-// The owner of the agent's one State and of state.json. Readers take a whole copy under the
-// store's lock (snapshot_state); every change runs under the lock through update_state, which
-// writes state.json only when the change altered the State.
+// The owner of the agent's one State and of state.json. The State is held as an immutable shared
+// value: a reader takes a reference to the current one (share_state) or a copy of it
+// (snapshot_state), holding the readers' lock only for a pointer copy. Every change goes through
+// update_state, one at a time: it works on a copy, compares, publishes the new State, and writes
+// state.json when the change altered it. Saves are serialised with the changes, outside the
+// readers' lock, so no reader ever waits for the disk.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/locked.hpp"
 #include "base/result.hpp"
 #include "platform/atomic_file.hpp"
 #include "state/state.hpp"
@@ -19,9 +24,9 @@ namespace orvanta::state {
 class StateStore;
 
 namespace state_store_detail {
-// Runs `run(context, state)` on the live State under the store's lock, then saves the State when
-// it differs from what it was. When `run` throws, the State is put back as it was and the
-// exception goes on to the caller; the lock is released either way.
+// Runs `run(context, state)` on a copy of the current State, one change at a time; publishes the
+// copy and saves it when it differs from the current State. When `run` throws, nothing is
+// published and the exception goes on to the caller; the locks are released either way.
 void run_change(StateStore& store, void* context, void (*run)(void* context, State& state));
 }  // namespace state_store_detail
 
@@ -37,17 +42,14 @@ class StateStore {
   const std::string& path() const { return path_; }
 
  private:
-  friend State snapshot_state(StateStore& store);
+  friend std::shared_ptr<const State> share_state(StateStore& store);
   friend void state_store_detail::run_change(StateStore& store, void* context,
                                              void (*run)(void* context, State& state));
 
   const std::string path_;
-  std::mutex mutex_;  // guards everything below
-  State state_;
-  // The State as every change so far left it, up to changes that altered nothing (equal by
-  // same_state): what the next change is compared with, and what a failed change goes back to.
-  // Kept beside the State so that a change needs no fresh copy of it.
-  State before_;
+  // The current State: the readers' lock, held only to copy or swap the pointer.
+  Locked<std::shared_ptr<const State>> current_;
+  std::mutex changes_;  // one change (and its save) at a time; guards keep_aside_pending_
   bool keep_aside_pending_;
 };
 
@@ -56,12 +58,18 @@ class StateStore {
 // with the warning `state_unreadable`.
 StateStore load_state(std::string_view state_dir);
 
-// A deep copy of the whole State, taken under the lock.
+// The current State, shared: it never changes, however the store changes after. Costs a pointer
+// copy under the readers' lock.
+std::shared_ptr<const State> share_state(StateStore& store);
+
+// A copy of the current State (its offers shared with it until the copy changes them), made
+// outside the readers' lock.
 State snapshot_state(StateStore& store);
 
-// Runs `change` on the live State under the lock and returns its value unchanged. When the
-// State then differs from what it was, state.json is written; a failed save is logged
-// (`state_not_saved`) and the State keeps the change. A change never calls back into the store.
+// Runs `change` on the State, one change at a time, and returns its value unchanged. When the
+// State then differs from what it was, the new State is published and state.json is written; a
+// failed save is logged (`state_not_saved`) and the State keeps the change. A change never calls
+// back into the store (it would wait for itself).
 template <typename Change>
 std::invoke_result_t<Change&, State&> update_state(StateStore& store, Change&& change) {
   using Value = std::invoke_result_t<Change&, State&>;

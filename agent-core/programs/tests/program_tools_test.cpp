@@ -73,7 +73,7 @@ TEST_P(ProgramEntryRules, AcceptsOrRefusesTheEntry) {
   const EntryCase& c = GetParam();
   EXPECT_EQ(parse_program_tool(c.entry).ok(), c.accepted) << c.entry.dump();
   // An entry that is refused is invisible in the list too.
-  EXPECT_EQ(program_tools({c.entry}).size(), c.accepted ? 1u : 0u);
+  EXPECT_EQ(program_tools(std::vector<Json>{c.entry}).size(), c.accepted ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -306,7 +306,7 @@ TEST(OfferedSkills, WarnsAboutAnUnreadableEntryWhenItAppearsNotAtEveryRead) {
   warnings = log.events("skill_unreadable");
   ASSERT_EQ(warnings.size(), 3u);
   EXPECT_NE(warnings[2].find("the path '/abs'"), std::string::npos) << warnings[2];
-  offered_skills({offer("ok", {})});
+  offered_skills(std::vector<Json>{offer("ok", {})});
   offered_skills(offers);
   EXPECT_EQ(log.events("skill_unreadable").size(), 5u);
 }
