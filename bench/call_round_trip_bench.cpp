@@ -231,13 +231,14 @@ int run(std::size_t calls, std::size_t batches) {
     return round;
   };
   const std::size_t small = 16;  // as many as the stand-in cloud serves at once (16 threads)
-  std::vector<BatchRound> batch_rounds, small_rounds;
-  for (std::size_t b = 0; b < batches; ++b) batch_rounds.push_back(batch_round(calls));
-  for (std::size_t b = 0; b < batches; ++b) small_rounds.push_back(batch_round(small));
 
   // The floor: the run loop is stopped first so that its held poll does not take part.
-  loop.abort();
-  std::this_thread::sleep_for(100ms);
+  const auto stop_loop = [&] {
+    loop.abort();
+    if (!eventually([&] { return loop.finished(); })) die("the run loop did not stop");
+    std::this_thread::sleep_for(100ms);
+  };
+  stop_loop();
 
   std::vector<http::Request> posts, poll_requests;
   for (std::size_t i = 0; i < calls; ++i) {
@@ -276,9 +277,22 @@ int run(std::size_t calls, std::size_t batches) {
                  round.sequence, round.parallel, round.parallel_failed);
     return round;
   };
+  // Each answer of many calls and its floor, round by round, after a warm-up round of both.
+  std::vector<BatchRound> batch_rounds, small_rounds;
   std::vector<FloorRound> floor_rounds, small_floor_rounds;
-  for (std::size_t b = 0; b < batches; ++b) floor_rounds.push_back(floor_round_of(calls));
-  for (std::size_t b = 0; b < batches; ++b) small_floor_rounds.push_back(floor_round_of(small));
+  const auto interleaved = [&](std::size_t n, std::vector<BatchRound>& cases,
+                               std::vector<FloorRound>& floors) {
+    batch_round(n);
+    stop_loop();
+    floor_round_of(n);
+    for (std::size_t b = 0; b < batches; ++b) {
+      cases.push_back(batch_round(n));
+      stop_loop();
+      floors.push_back(floor_round_of(n));
+    }
+  };
+  interleaved(calls, batch_rounds, floor_rounds);
+  interleaved(small, small_rounds, small_floor_rounds);
 
   // httplib's client, for comparison: one kept-open connection, posts in sequence.
   std::vector<double> httplib_posts;
@@ -350,14 +364,16 @@ int run(std::size_t calls, std::size_t batches) {
   const double fast_floor = percentile(floor_polls, 10) + percentile(floor_posts, 10);
   std::printf("  the same against the floor's fast mode (p10s, no ~40 ms stall): %.1f - %.1f = %.1f us\n",
               percentile(single, 50), fast_floor, percentile(single, 50) - fast_floor);
+  // The fair floor of one answer's calls is the same number of posts sent at once, as the agent
+  // sends their results.
   const auto verdict = [&](std::size_t n, const std::vector<BatchRound>& rounds,
                            const std::vector<FloorRound>& floors) {
-    const double ratio = batch_median(rounds) / floor_median(floors, &FloorRound::sequence);
+    const double ratio = batch_median(rounds) / floor_median(floors, &FloorRound::parallel);
     std::printf(
-        "  %3zu-call answer / %3zu bare posts in sequence = %.2fx  [goal <= 3x: %s];"
-        " / in parallel = %.2fx\n",
+        "  %3zu-call answer / %3zu bare posts in parallel = %.2fx  [goal <= 3x: %s];"
+        " / in sequence = %.2fx\n",
         n, n, ratio, ratio <= 3 ? "met" : "MISSED",
-        batch_median(rounds) / floor_median(floors, &FloorRound::parallel));
+        batch_median(rounds) / floor_median(floors, &FloorRound::sequence));
   };
   verdict(calls, batch_rounds, floor_rounds);
   verdict(small, small_rounds, small_floor_rounds);

@@ -1,16 +1,26 @@
-// The cost of saving the State after a change, beside the floor of writing the same bytes
-// durably (write, flush, rename, flush the folder); a change that alters nothing; and loading
-// the file at start. The State is as large as the cloud's offers make it.
+// The State store with a State as large as the cloud's offers make it (20 program tools, 50
+// skills, 20 folders):
+//  - update-and-save beside its floor, the same bytes written durably (write, flush, rename,
+//    flush the folder), interleaved round by round, in wall time and in the thread's CPU time;
+//  - a change that alters nothing, and loading the file at start;
+//  - how long a reader waits for the current State (share_state, the readers' lock) while saves
+//    run beside it, with every fsync of this program made 10 ms slow, as on a slow disk.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include <benchmark/benchmark.h>
+#include "bench_support.hpp"
 
 #include "state/state_json.hpp"
 #include "state/state_store.hpp"
@@ -28,6 +38,7 @@ using state::load_state;
 using state::Mode;
 using state::PlacedSkill;
 using state::save_state;
+using state::share_state;
 using state::snapshot_state;
 using state::State;
 using state::state_to_json;
@@ -115,65 +126,129 @@ State large_state() {
   return state;
 }
 
-void BM_UpdateAndSave(benchmark::State& bench) {
-  ScratchDir dir;
-  StateStore store = load_state(dir.path());
-  update_state(store, [](State& s) { s = large_state(); });
-  for (auto _ : bench) {
-    update_state(store, [](State& s) { s.screen_control = !s.screen_control; });
-  }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
-                          static_cast<std::int64_t>(state_to_json(snapshot_state(store))->size()));
+// The thread's CPU time so far (user and system).
+double thread_cpu_us() {
+  struct rusage usage {};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
-BENCHMARK(BM_UpdateAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+struct Sample {
+  double wall_us;
+  double cpu_us;
+};
+
+template <typename Work>
+Sample measure(Work work) {
+  const auto started = bench::Clock::now();
+  const double cpu = thread_cpu_us();
+  work();
+  return Sample{bench::micros(bench::Clock::now() - started), thread_cpu_us() - cpu};
+}
+
+double median(std::vector<double> values) { return bench::percentile(std::move(values), 50); }
 
 // The floor: the same bytes written durably, with nothing built or compared.
-void BM_DurableWriteFloor(benchmark::State& bench) {
-  ScratchDir dir;
-  const std::string text = *state_to_json(large_state());
-  const std::string path = dir.path() + "/state.json";
+void durable_write(const std::string& folder, const std::string& text) {
+  const std::string path = folder + "/state.json";
   const std::string part = path + ".part";
-  for (auto _ : bench) {
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
-      bench.SkipWithError("write failed");
-      break;
-    }
-    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::fsync(folder);
-    ::close(folder);
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(part.c_str(), path.c_str()) != 0) {
+    bench::die("state_store_bench", "the floor's write failed");
   }
-  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::fsync(dir);
+  ::close(dir);
 }
-BENCHMARK(BM_DurableWriteFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// A change that alters nothing: a comparison, no file access.
-void BM_UpdateWithoutChange(benchmark::State& bench) {
+std::atomic<bool> slow_fsync{false};
+
+void save_against_floor() {
+  ScratchDir store_dir;
+  ScratchDir floor_dir;
+  StateStore store = load_state(store_dir.path());
+  update_state(store, [](State& s) { s = large_state(); });
+  const std::string text = *state_to_json(large_state());
+  const auto change = [&] { update_state(store, [](State& s) { s.screen_control = !s.screen_control; }); };
+  for (int i = 0; i < 10; ++i) {  // warm-up
+    change();
+    durable_write(floor_dir.path(), text);
+  }
+  constexpr int kRounds = 60;
+  std::vector<double> wall, cpu, floor_wall, floor_cpu;
+  for (int i = 0; i < kRounds; ++i) {
+    const Sample saved = measure(change);
+    const Sample floor = measure([&] { durable_write(floor_dir.path(), text); });
+    wall.push_back(saved.wall_us);
+    cpu.push_back(saved.cpu_us);
+    floor_wall.push_back(floor.wall_us);
+    floor_cpu.push_back(floor.cpu_us);
+  }
+  std::printf("update-and-save of %zu bytes, %d interleaved rounds (medians):\n", text.size(), kRounds);
+  std::printf("  wall: %.0f us, floor %.0f us: %.2fx\n", median(wall), median(floor_wall),
+              median(wall) / median(floor_wall));
+  std::printf("  cpu:  %.0f us, floor %.0f us: %.2fx\n", median(cpu), median(floor_cpu),
+              median(cpu) / median(floor_cpu));
+
+  std::vector<double> unchanged;
+  for (int i = 0; i < 200; ++i) {
+    unchanged.push_back(
+        measure([&] { update_state(store, [](State& s) { s.any_program = false; }); }).wall_us);
+  }
+  std::printf("a change that alters nothing: %.1f us (median of 200)\n", median(unchanged));
+
+  std::vector<double> loads;
+  for (int i = 0; i < 30; ++i) {
+    loads.push_back(measure([&] {
+                      StateStore loaded = load_state(store_dir.path());
+                      if (!share_state(loaded)->link)
+                        bench::die("state_store_bench", "the State did not load");
+                    }).wall_us);
+  }
+  std::printf("loading state.json: %.0f us (median of 30)\n", median(loads));
+}
+
+// A reader asks for the State over and over while another thread saves changes, once with the
+// disk as it is and once with every fsync 10 ms slow.
+void readers_beside_saves(bool slow) {
   ScratchDir dir;
   StateStore store = load_state(dir.path());
   update_state(store, [](State& s) { s = large_state(); });
-  for (auto _ : bench) {
-    update_state(store, [](State& s) { s.screen_control = false; });
+  slow_fsync = slow;
+  std::atomic<bool> saving{true};
+  std::thread saver([&] {
+    for (int i = 0; i < 40; ++i) update_state(store, [](State& s) { s.dev_access = !s.dev_access; });
+    saving = false;
+  });
+  std::vector<double> waits;
+  while (saving) {
+    const auto started = bench::Clock::now();
+    const std::shared_ptr<const State> state = share_state(store);
+    waits.push_back(bench::micros(bench::Clock::now() - started));
+    if (!state->link) bench::die("state_store_bench", "no State");
   }
+  saver.join();
+  slow_fsync = false;
+  std::printf("share_state beside 40 saves%s: %zu reads, p50 %.2f us, p99 %.2f us, max %.1f us\n",
+              slow ? " with a 10 ms fsync" : "", waits.size(), bench::percentile(waits, 50),
+              bench::percentile(waits, 99), bench::percentile(waits, 100));
 }
-BENCHMARK(BM_UpdateWithoutChange)->Unit(benchmark::kMicrosecond);
-
-void BM_LoadState(benchmark::State& bench) {
-  ScratchDir dir;
-  if (!save_state(dir.path() + "/state.json", large_state()).ok()) {
-    bench.SkipWithError("save failed");
-    return;
-  }
-  for (auto _ : bench) {
-    StateStore store = load_state(dir.path());
-    benchmark::DoNotOptimize(store.path().data());
-  }
-}
-BENCHMARK(BM_LoadState)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orvanta
 
-BENCHMARK_MAIN();
+// Every fsync of this program goes through here: while the benchmark asks for it, each one first
+// sleeps 10 ms, as a slow disk would make it last.
+extern "C" int fsync(int fd) {
+  if (orvanta::slow_fsync.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+int main() {
+  orvanta::save_against_floor();
+  orvanta::readers_beside_saves(false);
+  orvanta::readers_beside_saves(true);
+  return 0;
+}

@@ -1,6 +1,7 @@
-// The window's status snapshot with offers as large as the cloud may make them: 20 program tools
-// and 50 skills of 20 files each, every one placed and approved (and, for comparison, the same
-// skills waiting, so that each cached SKILL.md is read and every cache entry tested). Beside the
+// The window's status snapshot with offers as large as the cloud may make them: 20 program tools,
+// 50 skills of 20 files each and 20 shared folders, every skill placed and approved (and, for
+// comparison, the same skills waiting, so that each cached SKILL.md is read and every cache entry
+// tested). Goal: under 0.3 ms a snapshot either way. Beside the
 // time per snapshot, a second thread takes the Agent's lock over and over and reports how long it
 // had to wait for it: how long a snapshot can stall polling and the call table.
 #include <algorithm>
@@ -120,6 +121,9 @@ struct Snapshot {
         files.push_back(std::move(file));
       }
       state.skills.push_back(Json{{"name", name}, {"files", std::move(listed)}});
+      // Allowing a skill records the listing's files, which are in the order of their paths.
+      std::sort(files.begin(), files.end(),
+                [](const SyncedFile& a, const SyncedFile& b) { return a.path < b.path; });
       state.placed_skills.push_back(PlacedSkill{name, files});
       if (approved) {
         state.approved_skills.push_back(
@@ -128,6 +132,14 @@ struct Snapshot {
                           {ApprovedScript{"build", "sh -c make", "Builds it.", "/bin/sh", false},
                            ApprovedScript{"check", "sh -c 'make check'", "Checks it.", "/bin/sh", false}}});
       }
+    }
+    // Twenty shared folders, each there to be looked at.
+    for (int i = 0; i < 20; ++i) {
+      const std::string folder = dir.path() + "/shared-" + std::to_string(i);
+      std::filesystem::create_directory(folder);
+      state.folders.push_back(
+          state::Folder{std::string(31, '0') + "0123456789abcdefghij"[i], "Shared " + std::to_string(i),
+                        folder, i % 2 ? state::Mode::Write : state::Mode::Read, "For the build."});
     }
     update_state(agent->store, [&](State& live) { live = state; });
   }

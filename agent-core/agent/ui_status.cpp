@@ -12,9 +12,11 @@
 #include "base/clock.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "platform/file_checks.hpp"
 #include "platform/host_fs.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_md.hpp"
+#include "skills/skill_md_memo.hpp"
 #include "state/state_store.hpp"
 
 namespace orvanta::agent {
@@ -68,38 +70,75 @@ std::vector<ScriptStatus> approved_scripts(const ApprovedSkill& approval) {
   return scripts;
 }
 
+// What one snapshot looks at on disk, each file once: the program files and the skill cache.
+struct DiskLook {
+  std::string cache_dir;
+  skills::CacheContents cache;
+  platform::FileChecks files;
+};
+
 // The scripts of the skill's cached SKILL.md, or the note that tells why they are not known.
-void read_cached_scripts(std::string_view cache_dir, const SkillListing& listing, SkillStatus& entry) {
+void read_cached_scripts(DiskLook& disk, const SkillListing& listing, SkillStatus& entry) {
   const std::optional<SyncedFile> skill_md = skill_file_by_path(listing, "SKILL.md");
   if (!skill_md) {
     entry.note = std::string(kNoSkillMdNote);
     return;
   }
-  const Result<std::string> bytes = read_cache_entry(cache_dir, skill_md->id);
-  if (!bytes) return;  // not downloaded yet: the window says it is reading the file
-  const Result<SkillDoc> doc = parse_skill_md(text::decode_utf8_lossy(*bytes), listing.name);
-  if (!doc) {
-    entry.note = doc.error();
+  // Not downloaded yet: the window says it is reading the file.
+  if (!disk.cache.holds(skill_md->id)) return;
+  const auto doc = skills::parsed_cached_skill_md(disk.cache_dir, skill_md->id, listing.name);
+  if (!doc) return;
+  if (!*doc) {
+    entry.note = doc->error();
     return;
   }
   std::vector<ScriptStatus> scripts;
-  scripts.reserve(doc->scripts.size());
-  for (const SkillScript& script : doc->scripts) {
+  scripts.reserve((*doc)->scripts.size());
+  for (const SkillScript& script : (*doc)->scripts) {
     scripts.push_back(ScriptStatus{script.name, script.command, script.description});
   }
   entry.scripts = std::move(scripts);
 }
 
 // True when the cache holds a file under the id of every listed file; the content is not read.
-bool all_files_stored(std::string_view cache_dir, const std::vector<SyncedFile>& files) {
+bool all_files_stored(const skills::CacheContents& cache, const std::vector<SyncedFile>& files) {
   return std::all_of(files.begin(), files.end(),
-                     [&](const SyncedFile& file) { return cache_entry_present(cache_dir, file.id); });
+                     [&](const SyncedFile& file) { return cache.holds(file.id); });
 }
 
 // The offered files against the old ones: added and changed in the listing's order, then the
 // removed ones in the old order, the whole stably sorted by the bytes of the path.
+// Both lists sorted by path with no path twice: one walk through both gives the same changes.
+bool sorted_unique(const std::vector<SyncedFile>& files) {
+  return std::adjacent_find(files.begin(), files.end(), [](const SyncedFile& a, const SyncedFile& b) {
+           return !(a.path < b.path);
+         }) == files.end();
+}
+
+std::vector<FileChange> merged_file_changes(const std::vector<SyncedFile>& offered,
+                                            const std::vector<SyncedFile>& old) {
+  std::vector<FileChange> changes;
+  auto o = offered.begin();
+  auto b = old.begin();
+  while (o != offered.end() || b != old.end()) {
+    if (b == old.end() || (o != offered.end() && o->path < b->path)) {
+      changes.push_back(FileChange{o->path, FileChange::Kind::Added});
+      ++o;
+    } else if (o == offered.end() || b->path < o->path) {
+      changes.push_back(FileChange{b->path, FileChange::Kind::Removed});
+      ++b;
+    } else {
+      if (o->id != b->id) changes.push_back(FileChange{o->path, FileChange::Kind::Changed});
+      ++o;
+      ++b;
+    }
+  }
+  return changes;
+}
+
 std::vector<FileChange> file_changes(const std::vector<SyncedFile>& offered,
                                      const std::vector<SyncedFile>& old) {
+  if (sorted_unique(offered) && sorted_unique(old)) return merged_file_changes(offered, old);
   std::unordered_map<std::string_view, std::string_view> old_ids;  // path -> id of its first entry
   for (const SyncedFile& file : old) old_ids.emplace(file.path, file.id);
   std::unordered_set<std::string_view> offered_paths;
@@ -124,9 +163,9 @@ std::vector<FileChange> file_changes(const std::vector<SyncedFile>& offered,
 
 // True when the program of every approved script is a file now; the test stops at the first that
 // is not.
-bool every_script_program_present(const ApprovedSkill& approval) {
+bool every_script_program_present(const ApprovedSkill& approval, platform::FileChecks& files) {
   return std::all_of(approval.scripts.begin(), approval.scripts.end(),
-                     [](const ApprovedScript& script) { return platform::is_regular_file(script.program); });
+                     [&](const ApprovedScript& script) { return files.is_regular_file(script.program); });
 }
 
 // The cloud address as resolve_cloud_url gives it. A refused candidate is written to the log when
@@ -209,8 +248,10 @@ std::string_view file_change_text(FileChange::Kind kind) {
   return "added";
 }
 
-SkillStatus skill_status_entry(const Agent& agent, const State& state, const SkillListing& listing,
-                               const std::optional<std::string>& download_error) {
+namespace {
+
+SkillStatus skill_status_of(const Agent& agent, const State& state, const SkillListing& listing,
+                            const std::optional<std::string>& download_error, DiskLook& disk) {
   SkillStatus entry;
   entry.name = listing.name;
   const ApprovedSkill* approval = first_named(state.approved_skills, listing.name);
@@ -219,7 +260,8 @@ SkillStatus skill_status_entry(const Agent& agent, const State& state, const Ski
   } else if (!same_skill_files(*approval, listing)) {
     entry.status = Standing::Changed;
   } else {
-    entry.status = every_script_program_present(*approval) ? Standing::Approved : Standing::MissingProgram;
+    entry.status =
+        every_script_program_present(*approval, disk.files) ? Standing::Approved : Standing::MissingProgram;
   }
 
   if (!counts_as_waiting(entry.status)) {
@@ -227,9 +269,8 @@ SkillStatus skill_status_entry(const Agent& agent, const State& state, const Ski
     entry.scripts = approved_scripts(*approval);
     entry.stored = true;
   } else {
-    const std::string cache_dir = skill_cache_dir(agent);
-    read_cached_scripts(cache_dir, listing, entry);
-    entry.stored = all_files_stored(cache_dir, listing.files);
+    read_cached_scripts(disk, listing, entry);
+    entry.stored = all_files_stored(disk.cache, listing.files);
     static const std::vector<SyncedFile> kNoFiles;
     const std::vector<SyncedFile>* old_files = &kNoFiles;
     if (entry.status == Standing::Changed) {
@@ -244,14 +285,39 @@ SkillStatus skill_status_entry(const Agent& agent, const State& state, const Ski
   return entry;
 }
 
+// The disk as one snapshot sees it; the cache folder is listed only when a skill waits.
+DiskLook look_at_disk(const Agent& agent, const State& state) {
+  DiskLook disk;
+  disk.cache_dir = skill_cache_dir(agent);
+  const auto& listings = offered_skills(state.skills);
+  const bool any_waiting = std::any_of(listings.begin(), listings.end(), [&](const SkillListing& listing) {
+    const ApprovedSkill* approval = first_named(state.approved_skills, listing.name);
+    return approval == nullptr || !same_skill_files(*approval, listing);
+  });
+  if (any_waiting) disk.cache = skills::CacheContents::read(disk.cache_dir);
+  return disk;
+}
+
+}  // namespace
+
+SkillStatus skill_status_entry(const Agent& agent, const State& state, const SkillListing& listing,
+                               const std::optional<std::string>& download_error) {
+  DiskLook disk = look_at_disk(agent, state);
+  disk.cache = skills::CacheContents::read(disk.cache_dir);
+  return skill_status_of(agent, state, listing, download_error, disk);
+}
+
 ui::Status ui_status(Agent& agent) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = state::share_state(agent.store);
+  const State& state = *shared_state;
   ui::Status status;
 
   // Everything that looks at files or resolves programs, without the Agent's lock.
-  status.programs = program_status_entries(program_tools(state.programs), state, agent.config.search_path);
+  DiskLook disk = look_at_disk(agent, state);
+  status.programs =
+      program_status_entries(program_tools(state.programs), state, agent.config.search_path, &disk.files);
   for (const SkillListing& listing : offered_skills(state.skills)) {
-    status.skills.push_back(skill_status_entry(agent, state, listing, std::nullopt));
+    status.skills.push_back(skill_status_of(agent, state, listing, std::nullopt, disk));
   }
   status.folders = folder_entries(state.folders);
   const CloudAddress address = window_cloud_address(agent.config.cloud_url_override, state.cloud_url);

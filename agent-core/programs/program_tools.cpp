@@ -225,7 +225,10 @@ std::string display_command_line(const ProgramTool& tool) {
 }
 
 std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools, const State& state,
-                                                  const std::optional<std::string>& search_path) {
+                                                  const std::optional<std::string>& search_path,
+                                                  platform::FileChecks* checks) {
+  platform::FileChecks own_checks;
+  platform::FileChecks& files = checks != nullptr ? *checks : own_checks;
   std::vector<ProgramStatus> entries;
   entries.reserve(tools.size());
   for (const ProgramTool& tool : tools) {
@@ -236,8 +239,7 @@ std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>
                      [&tool](const Approved& approved) { return approved.name == tool.name; });
     std::optional<std::string> path;
     if (approval != state.approved.end() && approval_matches(*approval, tool)) {
-      entry.status =
-          platform::is_regular_file(approval->path) ? Standing::Approved : Standing::MissingProgram;
+      entry.status = files.is_regular_file(approval->path) ? Standing::Approved : Standing::MissingProgram;
       path = approval->path;
     } else {
       if (approval != state.approved.end()) entry.status = Standing::Changed;

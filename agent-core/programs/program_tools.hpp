@@ -10,6 +10,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "platform/file_checks.hpp"
 #include "state/state.hpp"
 
 namespace re2 {
@@ -86,6 +87,7 @@ std::string quote_for_display(std::string_view word);
 // One ProgramStatus per tool, in the tools' order.
 std::vector<ProgramStatus> program_status_entries(const std::vector<ProgramTool>& tools,
                                                   const state::State& state,
-                                                  const std::optional<std::string>& search_path);
+                                                  const std::optional<std::string>& search_path,
+                                                  platform::FileChecks* checks = nullptr);
 
 }  // namespace orvanta::programs

@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -155,7 +159,97 @@ bool cache_entry_present(std::string_view cache_dir, std::string_view id) {
   return ::fstatat(folder->get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
+namespace {
+
+// Counts the changes this program makes to any skill cache, so a kept listing is never reused
+// across one of them.
+std::atomic<std::uint64_t> cache_changes{0};
+
+// Counts one change, once the function that changes the cache returns (whatever it did).
+struct CountsAsChange {
+  CountsAsChange() = default;
+  CountsAsChange(const CountsAsChange&) = delete;
+  CountsAsChange& operator=(const CountsAsChange&) = delete;
+  ~CountsAsChange() { ++cache_changes; }
+};
+
+// The ids of the regular files of an opened cache folder, in one listing.
+CacheContents::Ids list_entry_ids(int folder_fd) {
+  CacheContents::Ids ids;
+  const int listing_fd = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (listing_fd < 0) return ids;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    ::close(listing_fd);
+    return ids;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!is_entry_id(name)) continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {  // file systems that do not say: look without following
+      struct stat info {};
+      regular = ::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) ids.emplace(name);
+  }
+  ::closedir(listing);
+  return ids;
+}
+
+struct KeptListing {
+  std::string cache_dir;
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec modified {};
+  std::chrono::system_clock::time_point listed_at;
+  std::uint64_t changes = 0;
+  std::shared_ptr<const CacheContents::Ids> ids;
+};
+
+std::mutex kept_mutex;
+KeptListing kept;  // guarded by kept_mutex
+
+std::chrono::system_clock::time_point time_of(const struct timespec& at) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(at.tv_sec) +
+                                                                      std::chrono::nanoseconds(at.tv_nsec)));
+}
+
+}  // namespace
+
+CacheContents CacheContents::read(std::string_view cache_dir) {
+  CacheContents contents;
+  auto folder = open_folder_nofollow(cache_dir);
+  if (!folder) return contents;
+  struct stat info {};
+  if (::fstat(folder->get(), &info) != 0) return contents;
+  const std::uint64_t changes = cache_changes.load();
+  {
+    std::lock_guard lock(kept_mutex);
+    // A folder changed within this margin of its listing may have changed again unseen: file
+    // times are only as fine as the kernel's clock tick, or whole seconds on file systems that
+    // keep no finer times (their nanoseconds are 0).
+    const auto kCoarseness =
+        info.st_mtim.tv_nsec == 0 ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(50);
+    if (kept.ids && kept.cache_dir == cache_dir && kept.changes == changes && kept.device == info.st_dev &&
+        kept.inode == info.st_ino && kept.modified.tv_sec == info.st_mtim.tv_sec &&
+        kept.modified.tv_nsec == info.st_mtim.tv_nsec &&
+        time_of(info.st_mtim) + kCoarseness < kept.listed_at) {
+      contents.ids_ = kept.ids;
+      return contents;
+    }
+  }
+  const auto listed_at = std::chrono::system_clock::now();
+  contents.ids_ = std::make_shared<const Ids>(list_entry_ids(folder->get()));
+  std::lock_guard lock(kept_mutex);
+  kept = KeptListing{std::string(cache_dir), info.st_dev, info.st_ino, info.st_mtim, listed_at, changes,
+                     contents.ids_};
+  return contents;
+}
+
 Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, std::string_view bytes) {
+  const CountsAsChange change;
   // A matching content also proves the id is 64 lower-case hex digits, so it is a safe name.
   if (!content_matches_id(bytes, file.id)) {
     return fail(
@@ -192,6 +286,7 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
 
 void clean_skill_cache(std::string_view cache_dir, const std::set<std::string>& keep_ids,
                        std::chrono::system_clock::time_point run_started) {
+  const CountsAsChange change;
   auto folder = open_folder_nofollow(cache_dir);
   if (!folder) return;
   auto names = list_names(folder->get());
@@ -207,6 +302,7 @@ void clean_skill_cache(std::string_view cache_dir, const std::set<std::string>& 
 }
 
 Status<> remove_skill_cache(std::string_view cache_dir) {
+  const CountsAsChange change;
   if (cache_dir.empty() || cache_dir.find('\0') != std::string_view::npos)
     return fail(platform::os_error_text(EINVAL));
   const std::string path(cache_dir);

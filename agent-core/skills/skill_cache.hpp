@@ -15,9 +15,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "base/result.hpp"
 #include "state/state.hpp"
@@ -37,6 +40,27 @@ bool cache_entry_matches(std::string_view cache_dir, std::string_view id);
 
 // True when the entry `id` is a regular file (not a link, not a folder); its content is not read.
 bool cache_entry_present(std::string_view cache_dir, std::string_view id);
+
+// What cache_entry_present tells, for every id at once, from one listing of the cache folder:
+// the names of its regular files that are ids. A missing or unreadable folder holds nothing.
+// The last listing is kept and given again while the folder is unchanged: no writer of this
+// program changed it since (they all count their changes) and its modification time is what it
+// was, and older than the listing by more than the clock's coarseness.
+class CacheContents {
+ public:
+  // Ids looked up as they are given, without a copy of each.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  using Ids = std::unordered_set<std::string, IdHash, std::equal_to<>>;
+
+  static CacheContents read(std::string_view cache_dir);
+  bool holds(std::string_view id) const { return ids_ && ids_->find(id) != ids_->end(); }
+
+ private:
+  std::shared_ptr<const Ids> ids_;
+};
 
 // Stores downloaded `bytes` as the entry of `file.id`, replacing an existing entry. Fails with
 //   "'{}' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed."

@@ -238,8 +238,21 @@ std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vect
 
 namespace {
 
+bool by_path_then_id(const SyncedFile& a, const SyncedFile& b) {
+  return a.path != b.path ? a.path < b.path : a.id < b.id;
+}
+
 bool same_files(std::string_view name, const std::vector<SyncedFile>& files, const SkillListing& listing) {
-  return name == listing.name && sorted_file_ids(files) == sorted_file_ids(listing.files);
+  if (name != listing.name || files.size() != listing.files.size()) return false;
+  // An approval keeps the listing's files in the listing's order, so both lists are usually
+  // sorted already and compare pair by pair without sorting copies of them.
+  if (std::is_sorted(files.begin(), files.end(), by_path_then_id) &&
+      std::is_sorted(listing.files.begin(), listing.files.end(), by_path_then_id)) {
+    return std::equal(
+        files.begin(), files.end(), listing.files.begin(),
+        [](const SyncedFile& a, const SyncedFile& b) { return a.path == b.path && a.id == b.id; });
+  }
+  return sorted_file_ids(files) == sorted_file_ids(listing.files);
 }
 
 }  // namespace

@@ -67,6 +67,17 @@ class Layout {
   // Without a sink the whole text stays in the buffer, for take().
   explicit Layout(const PieceSink* sink) : sink_(sink) { out_.resize(kBufferSize); }
 
+  // A layout whose text stands `depth` containers deep (for a piece written on its own and put in
+  // its place later, with `text`).
+  static Layout at_depth(std::size_t depth) {
+    Layout layout(nullptr);
+    layout.has_members_.assign(depth, 1);
+    return layout;
+  }
+
+  // Text made by a layout at the depth of the current place, as it is.
+  void text(std::string_view made) { put(made); }
+
   void open_object() { open('{'); }
   void close_object() { close('}'); }
   void open_array() { open('['); }
@@ -326,14 +337,26 @@ class StateWriter {
     out_.close_object();
   }
 
+  // The offers' text is made once per list and kept with it: the offers change seldom, while
+  // every switch or approval saves the whole State.
   void write(schema::Offers, const OfferList& offers, std::string_view) {
-    out_.open_array();
-    for (const Json& offer : offers) {
-      out_.element();
-      out_.value(offer);
-    }
-    out_.close_array();
+    out_.text(offers
+                  .derived<OffersText>([](const std::vector<Json>& items) {
+                    Layout layout = Layout::at_depth(1);  // a member of the State object
+                    layout.open_array();
+                    for (const Json& offer : items) {
+                      layout.element();
+                      layout.value(offer);
+                    }
+                    layout.close_array();
+                    return OffersText{std::move(layout).take()};
+                  })
+                  .text);
   }
+
+  struct OffersText {
+    std::string text;
+  };
 
   template <typename Record>
   void write(schema::Nested<Record>, const Record& value, std::string_view) {
