@@ -124,6 +124,10 @@ TEST_F(ProgramRunGuardTest, RefusesEveryWayAroundTheGuardAndRunsTheOrdinaryProgr
       {host("git"), {"push", "origin", "main"}, "", ""},
       {host("git"), {"reset", "--soft"}, "", ""},
       {host("ls"), {"-la"}, "", ""},
+      {"/usr/bin/node", {}, "", ""},
+      {"/opt/tools/robocopy", {"a", "b", "/E"}, "", ""},
+      {"/opt/tools/format-x", {}, "", ""},
+      {"/opt/tools/xcmd", {}, "", ""},
   };
   for (const std::string name :
        {"setsid", "nice",    "nohup",   "stdbuf", "ionice", "taskset", "chrt",   "flock",
