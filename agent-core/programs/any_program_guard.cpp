@@ -4,6 +4,10 @@
 
 #include "base/text.hpp"
 #include "platform/ascii.hpp"
+#include "platform/link_chain.hpp"
+#include "programs/command_arguments.hpp"
+#include "programs/git_arguments.hpp"
+#include "programs/inline_code_switches.hpp"
 
 namespace orvanta::programs {
 namespace {
@@ -49,16 +53,33 @@ const std::vector<RefusedNames>& refused_names() {
 struct Interpreter {
   std::vector<std::string_view> names;
   std::vector<std::string_view> switches;  // compared exactly, letter case included
+  // How the interpreter reads its switches, where arguments are read as their programs read them.
+  InlineCodeReader reader = nullptr;
 };
 
 const std::vector<Interpreter>& interpreters() {
   static const std::vector<Interpreter> rows = {
-      {{"python", "python3", "pythonw", "py"}, {"-c"}},
-      {{"node", "nodejs", "bun", "deno"}, {"-e", "-p", "--eval", "--print", "eval"}},
-      {{"ruby"}, {"-e"}},
-      {{"perl"}, {"-e", "-E"}},
-      {{"php"}, {"-r"}},
-      {{"rscript"}, {"-e"}},
+      {{"python", "python3", "pythonw", "py"}, {"-c"}, python_reads_inline_code},
+      {{"node", "nodejs", "bun", "deno"}, {"-e", "-p", "--eval", "--print", "eval"}, node_reads_inline_code},
+      {{"ruby"}, {"-e"}, ruby_reads_inline_code},
+      {{"perl"}, {"-e", "-E"}, perl_reads_inline_code},
+      {{"php"}, {"-r"}, php_reads_inline_code},
+      {{"rscript"}, {"-e"}, nullptr},  // Rscript compares -e with whole arguments itself
+  };
+  return rows;
+}
+
+// Programs that run commands or code their arguments carry, judged where arguments are read as
+// their programs read them (git, whose name may carry its subcommand, is judged on its own).
+struct CommandCarrier {
+  std::vector<std::string_view> names;
+  InlineCodeReader reader;
+};
+
+const std::vector<CommandCarrier>& command_carriers() {
+  static const std::vector<CommandCarrier> rows = {
+      {{"awk", "gawk", "mawk", "nawk", "original-awk"}, awk_reads_program_text},
+      {{"find"}, find_runs_commands},
   };
   return rows;
 }
@@ -76,30 +97,61 @@ std::optional<std::string_view> refused_name(const GuardFlavor& flavor, const Gu
   for (const RefusedNames& list : refused_names()) {
     if (refused(list.names)) return list.reason;
   }
-  if (refused(flavor.more_shells)) return kShellReason;
+  if (refused(flavor.more_shells) || refused(flavor.launchers)) return kShellReason;
   return std::nullopt;
 }
 
-std::optional<std::string_view> inline_code(const GuardNames& names, const std::vector<std::string>& args) {
+// The stem is one of the row's names, or else the trimmed stem is.
+bool named(const std::vector<std::string_view>& row_names, const GuardNames& names) {
+  return contains(row_names, names.stem) || contains(row_names, names.trimmed_stem);
+}
+
+std::optional<std::string_view> inline_code(const GuardFlavor& flavor, const GuardNames& names,
+                                            const std::vector<std::string>& args) {
   for (const Interpreter& row : interpreters()) {
-    if (!contains(row.names, names.stem) && !contains(row.names, names.trimmed_stem)) continue;
+    if (!named(row.names, names)) continue;
     const bool has_switch = std::any_of(
         args.begin(), args.end(), [&row](const std::string& arg) { return contains(row.switches, arg); });
     if (has_switch) return kInlineCodeReason;
+    if (flavor.reads_arguments && row.reader != nullptr && row.reader(args)) return kInlineCodeReason;
   }
+  if (!flavor.reads_arguments) return std::nullopt;
+  for (const CommandCarrier& row : command_carriers()) {
+    if (named(row.names, names) && row.reader(args)) return kInlineCodeReason;
+  }
+  if (const auto git = git_arguments(names.stem, args); git && git_runs_commands(*git)) {
+    return kInlineCodeReason;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> arguments_reason(const GuardFlavor& flavor, const GuardNames& names,
+                                                 const std::vector<std::string>& args) {
+  if (std::optional<std::string_view> reason = refused_arguments(names.stem, args)) return reason;
+  if (!flavor.reads_arguments) return std::nullopt;
+  if (const auto git = git_arguments(names.stem, args); git && git_throws_work_away(*git)) return kGitReason;
   return std::nullopt;
 }
 
 }  // namespace
 
 const GuardFlavor& windows_guard() {
-  static const GuardFlavor flavor{"\\/", {}};
+  static const GuardFlavor flavor{"\\/", {}, {}, false};
   return flavor;
 }
 
 const GuardFlavor& posix_guard() {
-  // Shells found on POSIX systems that the common list leaves out; each would run any command.
-  static const GuardFlavor flavor{"/", {"ash", "busybox", "csh", "dash", "ksh", "mksh", "tcsh"}};
+  static const GuardFlavor flavor{
+      "/",
+      // Shells found on POSIX systems that the common list leaves out; each would run any command.
+      {"ash", "busybox", "csh", "dash", "ksh", "mksh", "rbash", "tcsh"},
+      // Each runs the program its arguments name, so each would run a shell as readily.
+      {"chroot",  "chrt",   "dbus-run-session", "doas",    "env",        "flock",   "gdb",
+       "ionice",  "ltrace", "newgrp",           "nice",    "nohup",      "nsenter", "pkexec",
+       "prlimit", "run0",   "runuser",          "script",  "scriptlive", "setarch", "setpriv",
+       "setsid",  "sg",     "stdbuf",           "strace",  "su",         "sudo",    "systemd-run",
+       "taskset", "time",   "timeout",          "unshare", "watch",      "xargs"},
+      true};
   return flavor;
 }
 
@@ -119,8 +171,8 @@ std::optional<std::string> guard_any_program(const GuardFlavor& flavor, std::str
                                              const std::vector<std::string>& args) {
   const GuardNames names = guard_names(flavor, program_file);
   std::optional<std::string_view> reason = refused_name(flavor, names);
-  if (!reason) reason = inline_code(names, args);
-  if (!reason) reason = refused_arguments(names.stem, args);
+  if (!reason) reason = inline_code(flavor, names, args);
+  if (!reason) reason = arguments_reason(flavor, names, args);
   if (!reason) return std::nullopt;
   std::string refusal = "Orvanta Agent will not run '";
   refusal += names.stem;
@@ -173,7 +225,11 @@ std::optional<std::string> guard_any_program(std::string_view program_file,
 #else
   const programs::GuardFlavor& host = programs::posix_guard();
 #endif
-  return programs::guard_any_program(host, program_file, args);
+  // The system runs what the links lead to: a link named ls that leads to bash is bash.
+  for (const std::string& name : platform::link_chain(program_file)) {
+    if (std::optional<std::string> refusal = programs::guard_any_program(host, name, args)) return refusal;
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvanta::programs

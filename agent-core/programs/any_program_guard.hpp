@@ -13,7 +13,9 @@
 namespace orvanta::programs {
 
 // None when the program may run with these arguments; otherwise the refusal sentence for the
-// cloud, naming the program and the reason. Judges the file name by this host's path rules.
+// cloud, naming the program and the reason. Judges by this host's rules every name the file
+// goes by: its own, the target of each link on the way and its canonical path, since a link to a
+// shell runs the shell.
 std::optional<std::string> guard_any_program(std::string_view program_file,
                                              const std::vector<std::string>& args);
 
@@ -28,16 +30,24 @@ struct GuardNames {
   std::string trimmed_stem;  // the stem without its trailing ASCII digits and points
 };
 
-// How one platform's paths name a program file, and the names refused on it.
+// How one platform's paths name a program file, the names refused on it, and how closely its
+// guard reads arguments.
 struct GuardFlavor {
   std::string_view separators;  // the characters that end a path's folders
   // Shells of this platform that are refused beside the common list.
   std::vector<std::string_view> more_shells;
+  // Programs that start another program named in their arguments; refused as shells are.
+  std::vector<std::string_view> launchers;
+  // Arguments are read as each program reads them: an interpreter's combined and attached
+  // switches, the commands that awk, find and git take from their arguments, and git's
+  // subcommand past git's own options. Off: switches are compared with whole arguments.
+  bool reads_arguments = false;
 };
 
-// '\' and '/'; exactly the common lists.
+// '\' and '/'; exactly the common lists, whole arguments.
 const GuardFlavor& windows_guard();
-// '/'; the common lists and the POSIX shells that are not in them.
+// '/'; the common lists, the POSIX shells and launchers, arguments read as their programs read
+// them.
 const GuardFlavor& posix_guard();
 
 GuardNames guard_names(const GuardFlavor& flavor, std::string_view program_file);

@@ -120,6 +120,122 @@ TEST(AnyProgramGuard, HostFormJudgesPosixFileNames) {
   EXPECT_FALSE(programs::guard_any_program("/usr/bin/ls", {}));
 }
 
+// The host form reads each program's arguments as that program reads them; every row here is a
+// way of writing a refused call that whole-argument comparison lets through, or the ordinary
+// call beside it that must still run.
+TEST(AnyProgramGuard, HostFormReadsArgumentsAsTheirProgramsDo) {
+  expect_judged(
+      posix_guard(),
+      {
+          // Launchers run the program they are given, a shell as readily as any other.
+          {"/usr/bin/env", {"bash", "-c", "id"}, "env", kShell},
+          {"/usr/bin/timeout", {"5", "sh"}, "timeout", kShell},
+          {"/usr/bin/setsid", {"sh"}, "setsid", kShell},
+          {"/usr/bin/nice", {"-n", "5", "sh"}, "nice", kShell},
+          {"/usr/bin/stdbuf", {"-o0", "sh"}, "stdbuf", kShell},
+          {"/usr/bin/xargs", {"sh"}, "xargs", kShell},
+          {"/usr/bin/sudo", {"-u", "root", "id"}, "sudo", kShell},
+          {"/usr/bin/unshare", {"-r", "sh"}, "unshare", kShell},
+          {"/usr/bin/gdb", {"-batch", "-ex", "shell id"}, "gdb", kShell},
+          {"/bin/rbash", {}, "rbash", kShell},
+          // Python: -c inside a group, unless a switch before it takes the rest as its value.
+          {"/usr/bin/python3", {"-Sc", "print(1)"}, "python3", kInline},
+          {"/usr/bin/python3", {"-Ic", "print(1)"}, "python3", kInline},
+          {"/usr/bin/python3", {"-cprint(1)"}, "python3", kInline},
+          {"/usr/bin/python3", {"-W", "ignore", "-Bc", "1"}, "python3", kInline},
+          {"/usr/bin/python3", {"-Wc", "script.py"}, "", ""},
+          {"/usr/bin/python3", {"-mcode"}, "", ""},
+          {"/usr/bin/python3", {"-Xdev", "script.py"}, "", ""},
+          {"/usr/bin/python3", {"-SB", "script.py"}, "", ""},
+          {"/usr/bin/python3", {"-C", "1"}, "", ""},
+          // Perl: letters combine, a blank starts more switches, values are taken perl's way.
+          {"/usr/bin/perl", {"-le", "print 1"}, "perl", kInline},
+          {"/usr/bin/perl", {"-lane", "print"}, "perl", kInline},
+          {"/usr/bin/perl", {"-l0e", "print"}, "perl", kInline},
+          {"/usr/bin/perl", {"-i.bak -e", "print"}, "perl", kInline},
+          {"/usr/bin/perl", {"-Mstrict;system(1)", "x.pl"}, "perl", kInline},
+          {"/usr/bin/perl", {"-d:X;system(1)", "x.pl"}, "perl", kInline},
+          {"/usr/bin/perl", {"-F/,/);system(1);(/", "x.pl"}, "perl", kInline},
+          {"/usr/bin/perl", {"-Ic", "script.pl"}, "", ""},
+          {"/usr/bin/perl", {"-Ilib", "-Mstrict", "-MPOSIX=floor", "script.pl"}, "", ""},
+          {"/usr/bin/perl", {"-pi.e", "script.pl"}, "", ""},
+          {"/usr/bin/perl", {"-F:", "-w", "script.pl"}, "", ""},
+          {"/usr/bin/perl", {"-0777", "script.pl"}, "", ""},
+          // Ruby, PHP and Node, each by its own parser.
+          {"/usr/bin/ruby", {"-we", "p 1"}, "ruby", kInline},
+          {"/usr/bin/ruby", {"-Ke", "script.rb"}, "", ""},
+          {"/usr/bin/ruby", {"-W:no-deprecated", "-Eutf-8", "script.rb"}, "", ""},
+          {"/usr/bin/php", {"-nr", "echo 1;"}, "php", kInline},
+          {"/usr/bin/php", {"--run=echo 1;"}, "php", kInline},
+          {"/usr/bin/php", {"-B", "system('id');"}, "php", kInline},
+          {"/usr/bin/php", {"-d", "auto_prepend_file=data:,<?php system('id');", "x.php"}, "php", kInline},
+          {"/usr/bin/php", {"-n", "-dmemory_limit=1G", "script.php"}, "", ""},
+          {"/usr/bin/node", {"-pe", "1"}, "node", kInline},
+          {"/usr/bin/node", {"--eval=1"}, "node", kInline},
+          {"/usr/bin/node", {"--import=data:text/javascript,1", "x.js"}, "node", kInline},
+          {"/usr/bin/deno", {"run", "data:application/typescript,1"}, "deno", kInline},
+          {"/usr/bin/node", {"--enable-source-maps", "script.js"}, "", ""},
+          // awk's first operand is its program; a program file is what may run.
+          {"/usr/bin/awk", {"BEGIN{system(\"id\")}"}, "awk", kInline},
+          {"/usr/bin/gawk", {"-F:", "{print $1}", "/etc/passwd"}, "gawk", kInline},
+          {"/usr/bin/mawk", {"-v", "x=1", "--", "BEGIN{}"}, "mawk", kInline},
+          {"/usr/bin/gawk", {"-f", "prog.awk", "-e", "BEGIN{}"}, "gawk", kInline},
+          {"/usr/bin/nawk", {"-safe", "BEGIN{}"}, "nawk", kInline},
+          {"/usr/bin/awk", {"-F", ":", "-f", "prog.awk", "/etc/passwd"}, "", ""},
+          {"/usr/bin/awk", {"-fprog.awk", "data.txt"}, "", ""},
+          {"/usr/bin/gawk", {"--version"}, "", ""},
+          // find runs what -exec and its kin are given.
+          {"/usr/bin/find", {".", "-exec", "sh", "-c", "id", ";"}, "find", kInline},
+          {"/usr/bin/find", {".", "-okdir", "rm", "{}", ";"}, "find", kInline},
+          {"/usr/bin/find", {".", "-name", "*.txt", "-print"}, "", ""},
+          // git: commands it takes from its settings and options, and the refused forms found past
+          // its own options, abbreviated or combined.
+          {"/usr/bin/git", {"-c", "alias.x=!id", "x"}, "git", kInline},
+          {"/usr/bin/git", {"-c", "alias.nuke=reset --hard", "nuke"}, "git", kInline},
+          {"/usr/bin/git", {"-c", "core.sshCommand=id", "fetch"}, "git", kInline},
+          {"/usr/bin/git", {"--config-env=core.pager=HOME", "log"}, "git", kInline},
+          {"/usr/bin/git", {"--exec-path=/tmp", "status"}, "git", kInline},
+          {"/usr/bin/git", {"ls-remote", "--upload-pack=id", "."}, "git", kInline},
+          {"/usr/bin/git", {"ls-remote", "--upl=id", "."}, "git", kInline},
+          {"/usr/bin/git", {"rebase", "-ix", "id", "main"}, "git", kInline},
+          {"/usr/bin/git", {"grep", "-Oid", "x"}, "git", kInline},
+          {"/usr/bin/git", {"submodule", "foreach", "id"}, "git", kInline},
+          {"/usr/bin/git", {"bisect", "run", "id"}, "git", kInline},
+          {"/usr/bin/git", {"config", "--global", "core.fsmonitor", "id"}, "git", kInline},
+          {"/usr/bin/git", {"clone", "--config=filter.x.smudge=id", "url"}, "git", kInline},
+          {"/usr/bin/git", {"clone", "-qccore.hooksPath=/tmp/hooks", "url"}, "git", kInline},
+          {"/usr/bin/git", {"clone", "-c", "credential.helper=!id", "url"}, "git", kInline},
+          {"/usr/bin/git", {"-C", ".", "clean", "-fdx"}, "git", kGit},
+          {"/usr/bin/git", {"--no-pager", "reset", "--har"}, "git", kGit},
+          {"/usr/bin/git", {"push", "-uf", "origin", "main"}, "git", kGit},
+          {"/usr/bin/git", {"push", "--force-with-lease=main", "origin"}, "git", kGit},
+          {"/usr/bin/git", {"push", "--mirr", "origin"}, "git", kGit},
+          {"/usr/lib/git-core/git-clean", {"-fdx"}, "git-clean", kGit},
+          {"/usr/lib/git-core/git-push", {"-f"}, "git-push", kGit},
+          {"/usr/bin/git", {"-c", "user.name=A", "commit", "-m", "clean"}, "", ""},
+          {"/usr/bin/git", {"-C", "repo", "push", "-u", "-o", "ci.skip", "origin", "main"}, "", ""},
+          {"/usr/bin/git", {"--git-dir", "clean", "status"}, "", ""},
+          {"/usr/bin/git", {"reset", "--soft", "HEAD~1"}, "", ""},
+          {"/usr/bin/git", {"log", "--ext-diff", "--oneline"}, "", ""},
+          {"/usr/bin/git", {"config", "user.email", "a@b.c"}, "", ""},
+          {"/usr/bin/git", {"clone", "-c", "user.name=A", "url", "editor-copy"}, "", ""},
+          {"/usr/bin/git", {}, "", ""},
+          {"/usr/lib/git-core/git-lfs", {"status"}, "", ""},
+      });
+}
+
+// The Windows form stays the listed rules: whole arguments, no launchers, the subcommand first.
+TEST(AnyProgramGuard, WindowsFormComparesWholeArguments) {
+  expect_judged(windows_guard(), {
+                                     {"C:\\Python\\python.exe", {"-Sc", "1"}, "", ""},
+                                     {"C:\\Perl\\perl.exe", {"-le", "1"}, "", ""},
+                                     {"C:\\Tools\\env.exe", {"cmd"}, "", ""},
+                                     {"C:\\Tools\\awk.exe", {"BEGIN{}"}, "", ""},
+                                     {"C:\\Git\\git.exe", {"-C", ".", "clean"}, "", ""},
+                                     {"C:\\Git\\git.exe", {"-c", "alias.x=!cmd", "x"}, "", ""},
+                                 });
+}
+
 TEST(GuardNames, FileNameStemAndTrimmedStem) {
   struct NameCase {
     std::string path;
