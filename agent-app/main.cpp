@@ -95,15 +95,16 @@ int main() {
             {log::text("version", kVersion), log::shown("state_dir", state_dir),
              log::shown("cloud", current_cloud_url(*agent).url)});
 
-  // The window's WM_CLASS (name and class) and the Wayland app id: the menu entry's name and its
-  // StartupWMClass, so the desktop ties the window to the entry.
   g_set_prgname("orvanta-agent");
-  gdk_set_program_class("orvanta-agent");
   g_set_application_name("Orvanta Agent");
   if (!gtk_init_check(nullptr, nullptr)) {
     print_line("the app could not be built");
     return kStartFailure;
   }
+  // The window's WM_CLASS is "orvanta-agent" twice over, as the menu entry's StartupWMClass says
+  // (the start-up above would make the class "Orvanta-agent"), so the desktop ties the window to
+  // the entry; on Wayland the program's name does that.
+  gdk_set_program_class("orvanta-agent");
 
   auto* app = new App;  // lives until the process ends
   app->state_dir = state_dir;

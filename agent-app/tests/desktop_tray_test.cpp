@@ -60,10 +60,14 @@ class TrayTest : public ::testing::Test {
 
   testing::EnvChanges env() { return testing::desktop_env(display.name(), home, state.str(), cloud.url()); }
 
-  // The main window, once it exists.
+  // The main window, once it is shown (not paired: it starts shown; GTK's own helper windows
+  // never are).
   std::optional<Window> main_window() {
     std::optional<Window> window;
-    bus.pump_until([&] { return (window = desktop.window_titled("Orvanta Agent")).has_value(); });
+    bus.pump_until([&] {
+      window = desktop.window_titled("Orvanta Agent");
+      return window && desktop.is_shown(*window);
+    });
     return window;
   }
 
