@@ -39,8 +39,9 @@ struct Tray {
 
 namespace {
 
-// How long the StatusNotifierItem may take to be registered before the status icon stands in.
-constexpr guint kGraceMilliseconds = 2000;
+// How long the StatusNotifierItem may take to be registered, where a host is there, before the
+// status icon stands in (a start at sign-in can be slow). Without a host the icon comes at once.
+constexpr guint kGraceMilliseconds = 10000;
 
 void show_chosen_kind(Tray& tray) {
   const std::optional<TrayKind> kind = choose_tray_kind(tray.facts);
