@@ -101,6 +101,10 @@ int main() {
     print_line("the app could not be built");
     return kStartFailure;
   }
+  // The window's WM_CLASS is "orvanta-agent" twice over, as the menu entry's StartupWMClass says
+  // (the start-up above would make the class "Orvanta-agent"), so the desktop ties the window to
+  // the entry; on Wayland the program's name does that.
+  gdk_set_program_class("orvanta-agent");
 
   auto* app = new App;  // lives until the process ends
   app->state_dir = state_dir;

@@ -21,7 +21,7 @@ void show_main_window(App& app);
 void bring_window_forward(App& app);
 
 // Sets the window's colour preference: the dark or light variant of the desktop theme, or the
-// desktop's own setting.
+// desktop's own setting, followed while the program runs.
 Status<> set_window_theme(App& app, Theme theme);
 
 }  // namespace orvanta::shell

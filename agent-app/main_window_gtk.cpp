@@ -6,6 +6,7 @@
 #include "main_window.hpp"
 #include "page_scheme.hpp"
 #include "platform/host_fs.hpp"
+#include "system_appearance.hpp"
 #include "test_script.hpp"
 #include "tray_icon.hpp"
 
@@ -17,9 +18,6 @@ constexpr int kWidth = 920;
 constexpr int kHeight = 700;
 constexpr int kMinWidth = 600;
 constexpr int kMinHeight = 480;
-
-// The desktop's own dark preference, read when the window is made, for "follow the system".
-gboolean system_prefers_dark = FALSE;
 
 // Closing hides the window: it keeps its page, its state and its place.
 gboolean hide_on_close(GtkWidget* window, GdkEvent*, gpointer) {
@@ -93,8 +91,7 @@ Status<> create_main_window(App& app, bool visible) {
   }
   g_signal_connect(window, "delete-event", G_CALLBACK(hide_on_close), nullptr);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(clear_urgency), nullptr);
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &system_prefers_dark,
-               nullptr);
+  follow_desktop_appearance(gtk_widget_get_settings(window));
 
   WebKitWebContext* context = make_web_context(app.state_dir);
   WebKitUserContentManager* content = make_bridge(app);
@@ -134,8 +131,7 @@ Status<> set_window_theme(App& app, Theme theme) {
   GtkSettings* settings = app.main_window == nullptr ? gtk_settings_get_default()
                                                      : gtk_widget_get_settings(GTK_WIDGET(app.main_window));
   if (settings == nullptr) return fail("The window has no settings to change.");
-  const gboolean dark = theme == Theme::Dark ? TRUE : theme == Theme::Light ? FALSE : system_prefers_dark;
-  g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  choose_appearance(settings, theme);
   return done;
 }
 

@@ -1,39 +1,67 @@
-// GtkStatusIcon is the tray icon GTK 3 has on every X11 desktop; GTK marks it deprecated in
-// favour of desktop-specific services, so this one file turns that warning off.
+// The tray: one menu (Open, Pause or Resume, Quit) behind two icons, the StatusNotifierItem that
+// today's panels show and the XEmbed status icon for desktops without one; which of them is shown
+// follows the session bus. The tooltip and the pause item follow the window's status once a
+// second.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "agent/results.hpp"
 #include "agent_shutdown.hpp"
 #include "app.hpp"
 #include "base/async.hpp"
+#include "base/log.hpp"
 #include "main_window.hpp"
+#include "platform/host_fs.hpp"
+#include "status_notifier_host.hpp"
 #include "tray.hpp"
-#include "tray_icon.hpp"
+#include "tray_indicator.hpp"
+#include "tray_kind.hpp"
+#include "tray_status_icon.hpp"
 #include "tray_view.hpp"
 #include "ui_thread.hpp"
-
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace orvanta::shell {
 
 using agent::AgentPtr;
 using agent::apply_paused;
 
+// UI thread only.
 struct Tray {
-  GtkStatusIcon* icon = nullptr;
   GtkWidget* menu = nullptr;
+  GtkWidget* open_item = nullptr;
   GtkWidget* pause_item = nullptr;
+  StatusIconTray* status_icon = nullptr;
+  IndicatorTray* indicator = nullptr;
+  TrayFacts facts;
+  std::optional<TrayKind> shown;
 };
 
 namespace {
 
-// The tray's id on the desktop.
-constexpr const char* kTrayId = "orvanta-agent";
+// How long the StatusNotifierItem may take to be registered, where a host is there, before the
+// status icon stands in (a start at sign-in can be slow). Without a host the icon comes at once.
+constexpr guint kGraceMilliseconds = 10000;
+
+void show_chosen_kind(Tray& tray) {
+  const std::optional<TrayKind> kind = choose_tray_kind(tray.facts);
+  if (!kind || kind == tray.shown) return;
+  tray.status_icon->set_visible(*kind == TrayKind::StatusIcon);
+  tray.shown = kind;
+  log::info(log::kShell, "tray_chosen", {log::text("kind", tray_kind_name(*kind))});
+}
+
+gboolean end_grace(gpointer data) {
+  Tray& tray = *static_cast<Tray*>(data);
+  tray.facts.grace_over = true;
+  show_chosen_kind(tray);
+  return G_SOURCE_REMOVE;
+}
 
 void show_tray_texts(Tray& tray, bool paused, const std::string& tooltip) {
   gtk_menu_item_set_label(GTK_MENU_ITEM(tray.pause_item), std::string(pause_item_text(paused)).c_str());
-  gtk_status_icon_set_tooltip_text(tray.icon, tooltip.c_str());
+  tray.status_icon->set_tooltip(tooltip);
+  tray.indicator->set_title(tooltip);
 }
 
 // Once a second: the status's tooltip and pause state, carried to the UI thread when changed.
@@ -64,20 +92,6 @@ void on_pause(GtkMenuItem*, gpointer data) {
 
 void on_quit(GtkMenuItem*, gpointer data) { quit_program(*static_cast<App*>(data)->agent); }
 
-// A left click shows the window when the button is released; nothing else does.
-gboolean on_icon_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
-  if (event->type == GDK_BUTTON_RELEASE && event->button == GDK_BUTTON_PRIMARY) {
-    show_main_window(*static_cast<App*>(data));
-  }
-  return TRUE;
-}
-
-// The menu opens on a right click only.
-void on_popup(GtkStatusIcon* icon, guint button, guint time, gpointer data) {
-  Tray& tray = *static_cast<App*>(data)->tray;
-  gtk_menu_popup(GTK_MENU(tray.menu), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
-}
-
 GtkWidget* menu_item(GtkWidget* menu, const char* text, GCallback handler, App& app) {
   GtkWidget* item = gtk_menu_item_new_with_label(text);
   g_signal_connect(item, "activate", handler, &app);
@@ -89,28 +103,33 @@ GtkWidget* menu_item(GtkWidget* menu, const char* text, GCallback handler, App& 
 
 Status<> build_tray(App& app) {
   const TrayView view = tray_view(*app.agent);
+  const std::string tooltip = tray_tooltip(view.state, view.paused, view.waiting);
   auto* tray = new Tray;  // lives as long as the program
   tray->menu = gtk_menu_new();
   if (tray->menu == nullptr) return fail("The tray menu could not be made.");
-  menu_item(tray->menu, "Open Orvanta Agent", G_CALLBACK(on_open), app);
+  tray->open_item = menu_item(tray->menu, "Open Orvanta Agent", G_CALLBACK(on_open), app);
   tray->pause_item =
       menu_item(tray->menu, std::string(pause_item_text(view.paused)).c_str(), G_CALLBACK(on_pause), app);
   gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu), gtk_separator_menu_item_new());
   menu_item(tray->menu, "Quit Orvanta Agent", G_CALLBACK(on_quit), app);
   gtk_widget_show_all(tray->menu);
 
-  GdkPixbuf* picture = decode_tray_picture();
-  if (picture == nullptr) return fail("The tray icon's picture could not be decoded.");
-  tray->icon = gtk_status_icon_new_from_pixbuf(picture);
-  g_object_unref(picture);
-  if (tray->icon == nullptr) return fail("The tray icon could not be made.");
-  gtk_status_icon_set_name(tray->icon, kTrayId);
-  gtk_status_icon_set_title(tray->icon, "Orvanta Agent");
-  gtk_status_icon_set_tooltip_text(tray->icon, tray_tooltip(view.state, view.paused, view.waiting).c_str());
+  Result<StatusIconTray*> status_icon = StatusIconTray::make(app, tray->menu, tooltip);
+  if (!status_icon) return fail(status_icon.error());
+  tray->status_icon = *status_icon;
+  tray->indicator =
+      new IndicatorTray(tray->menu, tray->open_item, platform::join_path(app.state_dir, "icons"), tooltip,
+                        [tray](bool registered) {
+                          tray->facts.item_registered = registered;
+                          show_chosen_kind(*tray);
+                        });
+  watch_status_notifier_host([tray](bool registered) {
+    tray->facts.host_known = true;
+    tray->facts.host_registered = registered;
+    show_chosen_kind(*tray);
+  });
+  g_timeout_add(kGraceMilliseconds, end_grace, tray);
   app.tray = tray;
-  g_signal_connect(tray->icon, "button-release-event", G_CALLBACK(on_icon_release), &app);
-  g_signal_connect(tray->icon, "popup-menu", G_CALLBACK(on_popup), &app);
-  gtk_status_icon_set_visible(tray->icon, TRUE);
 
   async::spawn(app.agent->executor, tray_refresh_loop(app.agent, tray, view));
   return done;

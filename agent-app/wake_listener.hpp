@@ -2,6 +2,7 @@
 // token go into the `wake` file, served by a plain thread for the life of the process.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ namespace orvanta::shell {
 // exactly the token and then ends its sending direction, `on_wake` runs on the listener thread
 // (it must only queue work and return) and the peer is answered "ok". Gives the first error.
 Status<> start_wake_listener(const std::string& state_dir, std::function<void()> on_wake);
+
+// How long the listener waits before it accepts again after a failed accept with `error`
+// (errno): nothing after an interruption or a connection that its peer dropped, else
+// kAcceptRetryPause, so that a shortage of descriptors or memory does not make it spin.
+inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
+std::chrono::milliseconds accept_retry_pause(int error);
 
 // Whether the peer of an accepted connection sent exactly `token` and ended its sending
 // direction within 2 s, in at most 64 bytes.

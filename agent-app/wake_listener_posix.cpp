@@ -43,7 +43,13 @@ void serve(platform::UniqueFd listener, std::string token, std::function<void()>
   for (;;) {
     platform::UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!connection) {
-      if (errno == EBADF || errno == EINVAL) return;  // the socket itself is gone
+      const int error = errno;
+      if (error == EBADF || error == EINVAL) return;  // the socket itself is gone
+      // A shortage (no descriptor or memory left) lasts a while: retrying at once would only
+      // spin a core until it ends.
+      if (const std::chrono::milliseconds pause = accept_retry_pause(error); pause.count() > 0) {
+        std::this_thread::sleep_for(pause);
+      }
       continue;
     }
     if (!wake_token_matches(connection.get(), token)) continue;
@@ -53,6 +59,15 @@ void serve(platform::UniqueFd listener, std::string token, std::function<void()>
 }
 
 }  // namespace
+
+std::chrono::milliseconds accept_retry_pause(int error) {
+  switch (error) {
+    case EINTR:
+    case ECONNABORTED:  // the peer gave up before it was accepted; the next one may be waiting
+      return std::chrono::milliseconds(0);
+    default: return kAcceptRetryPause;
+  }
+}
 
 bool wake_token_matches(int connection, std::string_view token) {
   const std::optional<std::string> sent = read_until_end(connection, kTokenReadLimit, kReadTimeLimit);

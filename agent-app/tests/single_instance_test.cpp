@@ -1,13 +1,19 @@
 // The instance lock and the wake exchange, with real processes: the shell's test helper stands in
 // for a first instance, and the real program makes the second start.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "instance_lock.hpp"
@@ -108,6 +114,71 @@ TEST(SingleInstance, AnUnusableStateFolderIsAnErrorNotAnotherInstance) {
   EXPECT_TRUE(
       start.read_stderr().starts_with("The lock file " + state.at("lock") + " could not be opened: "));
   EXPECT_NE(start.wait(), 0);
+}
+
+// The CPU time (user and system) that process `pid` has used so far, in clock ticks.
+long cpu_ticks(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis start with the third (the state);
+  // utime and stime are the 14th and 15th.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::vector<std::string> words;
+  for (std::string word; fields >> word;) words.push_back(word);
+  return std::stol(words.at(11)) + std::stol(words.at(12));
+}
+
+// The lowest descriptor number that process `pid` has free.
+rlim_t lowest_free_descriptor(pid_t pid) {
+  std::set<int> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  int fd = 0;
+  while (open.contains(fd)) ++fd;
+  return static_cast<rlim_t>(fd);
+}
+
+TEST(SingleInstance, ADescriptorShortageDoesNotSpinTheListenerWhichServesOnceItEnds) {
+  TempDir state;
+  ChildProgram first({kHelper, "lock-and-wake", state.str()}, {});
+  ASSERT_EQ(first.read_line(), "ready");
+  const std::optional<WakeAddress> address = parse_wake_line(read_file(state.at("wake")));
+  ASSERT_TRUE(address.has_value());
+
+  // No descriptor left in the first instance. The accept that is waiting already holds the
+  // number it will give, so one connection is still served (and refused: a wrong token); every
+  // accept after it fails with EMFILE at once.
+  rlimit normal{};
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &normal), 0);
+  rlimit short_of_descriptors = normal;
+  short_of_descriptors.rlim_cur = lowest_free_descriptor(first.pid());
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &short_of_descriptors, nullptr), 0);
+  {
+    Result<platform::UniqueFd> served = connect_loopback(address->port, 2s);
+    ASSERT_TRUE(served);
+    ::shutdown(served->get(), SHUT_WR);
+    EXPECT_EQ(read_until_end(served->get(), 8, 5s).value_or(""), "");
+  }
+  // This one waits in the backlog while descriptors are short.
+  Result<platform::UniqueFd> waiting = connect_loopback(address->port, 2s);
+  ASSERT_TRUE(waiting);
+
+  // Retrying at once would keep a core busy for the whole second; pausing between tries
+  // uses almost nothing.
+  const long before = cpu_ticks(first.pid());
+  std::this_thread::sleep_for(1s);
+  const long used = cpu_ticks(first.pid()) - before;
+  EXPECT_LT(used, ::sysconf(_SC_CLK_TCK) / 4) << "the listener spins while no descriptor is free";
+
+  // Once descriptors are free again, the waiting connection is served.
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &normal, nullptr), 0);
+  ASSERT_TRUE(send_all(waiting->get(), address->token));
+  ::shutdown(waiting->get(), SHUT_WR);
+  EXPECT_EQ(read_until_end(waiting->get(), 8, 5s), "ok");
+  EXPECT_EQ(first.read_line(), "woken");
+  first.close_stdin();
+  EXPECT_EQ(first.wait(), 0);
 }
 
 TEST(InstanceLock, IsTakenOnceAndMadeWithItsFolders) {

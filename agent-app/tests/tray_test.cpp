@@ -8,6 +8,7 @@
 #include "agent/pairing.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "state/state_store.hpp"
+#include "tray_kind.hpp"
 #include "tray_tooltip.hpp"
 #include "tray_view.hpp"
 
@@ -50,6 +51,29 @@ TEST(TrayTooltip, TheWindowStartsHiddenOnlyWhenPairedWithNothingWaiting) {
   EXPECT_TRUE(window_starts_visible({"unpaired", false, 0}));
   EXPECT_TRUE(window_starts_visible({"waiting", false, 0}));
   EXPECT_TRUE(window_starts_visible({"refused", false, 0}));
+}
+
+TEST(TrayKind, TheItemWhenAHostTookItTheStatusIconWhenThereIsNoneNothingWhileUnknown) {
+  struct Case {
+    TrayFacts facts;  // host known, host registered, item registered, grace over
+    std::optional<TrayKind> kind;
+  };
+  const std::vector<Case> cases = {
+      {{false, false, false, false}, std::nullopt},           // the bus not asked yet
+      {{true, false, false, false}, TrayKind::StatusIcon},    // no watcher, or no host
+      {{true, true, false, false}, std::nullopt},             // a host; the item not taken yet
+      {{true, true, true, false}, TrayKind::StatusNotifier},  // both registered
+      {{true, true, false, true}, TrayKind::StatusIcon},      // the watcher never took the item
+      {{true, false, true, false}, TrayKind::StatusIcon},     // taken, but no panel shows it
+      {{false, false, false, true}, TrayKind::StatusIcon},    // the bus never answered
+      {{true, true, true, true}, TrayKind::StatusNotifier},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_tray_kind(c.facts), c.kind)
+        << c.facts.host_known << c.facts.host_registered << c.facts.item_registered << c.facts.grace_over;
+  }
+  EXPECT_EQ(tray_kind_name(TrayKind::StatusNotifier), "status_notifier");
+  EXPECT_EQ(tray_kind_name(TrayKind::StatusIcon), "status_icon");
 }
 
 TEST(TrayView, FollowsThePairingThePauseAndTheOffers) {

@@ -23,6 +23,51 @@ test('the header shows the device and, while paired, the agent chip', async () =
   assert.equal(await ui.textOf('#footer'), 'Orvanta Agent 0.2.0');
 });
 
+test('the header keeps its height when the agent chip appears', async () => {
+  const ui = await suite.open({ status: waiting() });
+  await ui.expectVisible('#panel-code');
+  const height = () => ui.run(() => document.querySelector('.band').getBoundingClientRect().height);
+  const before = await height();
+  await ui.setStatus(paired({ agent: { name: 'studio-helper', label: 'Studio helper' } }));
+  await ui.expectVisible('#agent-chip');
+  assert.equal(await height(), before);
+  // The chip fits inside the band.
+  const box = await ui.run(() => {
+    const band = document.querySelector('.band').getBoundingClientRect();
+    const chip = document.getElementById('agent-chip').getBoundingClientRect();
+    return { inside: chip.top >= band.top && chip.bottom <= band.bottom };
+  });
+  assert.deepEqual(box, { inside: true });
+});
+
+test('only the area under the header scrolls, so its scrollbar starts below the header', async () => {
+  const many = Array.from({ length: 30 }, (_, i) => program('tool-' + i, 'waiting'));
+  const ui = await suite.open({ status: paired({ programs: many, waiting: many.length }) });
+  await ui.expectVisible('#programs-section');
+  const layout = await ui.run(() => {
+    const page = document.scrollingElement;
+    const content = document.getElementById('content');
+    const band = document.querySelector('.band').getBoundingClientRect();
+    return {
+      pageScrolls: page.scrollHeight > page.clientHeight,
+      contentScrolls: content.scrollHeight > content.clientHeight,
+      contentStartsUnderHeader: content.getBoundingClientRect().top === band.bottom,
+      contentEndsAtTheBottom: content.getBoundingClientRect().bottom === window.innerHeight,
+    };
+  });
+  assert.deepEqual(layout, {
+    pageScrolls: false, contentScrolls: true, contentStartsUnderHeader: true, contentEndsAtTheBottom: true,
+  });
+  // Scrolled to its end, the header is still where it was and the footer can be reached.
+  await ui.run(() => { const content = document.getElementById('content'); content.scrollTop = content.scrollHeight; });
+  assert.equal(await ui.run(() => document.querySelector('.band').getBoundingClientRect().top), 0);
+  assert.equal(await ui.$('#footer').isVisible(), true);
+  assert.equal(await ui.run(() => {
+    const footer = document.getElementById('footer').getBoundingClientRect();
+    return footer.bottom <= window.innerHeight + 0.5;
+  }), true);
+});
+
 test('status is read about once a second', async () => {
   const ui = await suite.open({ status: paired() });
   const before = (await ui.callsOf('status')).length;

@@ -101,7 +101,24 @@ test('the copy button copies the trimmed code and reads Copied for a while', asy
   assert.equal(await ui.$('#icon-copy').isVisible(), false);
   await eventually(async () => assert.equal(await ui.textOf('#copy-text'), 'Copy the code'), { timeout: 4000 });
   assert.equal(await copy.getAttribute('title'), 'Copy the code');
+  assert.equal(await copy.getAttribute('aria-label'), 'Copy the code');
   assert.equal(await ui.$('#icon-copy').isVisible(), true);
+});
+
+test('the copy button keeps its size while it reads Copied, so the pointer stays on it', async () => {
+  const ui = await suite.open({ status: waiting() });
+  const copy = ui.$('#copy-code');
+  const before = await copy.boundingBox();
+  // Clicked at its right end, where a narrower "Copied" button would slip from under the pointer.
+  await copy.click({ position: { x: before.width - 4, y: before.height / 2 } });
+  await ui.expectText('#copy-text', 'Copied');
+  assert.deepEqual(await copy.boundingBox(), before);
+  // The tooltip the pointer finds there reads as the label does.
+  const under = await ui.run(({ x, y }) => {
+    const node = document.elementFromPoint(x, y).closest('[title]');
+    return { title: node && node.title, label: document.getElementById('copy-text').textContent };
+  }, { x: before.x + before.width - 4, y: before.y + before.height / 2 });
+  assert.deepEqual(under, { title: 'Copied', label: 'Copied' });
 });
 
 test('a clipboard that refuses changes nothing on the page', async () => {
