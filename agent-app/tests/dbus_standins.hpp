@@ -2,14 +2,17 @@
 // StatusNotifierWatcher (the panel's side of the tray) that records the items that register and
 // can say whether a host is there, a client that reads a registered item (its properties and its
 // com.canonical.dbusmenu menu) and activates it, and the settings portal's appearance part.
-// Everything runs on the test's thread: the stand-ins answer while the test waits in pump_until.
+// The stand-ins answer on a thread of their own, all the time, so the program under test never
+// waits for them while the test itself blocks; what they hold is read under the bus's lock.
 #pragma once
 
 #include <gio/gio.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,32 +20,65 @@
 
 namespace orvanta::shell::testing {
 
-// The test thread's connection to the session bus, with a main context of its own on which the
-// stand-ins' calls are answered.
+// The test's connection to the session bus, with a main context of its own on which the
+// stand-ins' calls are answered by a thread that serves it for the bus's whole life. Objects are
+// registered on that thread (on_server), so their calls arrive there.
 class TestBus {
  public:
-  TestBus() : context_(g_main_context_new()) {
-    g_main_context_push_thread_default(context_);
+  TestBus() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
     connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    server_ = std::thread([this] {
+      g_main_context_push_thread_default(context_);
+      g_main_loop_run(loop_);
+      g_main_context_pop_thread_default(context_);
+    });
   }
   ~TestBus() {
     pump_for(std::chrono::milliseconds(50));
+    g_main_loop_quit(loop_);
+    server_.join();
     if (connection_ != nullptr) g_object_unref(connection_);
-    g_main_context_pop_thread_default(context_);
+    g_main_loop_unref(loop_);
     g_main_context_unref(context_);
+  }
+
+  // Runs `job` on the serving thread and waits for it: what it registers is served there.
+  void on_server(const std::function<void()>& job) {
+    struct Call {
+      const std::function<void()>* job;
+      std::mutex mutex;
+      std::condition_variable done_changed;
+      bool done = false;
+    } call;
+    call.job = &job;
+    g_main_context_invoke(
+        context_,
+        [](gpointer data) -> gboolean {
+          auto* c = static_cast<Call*>(data);
+          (*c->job)();
+          std::lock_guard held(c->mutex);
+          c->done = true;
+          c->done_changed.notify_all();
+          return G_SOURCE_REMOVE;
+        },
+        &call);
+    std::unique_lock held(call.mutex);
+    call.done_changed.wait(held, [&] { return call.done; });
   }
   TestBus(const TestBus&) = delete;
   TestBus& operator=(const TestBus&) = delete;
 
   GDBusConnection* connection() const { return connection_; }
 
-  // Answers calls until `done` holds or `limit` runs out; gives whether it holds.
+  // Held while a stand-in answers, and by the test while it reads what a stand-in holds.
+  std::recursive_mutex& lock() { return lock_; }
+
+  // Waits (the stand-ins answering meanwhile) until `done` holds or `limit` runs out; gives
+  // whether it holds.
   bool pump_until(const std::function<bool()>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      while (g_main_context_iteration(context_, FALSE)) {
-      }
       if (done()) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -95,7 +131,10 @@ class TestBus {
 
  private:
   GMainContext* context_;
+  GMainLoop* loop_;
   GDBusConnection* connection_ = nullptr;
+  std::recursive_mutex lock_;
+  std::thread server_;
 };
 
 // An object with one interface on the bus, its calls and property reads answered by functions.
@@ -110,11 +149,15 @@ class StandInObject {
       : bus_(bus), on_call_(std::move(on_call)), on_property_(std::move(on_property)) {
     node_ = g_dbus_node_info_new_for_xml(introspection, nullptr);
     static const GDBusInterfaceVTable vtable = {method_call, get_property, nullptr, {}};
-    registration_ = g_dbus_connection_register_object(bus.connection(), path.c_str(), node_->interfaces[0],
-                                                      &vtable, this, nullptr, nullptr);
+    bus.on_server([&] {
+      registration_ = g_dbus_connection_register_object(bus.connection(), path.c_str(), node_->interfaces[0],
+                                                        &vtable, this, nullptr, nullptr);
+    });
   }
   ~StandInObject() {
-    if (registration_ != 0) g_dbus_connection_unregister_object(bus_.connection(), registration_);
+    if (registration_ != 0) {
+      bus_.on_server([&] { g_dbus_connection_unregister_object(bus_.connection(), registration_); });
+    }
     g_dbus_node_info_unref(node_);
   }
   StandInObject(const StandInObject&) = delete;
@@ -127,12 +170,19 @@ class StandInObject {
                           const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                           gpointer data) {
     auto* self = static_cast<StandInObject*>(data);
-    g_dbus_method_invocation_return_value(invocation, self->on_call_(sender, method, parameters));
+    GVariant* answer = nullptr;
+    {
+      std::lock_guard held(self->bus_.lock());
+      answer = self->on_call_(sender, method, parameters);
+    }
+    g_dbus_method_invocation_return_value(invocation, answer);
   }
 
   static GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                 const gchar* property, GError**, gpointer data) {
-    return static_cast<StandInObject*>(data)->on_property_(property);
+    auto* self = static_cast<StandInObject*>(data);
+    std::lock_guard held(self->bus_.lock());
+    return self->on_property_(property);
   }
 
   TestBus& bus_;
@@ -183,11 +233,17 @@ class StandInWatcher {
   }
 
   bool started() const { return owned_; }
-  const std::vector<Item>& items() const { return items_; }
+  std::vector<Item> items() const {
+    std::lock_guard held(bus_.lock());
+    return items_;
+  }
 
   // A panel starts (or stops) showing items: the property changes and the signal says so.
   void set_host(bool registered) {
-    host_ = registered;
+    {
+      std::lock_guard held(bus_.lock());
+      host_ = registered;
+    }
     bus_.emit("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
               registered ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", nullptr);
   }
@@ -348,7 +404,10 @@ class StandInPortal {
 
   // The desktop's setting changes: 0 no preference, 1 dark, 2 light.
   void set_color_scheme(std::uint32_t scheme) {
-    scheme_ = scheme;
+    {
+      std::lock_guard held(bus_.lock());
+      scheme_ = scheme;
+    }
     bus_.emit(
         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
         g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(scheme)));

@@ -168,7 +168,8 @@ TEST_F(TrayTest, WithAHostTheItemShowsTheMenuTheWaitingCountAndOpensThePausesAnd
   ASSERT_TRUE(item.click("Quit Orvanta Agent"));
   EXPECT_EQ(agent.wait(30s), 0);
   // The status icon never stood in.
-  EXPECT_EQ(read_file(state.at("agent.log")).find(kStatusIconChosen), std::string::npos);
+  EXPECT_EQ(read_file(state.at("agent.log")).find(kStatusIconChosen), std::string::npos)
+      << read_file(state.at("agent.log"));
 }
 
 TEST_F(TrayTest, AWatcherWithoutAHostLeavesItToTheStatusIconUntilAHostComes) {
