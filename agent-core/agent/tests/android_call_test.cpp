@@ -33,7 +33,9 @@ class AndroidCallTest : public ::testing::Test {
     change([](State& state) { state.android_dev = true; });
   }
 
-  CallOutcome call(Json args) { return harness.run(dispatch_call(*agent, "android_dev", std::move(args))); }
+  CallOutcome call(Json args) {
+    return testing::run_on(agent->executor, dispatch_call(*agent, "android_dev", std::move(args)));
+  }
 
   template <typename Change>
   void change(Change&& change_state) {

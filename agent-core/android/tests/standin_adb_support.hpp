@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,11 +52,16 @@ class StandinAdb {
     plan({{"phones", listed}, {"rules", rules}});
   }
 
-  // Every run so far, its arguments in order.
+  // Every run so far, its arguments in order; a line still being written is not one yet.
   std::vector<Args> calls() const {
     std::vector<Args> runs;
-    std::ifstream in(folder_.at("bin/adb-calls.jsonl"));
-    for (std::string line; std::getline(in, line);) runs.push_back(json::Json::parse(line).get<Args>());
+    std::ifstream in(folder_.at("bin/adb-calls.jsonl"), std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    for (std::size_t end = all.find('\n'); end != std::string::npos; end = all.find('\n', start)) {
+      runs.push_back(json::Json::parse(all.substr(start, end - start)).get<Args>());
+      start = end + 1;
+    }
     return runs;
   }
   void forget_calls() const { std::filesystem::remove(folder_.at("bin/adb-calls.jsonl")); }
@@ -74,13 +80,16 @@ class StandinAdb {
   TempDir folder_;
 };
 
-// Runs `task` on `executor` and waits for its value.
+// Runs `task` on a strand of `executor`, as the agent runs every call, and waits for its value.
+// (On the bare pool the branches of a race could run on two threads at once.)
 template <typename T>
 T run_on(async::Executor executor, async::Task<T> task) {
   auto wrapped = [](async::Task<T> inner) -> async::Task<std::optional<T>> {
     co_return co_await std::move(inner);
   };
-  return *boost::asio::co_spawn(executor, wrapped(std::move(task)), boost::asio::use_future).get();
+  return *boost::asio::co_spawn(boost::asio::make_strand(executor), wrapped(std::move(task)),
+                                boost::asio::use_future)
+              .get();
 }
 
 // A rule of the plan for these exact arguments.

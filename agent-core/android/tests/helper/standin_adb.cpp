@@ -58,6 +58,13 @@ void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
+// Written under another name and renamed into place, so that a reader sees all of it or none.
+void write_file_whole(const std::string& path, const std::string& content) {
+  const std::string part = path + "." + std::to_string(::getpid()) + ".part";
+  write_file(part, content);
+  std::rename(part.c_str(), path.c_str());
+}
+
 void append_line(const std::string& path, const std::string& line) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) std::_Exit(101);
@@ -101,7 +108,7 @@ void leave_daemon(const std::string& folder, long ms) {
   char* argv[] = {self.data(), mode.data(), duration.data(), nullptr};
   pid_t pid = 0;
   if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) std::_Exit(104);
-  write_file(folder + "/adb-daemon.pid", std::to_string(pid) + "\n");
+  write_file_whole(folder + "/adb-daemon.pid", std::to_string(pid) + "\n");
 }
 
 int run_rule(const json& rule, const std::string& folder, const std::vector<std::string>& args) {
@@ -186,8 +193,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string folder = folder_of(argv[0]);
+  // The process id first, whole, so that a test that sees this run recorded finds its id.
+  write_file_whole(folder + "/adb-run.pid", std::to_string(::getpid()) + "\n");
   append_line(folder + "/adb-calls.jsonl", json(args).dump());
-  write_file(folder + "/adb-run.pid", std::to_string(::getpid()) + "\n");
 
   const json plan = read_plan(folder + "/adb-plan.json");
   for (const json& rule : plan.value("rules", json::array())) {
