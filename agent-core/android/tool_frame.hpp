@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "android/adb_runner.hpp"
 #include "android/push_source.hpp"

@@ -2,6 +2,7 @@
 // tell the AI what is on the screen and where to tap it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
