@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "agent/agent.hpp"
+#include "agent/android_call.hpp"
 #include "agent/jobs.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
@@ -171,13 +172,6 @@ async::Task<CallOutcome> dev_shell_gate(Agent& agent, Json) { co_return dev_gate
 
 async::Task<CallOutcome> dev_file_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_file"); }
 
-async::Task<CallOutcome> android_gate(Agent& agent, Json) {
-  if (std::optional<std::string> refused = require_android_dev(agent, kAndroidOffSentence)) {
-    co_return fail(std::move(*refused));
-  }
-  co_return not_in_this_build("android_dev");
-}
-
 // The screen tools' gate: paused, then the screen switch, then a screen to use.
 CallOutcome screen_gate(Agent& agent, std::string_view op) {
   const State state = snapshot_state(agent.store);
@@ -205,7 +199,7 @@ constexpr CallOp kCallOps[] = {
     {"dev_shell", dev_shell_gate},
     {"dev_file", dev_file_gate},
     {"dev_job", run_dev_job_call},
-    {"android_dev", android_gate},
+    {"android_dev", run_android_call},
     {"screen_action", screen_action_gate},
     {"screen_screenshot", screen_screenshot_gate},
 };

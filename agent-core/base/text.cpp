@@ -77,8 +77,12 @@ Step decode_at(std::string_view s, std::size_t pos) {
   return {c, continuations + 1, true};
 }
 
-// Lower-cases through UTF-16 with ICU; ill-formed input reads as U+FFFD.
-std::string icu_lower(std::string_view utf8) {
+// ICU's full case mappings (u_strToLower, u_strToUpper) share this shape.
+using IcuCaseMapping = std::int32_t (*)(UChar*, std::int32_t, const UChar*, std::int32_t, const char*,
+                                        UErrorCode*);
+
+// Maps the case through UTF-16 with ICU; ill-formed input reads as U+FFFD.
+std::string icu_case(std::string_view utf8, IcuCaseMapping mapping) {
   const auto length = static_cast<std::int32_t>(utf8.size());
   UErrorCode status = U_ZERO_ERROR;
   std::int32_t wide_length = 0;
@@ -90,22 +94,23 @@ std::string icu_lower(std::string_view utf8) {
                        0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
 
-  // Full lower-casing can lengthen a text (İ becomes i and a combining dot); ask ICU how much.
+  // A full case mapping can lengthen a text (İ becomes i and a combining dot, ß becomes SS); ask
+  // ICU how much.
   status = U_ZERO_ERROR;
-  const std::int32_t lower_length = u_strToLower(nullptr, 0, wide.data(), wide_length, "", &status);
+  const std::int32_t mapped_length = mapping(nullptr, 0, wide.data(), wide_length, "", &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::vector<UChar> lower(static_cast<std::size_t>(lower_length) + 1);
+  std::vector<UChar> mapped(static_cast<std::size_t>(mapped_length) + 1);
   status = U_ZERO_ERROR;
-  u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()), wide.data(), wide_length, "", &status);
+  mapping(mapped.data(), static_cast<std::int32_t>(mapped.size()), wide.data(), wide_length, "", &status);
   if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
 
   status = U_ZERO_ERROR;
   std::int32_t out_length = 0;
-  u_strToUTF8(nullptr, 0, &out_length, lower.data(), lower_length, &status);
+  u_strToUTF8(nullptr, 0, &out_length, mapped.data(), mapped_length, &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
   std::string out(static_cast<std::size_t>(out_length), '\0');
   status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), out_length, &out_length, lower.data(), lower_length, &status);
+  u_strToUTF8(out.data(), out_length, &out_length, mapped.data(), mapped_length, &status);
   if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
   return out;
 }
@@ -236,27 +241,38 @@ bool has_control_char(std::string_view utf8) {
   return false;
 }
 
-std::string to_lower(std::string_view utf8) {
+namespace {
+
+// ICU measures texts in 32-bit lengths. A huge text is mapped in pieces that end after a blank or
+// a line break where there is one: those end every case context (the final sigma's), so the
+// pieces map as the whole would.
+std::string change_case(std::string_view utf8, bool upper) {
   if (is_ascii(utf8)) {
     std::string out(utf8);
+    const char from = upper ? 'a' : 'A';
+    const char to = upper ? 'A' : 'a';
     for (char& ch : out) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      if (ch >= from && ch <= from + 25) ch = static_cast<char>(ch - from + to);
     }
     return out;
   }
-  // ICU measures texts in 32-bit lengths. A huge text is lowered in pieces that end after a blank
-  // or a line break where there is one: those end every case context (the final sigma's), so the
-  // pieces lower as the whole would.
+  const IcuCaseMapping mapping = upper ? u_strToUpper : u_strToLower;
   constexpr std::size_t kPiece = std::numeric_limits<std::int32_t>::max() / 4;
   std::string out;
   while (utf8.size() > kPiece) {
     std::size_t cut = utf8.find_last_of(" \n", kPiece - 1);
     cut = cut == std::string_view::npos ? first_chars(utf8, kPiece / 4).size() : cut + 1;
-    out += icu_lower(utf8.substr(0, cut));
+    out += icu_case(utf8.substr(0, cut), mapping);
     utf8.remove_prefix(cut);
   }
-  return out + icu_lower(utf8);
+  return out + icu_case(utf8, mapping);
 }
+
+}  // namespace
+
+std::string to_lower(std::string_view utf8) { return change_case(utf8, false); }
+
+std::string to_upper(std::string_view utf8) { return change_case(utf8, true); }
 
 std::string printable_prefix(std::string_view utf8, std::size_t n) {
   std::string kept;

@@ -46,4 +46,7 @@ std::string printable_prefix(std::string_view utf8, std::size_t n);
 // Full Unicode lower-casing (ICU, root locale).
 std::string to_lower(std::string_view utf8);
 
+// Full Unicode upper-casing (ICU, root locale): ß becomes SS, ı becomes I.
+std::string to_upper(std::string_view utf8);
+
 }  // namespace orvanta::text

@@ -7,6 +7,7 @@
 // on its own are left alone.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,6 +87,12 @@ class ChildProcess {
 // `keep_limit` bytes are kept and the rest is read and dropped. The error is the system's, from
 // reading or waiting. Cancellable: the reading and waiting end and the child runs on, still owned.
 // The pipes must still be the child's own.
-async::Task<Result<ChildOutput>> wait_with_output(ChildProcess& child, std::size_t keep_limit);
+//
+// With `exit_grace`, the wait ends at the child's own end: once it has ended, its pipes are read
+// for at most that long more, and then what was read is its output. A process the child left
+// running (a server it started) may hold the pipes open long after the child itself is gone.
+async::Task<Result<ChildOutput>> wait_with_output(
+    ChildProcess& child, std::size_t keep_limit,
+    std::optional<std::chrono::milliseconds> exit_grace = std::nullopt);
 
 }  // namespace orvanta::platform

@@ -27,6 +27,7 @@ namespace {
 
 namespace asio = async::asio;
 using asio::experimental::awaitable_operators::operator&&;
+using asio::experimental::awaitable_operators::operator||;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
@@ -190,6 +191,24 @@ async::Task<std::string> wait_for_exit(ChildProcess& child, std::int32_t& exit_c
   co_return std::string();
 }
 
+// Both pipes read to their end: the error of each, empty when it ended well.
+async::Task<std::tuple<std::string, std::string>> drain_both(ChildProcess& child, ChildOutput& output,
+                                                             std::size_t keep_limit) {
+  co_return co_await (drain(child.standard_output(), output.standard_output, keep_limit) &&
+                      drain(child.standard_error(), output.standard_error, keep_limit));
+}
+
+// The child's end, then `grace` more: the error of the wait, empty when it ended well.
+async::Task<std::string> exit_then_grace(ChildProcess& child, std::int32_t& exit_code,
+                                         std::chrono::milliseconds grace) {
+  std::string error = co_await wait_for_exit(child, exit_code);
+  if (!error.empty()) co_return error;
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  timer.expires_after(grace);
+  co_await timer.async_wait(asio::use_awaitable);
+  co_return std::string();
+}
+
 }  // namespace
 
 Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const ChildSpec& spec) {
@@ -298,8 +317,25 @@ Status<> ChildProcess::kill() {
   return done;
 }
 
-async::Task<Result<ChildOutput>> wait_with_output(ChildProcess& child, std::size_t keep_limit) {
+async::Task<Result<ChildOutput>> wait_with_output(ChildProcess& child, std::size_t keep_limit,
+                                                  std::optional<std::chrono::milliseconds> exit_grace) {
   ChildOutput output;
+  if (exit_grace) {
+    auto first = co_await (drain_both(child, output, keep_limit) ||
+                           exit_then_grace(child, output.exit_code, *exit_grace));
+    if (first.index() == 1) {
+      // The child has ended and its pipes stayed open through the grace: someone else holds them.
+      std::string& exit_error = std::get<1>(first);
+      if (!exit_error.empty()) co_return fail(std::move(exit_error));
+      co_return output;
+    }
+    auto& [stdout_error, stderr_error] = std::get<0>(first);
+    std::string exit_error = co_await wait_for_exit(child, output.exit_code);
+    for (std::string* error : {&exit_error, &stdout_error, &stderr_error}) {
+      if (!error->empty()) co_return fail(std::move(*error));
+    }
+    co_return output;
+  }
   auto [stdout_error, stderr_error, exit_error] =
       co_await (drain(child.standard_output(), output.standard_output, keep_limit) &&
                 drain(child.standard_error(), output.standard_error, keep_limit) &&

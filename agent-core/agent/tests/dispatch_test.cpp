@@ -152,7 +152,7 @@ TEST_F(DispatchTest, EachSwitchGuardsItsOwnOps) {
 
   // Past their gates, the tools that are not in this build say so.
   change([](State& state) { state.dev_access = state.android_dev = state.screen_control = true; });
-  for (const std::string op : {"folder_call", "dev_shell", "dev_file", "android_dev"}) {
+  for (const std::string op : {"folder_call", "dev_shell", "dev_file"}) {
     EXPECT_EQ(refusal(op), not_yet(op));
   }
   EXPECT_EQ(refusal("screen_action"), "This PC has no screen Orvanta Agent can show.");

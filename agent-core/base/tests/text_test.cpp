@@ -173,5 +173,23 @@ TEST(Lowering, UsesFullUnicodeMappings) {
   for (const auto& c : cases) EXPECT_EQ(to_lower(c.text), c.lower) << ::testing::PrintToString(c.text);
 }
 
+TEST(Uppering, UsesFullUnicodeMappings) {
+  struct Case {
+    std::string text;
+    std::string upper;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"Hello world 123", "HELLO WORLD 123"},
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE"},                                               // ß becomes SS
+      {"\xC4\xB1", "I"},                                         // dotless ı
+      {"\xC3\xA0\xC3\xA9\xC3\xAE", "\xC3\x80\xC3\x89\xC3\x8E"},  // àéî
+      {"a\xFF", "A" + kBad},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_upper(c.text), c.upper) << ::testing::PrintToString(c.text);
+}
+
 }  // namespace
 }  // namespace orvanta::text

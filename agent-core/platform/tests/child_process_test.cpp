@@ -210,6 +210,35 @@ TEST_F(ChildProcessTest, KillingSparesTheChildsOwnChildren) {
   ::kill(grandchild, SIGKILL);
 }
 
+// With a grace after the child's end, a process it left holding its pipes does not hold the
+// wait: what the child wrote and its exit status come back.
+TEST_F(ChildProcessTest, AGraceAfterTheEndStopsReadingPipesHeldByOthers) {
+  const std::string pid_file = temp_.at("grandchild");
+  Result<ChildProcess> child = start({"grandchild", pid_file});
+  ASSERT_TRUE(child.ok()) << child.error();
+  const Result<ChildOutput> output =
+      run_task(io_, wait_with_output(*child, kKeepAll, std::chrono::milliseconds(100)));
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_EQ(output->exit_code, 0);
+  EXPECT_EQ(output->standard_output, "started\n");
+  const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
+  ::kill(grandchild, SIGKILL);
+
+  // A child that closes its pipes itself ends the wait as before, with every byte read.
+  const ChildOutput flooded = [&] {
+    Result<ChildProcess> flood = start({"flood", "300000"});
+    EXPECT_TRUE(flood.ok());
+    Result<ChildOutput> read =
+        run_task(io_, wait_with_output(*flood, kKeepAll, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(read.ok());
+    return read ? *read : ChildOutput{};
+  }();
+  EXPECT_EQ(flooded.standard_output.size(), 300000u);
+  EXPECT_EQ(flooded.standard_error.size(), 300000u);
+}
+
 TEST_F(ChildProcessTest, CancelledWaitLeavesTheChildOwnedAndRunning) {
   const std::string pid_file = temp_.at("pid");
   Result<ChildProcess> child = start({"sleep", "60000", pid_file});

@@ -1,0 +1,209 @@
+// A stand-in for Android's adb that answers like one or two phones, for the tests of the Android
+// tools. It keeps its plan and its record beside itself, in the folder of the path it was started
+// by (the tests put it, or a link to it, on a search path of their own):
+//
+//   adb-plan.json   what to answer (absent: one ready phone, emulator-5554):
+//     {"phones": [{"serial": "...", "state": "device", "model": "Pixel_7"}, ...],
+//      "banner": "text printed before the devices list",
+//      "rules": [{"args": [...]} or {"prefix": [...]}, then what to do:
+//                 "stdout", "png": [width, height] (a PNG on standard output), "stderr" (texts),
+//                 "write": text, "write_bytes": a count of bytes or "write_png": [width, height]
+//                 (written to the file named by the last argument), "sleep_ms", "daemon_ms" (leave a process holding both
+//                 outputs that long), in that order, and "exit" (its code, else 0); the first
+//                 rule that matches wins]}
+//   adb-calls.jsonl one line per run: its arguments as a JSON array
+//   adb-run.pid     the process id of the latest run; adb-daemon.pid that of a left process
+//
+// Without a matching rule it answers as adb does: "devices" and "devices -l" list the phones;
+// "-s SERIAL ..." fails for a serial that is not ready, pulls write a small file, pushes,
+// installs and uninstalls succeed, shell commands print nothing.
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "png_writer.hpp"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) std::_Exit(100);
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Written under another name and renamed into place, so that a reader sees all of it or none.
+void write_file_whole(const std::string& path, const std::string& content) {
+  const std::string part = path + "." + std::to_string(::getpid()) + ".part";
+  write_file(part, content);
+  std::rename(part.c_str(), path.c_str());
+}
+
+void append_line(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) std::_Exit(101);
+  write_all(fd, line + "\n");
+  ::close(fd);
+}
+
+json read_plan(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return json::object();
+  return json::parse(in);
+}
+
+json phones_of(const json& plan) {
+  if (plan.contains("phones")) return plan["phones"];
+  return json::array(
+      {json{{"serial", "emulator-5554"}, {"state", "device"}, {"model", "sdk_gphone64_x86_64"}}});
+}
+
+// A PNG of one colour, width x height.
+std::string png_of(std::uint32_t width, std::uint32_t height) {
+  std::string bytes = orvanta::testing::png_of(width, height);
+  if (bytes.empty()) std::_Exit(102);
+  return bytes;
+}
+
+bool rule_matches(const json& rule, const std::vector<std::string>& args) {
+  if (rule.contains("args")) return rule["args"].get<std::vector<std::string>>() == args;
+  if (rule.contains("prefix")) {
+    const auto prefix = rule["prefix"].get<std::vector<std::string>>();
+    return prefix.size() <= args.size() && std::equal(prefix.begin(), prefix.end(), args.begin());
+  }
+  return false;
+}
+
+// Leaves a copy of this program running for `ms` milliseconds on the same outputs.
+void leave_daemon(const std::string& folder, long ms) {
+  std::string self = "/proc/self/exe";
+  std::string mode = "--linger";
+  std::string duration = std::to_string(ms);
+  char* argv[] = {self.data(), mode.data(), duration.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) std::_Exit(104);
+  write_file_whole(folder + "/adb-daemon.pid", std::to_string(pid) + "\n");
+}
+
+int run_rule(const json& rule, const std::string& folder, const std::vector<std::string>& args) {
+  if (rule.contains("stdout")) write_all(STDOUT_FILENO, rule["stdout"].get<std::string>());
+  if (rule.contains("png")) {
+    write_all(STDOUT_FILENO,
+              png_of(rule["png"][0].get<std::uint32_t>(), rule["png"][1].get<std::uint32_t>()));
+  }
+  if (rule.contains("stderr")) write_all(STDERR_FILENO, rule["stderr"].get<std::string>());
+  if (rule.contains("write") && !args.empty()) write_file(args.back(), rule["write"].get<std::string>());
+  if (rule.contains("write_png") && !args.empty()) {
+    write_file(args.back(),
+               png_of(rule["write_png"][0].get<std::uint32_t>(), rule["write_png"][1].get<std::uint32_t>()));
+  }
+  if (rule.contains("write_bytes") && !args.empty()) {
+    write_file(args.back(), std::string(rule["write_bytes"].get<std::size_t>(), 'x'));
+  }
+  if (rule.contains("sleep_ms"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(rule["sleep_ms"].get<long>()));
+  if (rule.contains("daemon_ms")) leave_daemon(folder, rule["daemon_ms"].get<long>());
+  return rule.value("exit", 0);
+}
+
+int list_devices(const json& plan, bool long_form) {
+  std::string out = plan.value("banner", "");
+  out += "List of devices attached\n";
+  for (const json& phone : phones_of(plan)) {
+    out += phone["serial"].get<std::string>() + "\t" + phone["state"].get<std::string>();
+    if (long_form) {
+      out += "  product:sdk_phone";
+      if (phone.contains("model")) out += " model:" + phone["model"].get<std::string>();
+      out += " device:generic transport_id:1";
+    }
+    out += "\n";
+  }
+  write_all(STDOUT_FILENO, out + "\n");
+  return 0;
+}
+
+bool is_ready(const json& plan, const std::string& serial) {
+  for (const json& phone : phones_of(plan)) {
+    if (phone["serial"] == serial && phone["state"] == "device") return true;
+  }
+  return false;
+}
+
+// What adb answers for a run on one phone: "-s", the serial, then the command.
+int on_phone(const json& plan, const std::vector<std::string>& args) {
+  if (args.size() < 3 || !is_ready(plan, args[1])) {
+    write_all(STDERR_FILENO, "adb: device '" + (args.size() > 1 ? args[1] : std::string()) + "' not found\n");
+    return 1;
+  }
+  const std::string& command = args[2];
+  if (command == "pull" && args.size() == 5) {
+    write_file(args[4], "pulled from " + args[3] + "\n");
+    write_all(STDOUT_FILENO, args[3] + ": 1 file pulled, 0 skipped.\n");
+    return 0;
+  }
+  if (command == "push" && args.size() == 5) {
+    write_all(STDOUT_FILENO, args[3] + ": 1 file pushed, 0 skipped.\n");
+    return 0;
+  }
+  if (command == "install") {
+    write_all(STDOUT_FILENO, "Performing Streamed Install\nSuccess\n");
+    return 0;
+  }
+  if (command == "uninstall") {
+    write_all(STDOUT_FILENO, "Success\n");
+    return 0;
+  }
+  if (command == "shell" || command == "exec-out") return 0;
+  write_all(STDERR_FILENO, "adb: unknown command " + command + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "--linger") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(args[1])));
+    return 0;
+  }
+  const std::string folder = folder_of(argv[0]);
+  // The process id first, whole, so that a test that sees this run recorded finds its id.
+  write_file_whole(folder + "/adb-run.pid", std::to_string(::getpid()) + "\n");
+  append_line(folder + "/adb-calls.jsonl", json(args).dump());
+
+  const json plan = read_plan(folder + "/adb-plan.json");
+  for (const json& rule : plan.value("rules", json::array())) {
+    if (rule_matches(rule, args)) return run_rule(rule, folder, args);
+  }
+  if (args == std::vector<std::string>{"devices"}) return list_devices(plan, false);
+  if (args == std::vector<std::string>{"devices", "-l"}) return list_devices(plan, true);
+  if (!args.empty() && args[0] == "-s") return on_phone(plan, args);
+  write_all(STDERR_FILENO, "adb: usage: unknown command\n");
+  return 1;
+}

@@ -1,0 +1,111 @@
+// The stand-in adb on a search path of its own, for the tests of the Android tools: its plan of
+// answers, and the argument lists it was started with, run by run.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/async.hpp"
+#include "base/json.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace orvanta::testing {
+
+using Args = std::vector<std::string>;
+
+class StandinAdb {
+ public:
+  StandinAdb() {
+    std::filesystem::create_directories(folder_.path() / "bin");
+    std::filesystem::create_symlink(ORVANTA_STANDIN_ADB, program());
+  }
+  ~StandinAdb() {
+    // A process the stand-in left running is ended here, by its own id.
+    if (std::optional<pid_t> daemon = pid_in("adb-daemon.pid")) ::kill(*daemon, SIGKILL);
+  }
+  StandinAdb(const StandinAdb&) = delete;
+  StandinAdb& operator=(const StandinAdb&) = delete;
+
+  // The folder to put on the search path, and the adb program in it.
+  std::string bin() const { return folder_.at("bin"); }
+  std::string program() const { return folder_.at("bin/adb"); }
+
+  // Replaces the plan (see the stand-in's own description of its members).
+  void plan(const json::Json& plan) const { folder_.write("bin/adb-plan.json", json::compact(plan)); }
+
+  // Phones in the plan as {serial, state} pairs, with the given rules.
+  void phones(const std::vector<std::pair<std::string, std::string>>& phones,
+              const json::Json& rules = json::Json::array()) const {
+    json::Json listed = json::Json::array();
+    for (const auto& [serial, state] : phones) listed.push_back({{"serial", serial}, {"state", state}});
+    plan({{"phones", listed}, {"rules", rules}});
+  }
+
+  // Every run so far, its arguments in order; a line still being written is not one yet.
+  std::vector<Args> calls() const {
+    std::vector<Args> runs;
+    std::ifstream in(folder_.at("bin/adb-calls.jsonl"), std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    for (std::size_t end = all.find('\n'); end != std::string::npos; end = all.find('\n', start)) {
+      runs.push_back(json::Json::parse(all.substr(start, end - start)).get<Args>());
+      start = end + 1;
+    }
+    return runs;
+  }
+  void forget_calls() const { std::filesystem::remove(folder_.at("bin/adb-calls.jsonl")); }
+
+  // The process id the stand-in wrote to one of its pid files, if any.
+  std::optional<pid_t> pid_in(const std::string& name) const {
+    std::ifstream in(folder_.at("bin/" + name));
+    pid_t pid = 0;
+    if (in >> pid) return pid;
+    return std::nullopt;
+  }
+
+  const TempDir& folder() const { return folder_; }
+
+ private:
+  TempDir folder_;
+};
+
+// Runs `task` on a strand of `executor`, as the agent runs every call, and waits for its value.
+// (On the bare pool the branches of a race could run on two threads at once.)
+template <typename T>
+T run_on(async::Executor executor, async::Task<T> task) {
+  auto wrapped = [](async::Task<T> inner) -> async::Task<std::optional<T>> {
+    co_return co_await std::move(inner);
+  };
+  return *boost::asio::co_spawn(boost::asio::make_strand(executor), wrapped(std::move(task)),
+                                boost::asio::use_future)
+              .get();
+}
+
+// A rule of the plan for these exact arguments.
+inline json::Json answer(const Args& args, json::Json reply) {
+  reply["args"] = args;
+  return reply;
+}
+
+// True once the process is gone (not even a zombie), waiting at most `limit`.
+inline bool process_ends(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::kill(pid, 0) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+}  // namespace orvanta::testing
