@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "agent/agent.hpp"
+#include "agent/dev_file_call.hpp"
+#include "agent/dev_shell_call.hpp"
 #include "agent/jobs.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
@@ -160,17 +162,6 @@ async::Task<CallOutcome> folder_call_gate(Agent& agent, Json) {
   co_return not_in_this_build("folder_call");
 }
 
-CallOutcome dev_gate(Agent& agent, std::string_view op) {
-  if (std::optional<std::string> refused = require_dev_access(agent, kDevAccessOffSentence)) {
-    return fail(std::move(*refused));
-  }
-  return not_in_this_build(op);
-}
-
-async::Task<CallOutcome> dev_shell_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_shell"); }
-
-async::Task<CallOutcome> dev_file_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_file"); }
-
 async::Task<CallOutcome> android_gate(Agent& agent, Json) {
   if (std::optional<std::string> refused = require_android_dev(agent, kAndroidOffSentence)) {
     co_return fail(std::move(*refused));
@@ -202,8 +193,8 @@ constexpr CallOp kCallOps[] = {
     {"program_run", run_program_run},
     {"skill_run", run_skill_run},
     {"folder_call", folder_call_gate},
-    {"dev_shell", dev_shell_gate},
-    {"dev_file", dev_file_gate},
+    {"dev_shell", dev_shell_call},
+    {"dev_file", dev_file_call},
     {"dev_job", run_dev_job_call},
     {"android_dev", android_gate},
     {"screen_action", screen_action_gate},
