@@ -56,7 +56,10 @@ Result<ShellChoice> choose_shell(std::string_view name) {
   for (const ShellRow& row : kShells) {
     if (row.name == name) return row.choice;
   }
-  return fail("'" + std::string(name) + "' is not a shell here: powershell, pwsh or cmd.");
+  std::string refusal = "'";
+  refusal += name;
+  refusal += "' is not a shell here: powershell, pwsh or cmd.";
+  return fail(std::move(refusal));
 }
 
 Result<DevShellArgs> parse_dev_shell_args(const Json& args, std::string_view home) {

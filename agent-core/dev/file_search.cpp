@@ -232,7 +232,12 @@ Result<CompiledGlob> CompiledGlob::compile(std::string_view pattern) {
   options.set_never_capture(true);
   options.set_dot_nl(true);  // "**" is any text, whatever a name holds
   auto expression = std::make_shared<const RE2>(glob_expression(pattern), options);
-  if (!expression->ok()) return fail("'" + std::string(pattern) + "' is not a pattern.");
+  if (!expression->ok()) {
+    std::string refusal = "'";
+    refusal += pattern;
+    refusal += "' is not a pattern.";
+    return fail(std::move(refusal));
+  }
   return CompiledGlob(std::move(expression));
 }
 
