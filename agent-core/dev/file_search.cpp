@@ -288,15 +288,31 @@ bool LineMatcher::line_matches(std::string_view line) const {
 std::size_t LineMatcher::scan(std::string_view text, std::size_t first_number,
                               const std::function<void(std::size_t, std::string_view)>& found) const {
   std::size_t number = first_number;
-  // A carriage return before a line feed is not part of its line, but the search over many lines
-  // would see it: such text is matched line by line.
-  if (!text_ || text.find('\r') != std::string_view::npos) {
+  if (!text_) {
     for_each_line(text, [&](std::string_view line) {
       if (line_matches(line)) found(number, line);
       ++number;
     });
     return number - first_number;
   }
+  // A carriage return before a line feed is not part of its line: the search over many lines
+  // runs over a copy without those.
+  if (text.find('\r') != std::string_view::npos) {
+    std::string without;
+    without.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      without += text[i];
+    }
+    return scan_raw_lines(without, first_number, found);
+  }
+  return scan_raw_lines(text, first_number, found);
+}
+
+std::size_t LineMatcher::scan_raw_lines(
+    std::string_view text, std::size_t first_number,
+    const std::function<void(std::size_t, std::string_view)>& found) const {
+  std::size_t number = first_number;
 
   // Each match of the search over many lines lies inside one line; that line is then checked on
   // its own, and the search goes on at the next line.

@@ -97,6 +97,10 @@ class LineMatcher {
                    const std::function<void(std::size_t, std::string_view)>& found) const;
 
  private:
+  // scan over text whose lines are exactly the pieces between its line feeds.
+  std::size_t scan_raw_lines(std::string_view text, std::size_t first_number,
+                             const std::function<void(std::size_t, std::string_view)>& found) const;
+
   LineMatcher(std::shared_ptr<const re2::RE2> line, std::shared_ptr<const re2::RE2> text)
       : line_(std::move(line)), text_(std::move(text)) {}
   std::shared_ptr<const re2::RE2> line_;

@@ -26,15 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto matcher = LineMatcher::compile(pattern, ignore_case);
   if (!matcher.ok()) return 0;
-  std::vector<std::pair<std::size_t, std::string_view>> one_by_one;
+  std::vector<std::pair<std::size_t, std::string>> one_by_one;
   std::size_t number = 1;
   for_each_line(text, [&](std::string_view line) {
-    if (matcher->line_matches(line)) one_by_one.emplace_back(number, line);
+    if (matcher->line_matches(line)) one_by_one.emplace_back(number, std::string(line));
     ++number;
   });
-  std::vector<std::pair<std::size_t, std::string_view>> scanned;
-  const std::size_t lines =
-      matcher->scan(text, 1, [&](std::size_t n, std::string_view line) { scanned.emplace_back(n, line); });
+  // The lines found are views that last only while `found` runs.
+  std::vector<std::pair<std::size_t, std::string>> scanned;
+  const std::size_t lines = matcher->scan(
+      text, 1, [&](std::size_t n, std::string_view line) { scanned.emplace_back(n, std::string(line)); });
   if (scanned != one_by_one || lines != number - 1) std::abort();
   return 0;
 }

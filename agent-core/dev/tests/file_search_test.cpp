@@ -106,6 +106,9 @@ TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
       "  \n\t\nz",
       "a\r\nb\r\n",
       "c\rb\n",
+      "a\r\r\nb\r",
+      "\r\n\r\n",
+      "a$\r\nb\r\n\r",
       "\xFF"
       "a\n",
   };
