@@ -7,6 +7,8 @@
 
 #include "agent/agent.hpp"
 #include "agent/android_call.hpp"
+#include "agent/dev_file_call.hpp"
+#include "agent/dev_shell_call.hpp"
 #include "agent/jobs.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
@@ -161,17 +163,6 @@ async::Task<CallOutcome> folder_call_gate(Agent& agent, Json) {
   co_return not_in_this_build("folder_call");
 }
 
-CallOutcome dev_gate(Agent& agent, std::string_view op) {
-  if (std::optional<std::string> refused = require_dev_access(agent, kDevAccessOffSentence)) {
-    return fail(std::move(*refused));
-  }
-  return not_in_this_build(op);
-}
-
-async::Task<CallOutcome> dev_shell_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_shell"); }
-
-async::Task<CallOutcome> dev_file_gate(Agent& agent, Json) { co_return dev_gate(agent, "dev_file"); }
-
 // The screen tools' gate: paused, then the screen switch, then a screen to use.
 CallOutcome screen_gate(Agent& agent, std::string_view op) {
   const State state = snapshot_state(agent.store);
@@ -196,8 +187,8 @@ constexpr CallOp kCallOps[] = {
     {"program_run", run_program_run},
     {"skill_run", run_skill_run},
     {"folder_call", folder_call_gate},
-    {"dev_shell", dev_shell_gate},
-    {"dev_file", dev_file_gate},
+    {"dev_shell", dev_shell_call},
+    {"dev_file", dev_file_call},
     {"dev_job", run_dev_job_call},
     {"android_dev", run_android_call},
     {"screen_action", screen_action_gate},

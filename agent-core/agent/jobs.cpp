@@ -40,17 +40,27 @@ std::string_view status_name(JobState state) {
   return "stopped";
 }
 
-// Reads one of the job's pipes to its end (or its first read error) into the job's output.
+// Reads one of the job's pipes to its end (or its first read error) into the job's output. A
+// character whose bytes straddle two reads waits for its rest, so it arrives whole.
 async::Task<void> pump_job_output(JobPtr job, Pipe pipe) {
   std::array<char, kJobReadChunk> buffer{};
+  std::string pending;  // bytes read and not yet appended: the start of an unfinished character
   for (;;) {
     auto [error, count] =
         co_await pipe.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
     if (count > 0) {
-      append_job_output(*job, text::decode_utf8_lossy(std::string_view(buffer.data(), count)),
-                        kJobOutputKeep);
+      pending.append(buffer.data(), count);
+      const std::size_t complete = pending.size() - text::incomplete_utf8_tail(pending);
+      if (complete > 0) {
+        append_job_output(*job, text::decode_utf8_lossy(std::string_view(pending).substr(0, complete)),
+                          kJobOutputKeep);
+        pending.erase(0, complete);
+      }
     }
-    if (error) co_return;
+    if (error) {
+      if (!pending.empty()) append_job_output(*job, text::decode_utf8_lossy(pending), kJobOutputKeep);
+      co_return;
+    }
   }
 }
 
@@ -62,7 +72,9 @@ async::Task<void> wait_job(JobPtr job, platform::ChildProcess child) {
     job->set_status(ended ? JobStatus{JobState::Exited, *ended} : JobStatus{JobState::Stopped, 0});
     co_return;
   }
-  if (child.kill()) {
+  // The whole process group: what the command started itself must not run on, nor keep the
+  // job's pipes open.
+  if (child.kill_group()) {
     auto ignored = co_await child.wait();
     (void)ignored;
   }
@@ -135,16 +147,48 @@ std::uint64_t JobTable::generation() const {
 
 bool job_running(const Job& job) { return job.status().state == JobState::Running; }
 
-Result<std::string> start_job(JobTable& table, std::string command, platform::ChildProcess child,
-                              std::uint64_t generation) {
+std::string draw_job_id(const std::function<std::string()>& draw,
+                        const std::function<bool(std::string_view)>& taken) {
+  std::string id = draw();
+  while (taken(id)) id = draw();
+  return id;
+}
+
+JobSlot& JobSlot::operator=(JobSlot&& other) noexcept {
+  if (this != &other) {
+    release();
+    table_ = std::exchange(other.table_, nullptr);
+  }
+  return *this;
+}
+
+JobSlot::~JobSlot() { release(); }
+
+void JobSlot::release() {
+  if (table_ == nullptr) return;
+  std::lock_guard lock(table_->mutex_);
+  --table_->reserved_;
+  table_ = nullptr;
+}
+
+Result<JobSlot> reserve_job_slot(JobTable& table) {
   std::lock_guard lock(table.mutex_);
-  std::size_t running = 0;
+  std::size_t running = table.reserved_;
   for (const auto& entry : table.entries_) {
     if (job_running(*entry.second)) ++running;
   }
   if (running >= kMaxRunningJobs) {
     return fail(std::to_string(kMaxRunningJobs) + " jobs are running already: stop one (dev_job) first.");
   }
+  ++table.reserved_;
+  return JobSlot(&table);
+}
+
+std::string start_job(JobSlot slot, std::string command, platform::ChildProcess child,
+                      std::uint64_t generation) {
+  JobTable& table = *std::exchange(slot.table_, nullptr);
+  std::lock_guard lock(table.mutex_);
+  --table.reserved_;  // the place becomes the new entry under this same lock
   while (table.entries_.size() >= kMaxJobEntries) {
     auto ended = std::find_if(table.entries_.begin(), table.entries_.end(),
                               [](const auto& entry) { return !job_running(*entry.second); });
@@ -152,7 +196,12 @@ Result<std::string> start_job(JobTable& table, std::string command, platform::Ch
     table.entries_.erase(ended);
   }
 
-  std::string id = new_job_id();
+  // Drawn again while the table holds it, so that every id names one job.
+  std::string id = draw_job_id(new_job_id, [&](std::string_view drawn) {
+    return std::any_of(table.entries_.begin(), table.entries_.end(),
+                       [&](const auto& entry) { return entry.first == drawn; });
+  });
+
   const async::Executor executor = child.standard_output().get_executor();
   auto job = std::make_shared<Job>(std::move(command), executor);
   Pipe standard_output = std::move(child.standard_output());
@@ -166,6 +215,12 @@ Result<std::string> start_job(JobTable& table, std::string command, platform::Ch
   // them: this job is stopped as if it had been running then.
   if (generation != table.generation_) job->stop_signal.fire();
   return id;
+}
+
+Result<std::string> start_job(JobTable& table, std::string command, platform::ChildProcess child,
+                              std::uint64_t generation) {
+  ASSIGN_OR_RETURN(JobSlot slot, reserve_job_slot(table));
+  return start_job(std::move(slot), std::move(command), std::move(child), generation);
 }
 
 JobPtr find_job(JobTable& table, std::string_view id) {

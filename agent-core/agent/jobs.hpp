@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +64,28 @@ class Job {
 
 using JobPtr = std::shared_ptr<Job>;
 
+class JobTable;
+
+// A place among the running jobs, taken before a background command starts and filled by
+// start_job: a command that the limit refuses is never started. Dropping an unused slot gives
+// the place back.
+class JobSlot {
+ public:
+  JobSlot(JobSlot&& other) noexcept : table_(std::exchange(other.table_, nullptr)) {}
+  JobSlot& operator=(JobSlot&& other) noexcept;
+  JobSlot(const JobSlot&) = delete;
+  JobSlot& operator=(const JobSlot&) = delete;
+  ~JobSlot();
+
+ private:
+  friend Result<JobSlot> reserve_job_slot(JobTable& table);
+  friend std::string start_job(JobSlot slot, std::string command, platform::ChildProcess child,
+                               std::uint64_t generation);
+  explicit JobSlot(JobTable* table) : table_(table) {}
+  void release();
+  JobTable* table_ = nullptr;
+};
+
 // The Agent's jobs under one lock, oldest first.
 class JobTable {
  public:
@@ -76,8 +99,10 @@ class JobTable {
   std::uint64_t generation() const;
 
  private:
-  friend Result<std::string> start_job(JobTable& table, std::string command, platform::ChildProcess child,
-                                       std::uint64_t generation);
+  friend class JobSlot;
+  friend Result<JobSlot> reserve_job_slot(JobTable& table);
+  friend std::string start_job(JobSlot slot, std::string command, platform::ChildProcess child,
+                               std::uint64_t generation);
   friend JobPtr find_job(JobTable& table, std::string_view id);
   friend json::Json list_jobs(JobTable& table);
   friend std::size_t stop_all_jobs(JobTable& table);
@@ -85,11 +110,25 @@ class JobTable {
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, JobPtr>> entries_;
   std::uint64_t generation_ = 0;
+  std::size_t reserved_ = 0;  // slots taken and not yet filled: they count as running jobs
 };
 
-// Enters the started child as a new running job and gives its id ("job-" and 8 hex digits), or
-// "8 jobs are running already: stop one (dev_job) first." (the child is then dropped, which kills
-// it). `generation` is the table's generation read before the caller checked its switches.
+// An id for a new job: drawn with `draw` again and again while `taken` says it is in use.
+std::string draw_job_id(const std::function<std::string()>& draw,
+                        const std::function<bool(std::string_view)>& taken);
+
+// A place for one more running job, or "8 jobs are running already: stop one (dev_job) first."
+// when the running jobs and the places already taken make eight.
+Result<JobSlot> reserve_job_slot(JobTable& table);
+
+// Enters the started child as a new running job in the place taken for it and gives its id
+// ("job-" and 8 hex digits, none of the table's). `generation` is the table's generation read
+// before the caller checked its switches. The job's stop ends the child's whole process group.
+std::string start_job(JobSlot slot, std::string command, platform::ChildProcess child,
+                      std::uint64_t generation);
+
+// reserve_job_slot and start_job in one, for a child that is already running: a refused child is
+// dropped, which kills it.
 Result<std::string> start_job(JobTable& table, std::string command, platform::ChildProcess child,
                               std::uint64_t generation);
 

@@ -149,6 +149,20 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  // The sequence that could still be open starts at the last lead byte among the last three.
+  const std::size_t earliest = bytes.size() > 3 ? bytes.size() - 3 : 0;
+  for (std::size_t pos = bytes.size(); pos > earliest; --pos) {
+    const unsigned char lead = byte_at(bytes, pos - 1);
+    if (is_continuation(lead)) continue;
+    if (lead < 0xC2 || lead > 0xF4) return 0;
+    const Step step = decode_at(bytes, pos - 1);
+    const bool cut_short = !step.valid && pos - 1 + step.length == bytes.size();
+    return cut_short ? bytes.size() - (pos - 1) : 0;
+  }
+  return 0;
+}
+
 std::size_t char_count(std::string_view utf8) {
   std::size_t count = 0;
   for (const char b : utf8) {

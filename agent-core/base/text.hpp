@@ -12,6 +12,10 @@ bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, replacing each maximal invalid subsequence with one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// How many bytes at the end of `bytes` begin a well-formed UTF-8 sequence that stops before its
+// end (0 to 3): what a reader of a stream holds back until the next chunk completes it.
+std::size_t incomplete_utf8_tail(std::string_view bytes);
+
 // The number of scalar values in valid UTF-8 text.
 std::size_t char_count(std::string_view utf8);
 

@@ -4,7 +4,7 @@
 //
 // The child runs in a session of its own and inherits the agent's environment; no other
 // descriptor of the agent reaches it. Killing stops the child itself only: processes it started
-// on its own are left alone.
+// on its own are left alone, unless its owner stops its whole process group (kill_group).
 #pragma once
 
 #include <chrono>
@@ -70,6 +70,11 @@ class ChildProcess {
   // Sends the kill signal to the child now (not to its own children) without waiting for it.
   // A child that has already been waited for to its end is left alone.
   Status<> kill();
+
+  // Sends the kill signal to the child's whole process group now, without waiting: the child
+  // leads a group of its own, so this stops it and every process it started that stayed in that
+  // group, also after the child itself has ended. Nothing left in the group is no error.
+  Status<> kill_group();
 
  private:
   ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error);

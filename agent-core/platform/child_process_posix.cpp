@@ -317,6 +317,13 @@ Status<> ChildProcess::kill() {
   return done;
 }
 
+Status<> ChildProcess::kill_group() {
+  if (pid_ < 0) return fail(platform::os_error_text(ECHILD));
+  // The group keeps the child's number while any member lives, so no other process can hold it.
+  if (::kill(-pid_, SIGKILL) != 0 && errno != ESRCH) return fail(platform::os_error_text(errno));
+  return done;
+}
+
 async::Task<Result<ChildOutput>> wait_with_output(ChildProcess& child, std::size_t keep_limit,
                                                   std::optional<std::chrono::milliseconds> exit_grace) {
   ChildOutput output;

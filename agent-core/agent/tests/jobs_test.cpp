@@ -111,6 +111,68 @@ TEST_F(JobsTest, EightRunningJobsRefuseANinthAndItsProcessEnds) {
   EXPECT_FALSE(start("exit 0").empty());
 }
 
+// A place taken for a command that has not started yet counts as a running job, so that a
+// command the limit would refuse is refused before it starts.
+TEST_F(JobsTest, PlacesTakenBeforeTheStartCountAsRunningJobs) {
+  std::vector<JobSlot> places;
+  for (int i = 0; i < 7; ++i) {
+    Result<JobSlot> place = reserve_job_slot(table);
+    ASSERT_TRUE(place);
+    places.push_back(std::move(*place));
+  }
+  start_sleep();
+  EXPECT_EQ(reserve_job_slot(table).error(), "8 jobs are running already: stop one (dev_job) first.");
+  places.pop_back();  // a place given back without a start frees it
+  Result<JobSlot> freed = reserve_job_slot(table);
+  ASSERT_TRUE(freed);
+  const std::string marker = testing::unique_sleep_seconds();
+  markers.push_back(marker);
+  const std::string id =
+      start_job(std::move(*freed), "sleep", child({marker}, "/bin/sleep"), table.generation());
+  EXPECT_EQ(list_jobs(table).size(), 2u);
+  EXPECT_TRUE(job_running(*find_job(table, id)));
+  EXPECT_FALSE(reserve_job_slot(table));
+  places.clear();
+  EXPECT_TRUE(reserve_job_slot(table));
+}
+
+TEST(JobIds, AreDrawnAgainWhileTaken) {
+  std::vector<std::string> draws = {"job-00000001", "job-00000001", "job-00000002", "job-00000003"};
+  std::size_t drawn = 0;
+  const auto draw = [&] { return draws[drawn++]; };
+  const auto taken = [](std::string_view id) { return id == "job-00000001"; };
+  EXPECT_EQ(draw_job_id(draw, taken), "job-00000002");
+  EXPECT_EQ(drawn, 3u);
+  EXPECT_EQ(draw_job_id(draw, taken), "job-00000003");
+}
+
+// A character whose bytes come in two reads reaches the output whole.
+TEST_F(JobsTest, ACharacterSplitBetweenReadsArrivesWhole) {
+  const std::string id = start(
+      "printf '%8191s' '' | tr ' ' a; printf '\\303'; sleep 0.3; printf '\\251\\342\\202'; sleep 0.3; printf "
+      "'\\254'");
+  ASSERT_TRUE(ends_as(id, JobState::Exited));
+  ASSERT_TRUE(testing::eventually([&] { return find_job(table, id)->output().size() == 8191 + 5; }));
+  EXPECT_EQ(find_job(table, id)->output(), std::string(8191, 'a') + "\u00e9\u20ac");
+
+  // A sequence that the stream ends before it is complete still shows as U+FFFD.
+  const std::string cut = start("printf 'x\\342\\202'");
+  ASSERT_TRUE(ends_as(cut, JobState::Exited));
+  EXPECT_TRUE(testing::eventually([&] { return find_job(table, cut)->output() == "x\uFFFD"; }));
+}
+
+// Stopping a job stops what its command started too, so nothing keeps running or holds its pipes.
+TEST_F(JobsTest, StoppingAJobStopsItsWholeProcessGroup) {
+  const std::string inner = testing::unique_sleep_seconds();
+  const std::string outer = testing::unique_sleep_seconds();
+  const std::string id = start("sleep " + inner + " & sleep " + outer);
+  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(inner); }));
+  ASSERT_TRUE(stop_job(table, id));
+  EXPECT_TRUE(ends_as(id, JobState::Stopped));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(inner); }));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(outer); }));
+}
+
 TEST_F(JobsTest, AFullTableDropsTheOldestEndedEntry) {
   std::vector<std::string> ids{start_sleep()};
   for (int i = 1; i < 30; ++i) {

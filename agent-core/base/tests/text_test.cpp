@@ -90,6 +90,24 @@ TEST(Utf8Lossy, NextCharAgreesWithTheLossyDecoding) {
   EXPECT_EQ(chars, (std::vector<char32_t>{U'a', 0xFFFD, U'A', 0x1F600}));
 }
 
+TEST(Utf8Tail, HoldsBackOnlyASequenceThatTheNextBytesCouldComplete) {
+  struct Case {
+    std::string bytes;
+    std::size_t tail;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},         {"abc", 0},          {"a\xC3", 1},         {"a\xC3\xA9", 0}, {"\xE2\x82", 2},
+      {"\xE2", 1},     {"\xE2\x82\xAC", 0}, {"x\xF0\x9F\x98", 3}, {"\xF0\x9F", 2},  {"\xF0\x9F\x98\x80", 0},
+      {"\xE0\x80", 0},  // E0 80 can never become well-formed
+      {"\xED\xA0", 0},  // a surrogate
+      {"\xF4\x90", 0},  // above U+10FFFF
+      {"\xFF", 0},     {"\xC0", 0},         {"\x80\x80\x80", 0},  {"\xE2\x41", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(Utf8Encode, WritesEachLength) {
   std::string out;
   for (const char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600', U'\U0010FFFF'}) {

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -237,6 +239,38 @@ TEST_F(ChildProcessTest, AGraceAfterTheEndStopsReadingPipesHeldByOthers) {
   }();
   EXPECT_EQ(flooded.standard_output.size(), 300000u);
   EXPECT_EQ(flooded.standard_error.size(), 300000u);
+}
+
+// True once process `pid` has ended: gone, or a zombie that whoever adopted it has not reaped.
+bool process_ended(int pid) {
+  const auto give_up = std::chrono::steady_clock::now() + orvanta::testing::kPatience;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string skip, name, state;
+    if (!(stat >> skip >> name >> state) || state == "Z") return true;
+    std::this_thread::sleep_for(orvanta::testing::kPollStep);
+  }
+  return false;
+}
+
+TEST_F(ChildProcessTest, KillingTheGroupStopsTheChildsOwnChildrenToo) {
+  // Both while the child runs and after it has ended and been reaped.
+  for (const bool child_ended : {false, true}) {
+    const std::string pid_file = temp_.at(child_ended ? "after" : "during");
+    Result<ChildProcess> child = start({"grandchild", pid_file});
+    ASSERT_TRUE(child.ok()) << child.error();
+    const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
+    ASSERT_GT(grandchild, 0);
+    if (child_ended) {
+      ASSERT_TRUE(run_task(io_, child->wait()).ok());
+    }
+    EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
+    EXPECT_TRUE(child->kill_group().ok());
+    EXPECT_TRUE(process_ended(grandchild)) << child_ended;
+    // Once the group is empty, killing it again is no error.
+    ASSERT_TRUE(run_task(io_, child->wait()).ok());
+    EXPECT_TRUE(child->kill_group().ok());
+  }
 }
 
 TEST_F(ChildProcessTest, CancelledWaitLeavesTheChildOwnedAndRunning) {

@@ -1,0 +1,276 @@
+#include "agent/dev_shell_call.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "agent/dispatch.hpp"
+#include "agent/jobs.hpp"
+#include "agent/results.hpp"
+#include "agent/tests/run_loop_test_support.hpp"
+#include "programs/program_resolution.hpp"
+#include "state/state_store.hpp"
+#include "testing/log_capture.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace orvanta::agent {
+
+using state::State;
+using state::update_state;
+
+namespace {
+
+using json::Json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
+const std::vector<std::string> kPowerShellArgs = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                                  "Bypass", "-Command"};
+
+// An Agent whose program search path finds the stand-in shell as pwsh, powershell and cmd.
+class DevShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string name : {"pwsh", "powershell", "cmd"}) {
+      fs::create_symlink(ORVANTA_STAND_IN_SHELL, shells.at(name));
+    }
+    fs::create_directory(home.at("work"));
+    home.write("notes.txt", "x");
+    agent = make_agent(shells.str() + ":/usr/bin:/bin");
+  }
+
+  void TearDown() override {
+    if (agent) stop_all_jobs(*agent->jobs);
+  }
+
+  AgentPtr make_agent(const std::string& search_path) {
+    AgentConfig settings = harness.config();
+    settings.home_dir = home.str();
+    settings.search_path = search_path;
+    AgentPtr made = harness.make_agent(std::move(settings));
+    update_state(made->store, [](State& state) { state.dev_access = true; });
+    return made;
+  }
+
+  CallOutcome call(Json args) { return harness.run(dispatch_call(*agent, "dev_shell", std::move(args))); }
+
+  Json result(Json args) {
+    const CallOutcome outcome = call(args);
+    EXPECT_TRUE(outcome) << args << ": " << (outcome ? "" : outcome.error());
+    return outcome ? *outcome : Json();
+  }
+
+  std::string refusal(Json args) {
+    const CallOutcome outcome = call(args);
+    EXPECT_FALSE(outcome) << args << ": " << (outcome ? json::compact(*outcome) : "");
+    return outcome ? std::string() : outcome.error();
+  }
+
+  // What the stand-in shell was given, for a call whose command is @args.
+  Json seen(Json args) {
+    const Json answer = result(args);
+    EXPECT_EQ(answer.value("exit_code", -1), 0) << answer;
+    return Json::parse(answer.value("stdout", std::string("null")));
+  }
+
+  // A background command; gives its job's id.
+  std::string background(const std::string& command) {
+    const Json started = result(Json{{"command", command}, {"background", true}});
+    return started.value("job", std::string());
+  }
+
+  Json job_output(const std::string& id) { return run_dev_job(*agent, Json{{"job", id}}).value(); }
+
+  testing::TempDir shells;
+  testing::TempDir home;
+  testing::AgentHarness harness;
+  AgentPtr agent;
+};
+
+TEST_F(DevShellTest, EachShellGetsItsArgumentsAndTheCommandUnchanged) {
+  struct Case {
+    Json shell;
+    std::vector<std::string> leading;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, kPowerShellArgs},  {" PowerShell ", kPowerShellArgs},
+      {"", kPowerShellArgs},       {"PWSH", {"-NoProfile", "-NonInteractive", "-Command"}},
+      {"cmd", {"/d", "/s", "/c"}},
+  };
+  for (const Case& c : cases) {
+    Json args{{"command", "  @args \"a & b\"  "}};
+    if (!c.shell.is_null()) args["shell"] = c.shell;
+    std::vector<std::string> expected = c.leading;
+    expected.push_back("  @args \"a & b\"  ");
+    const Json given = seen(args);
+    EXPECT_EQ(given["args"], Json(expected)) << c.shell;
+    EXPECT_EQ(given["cwd"], home.str());
+  }
+  EXPECT_EQ(seen(Json{{"command", "@args"}, {"cwd", " work "}})["cwd"], home.at("work"));
+  EXPECT_EQ(seen(Json{{"command", "@args"}, {"cwd", home.at("work")}})["cwd"], home.at("work"));
+}
+
+TEST_F(DevShellTest, RefusesBadArgumentsBeforeAnythingRuns) {
+  testing::LogCapture log;
+  struct Case {
+    Json args;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"command", "   "}}, "Give the 'command' to run: 1 to 20000 characters."},
+      {Json{{"command", "echo"}, {"cwd", "notes.txt"}}, "There is no folder " + home.at("notes.txt") + "."},
+      {Json{{"command", "echo"}, {"timeout_secs", 221}},
+       "'timeout_secs' is 1 to 220: run a longer command in the background."},
+      {Json{{"command", "echo"}, {"shell", "bash"}}, "'bash' is not a shell here: powershell, pwsh or cmd."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusal(c.args), c.refusal) << c.args;
+  EXPECT_TRUE(log.events("dev_shell").empty());
+}
+
+TEST_F(DevShellTest, AShellThatIsNotOnThisPCIsExplained) {
+  const testing::TempDir only_cmd;
+  fs::create_symlink(ORVANTA_STAND_IN_SHELL, only_cmd.at("cmd"));
+  const std::string search_path = only_cmd.str() + ":/usr/bin:/bin";
+  agent = make_agent(search_path);
+  for (const std::string shell : {"pwsh", "powershell", ""}) {
+    const std::string program = shell.empty() ? "powershell" : shell;
+    EXPECT_EQ(refusal(Json{{"command", "@args"}, {"shell", shell}}),
+              programs::explain_missing_program(program, search_path));
+  }
+  EXPECT_EQ(seen(Json{{"command", "@args"}, {"shell", "cmd"}})["args"][0], "/d");
+}
+
+TEST_F(DevShellTest, AFinishedCommandGivesItsCodeAndOutputs) {
+  testing::LogCapture log;
+  const Json done = result(Json{{"command", "printf out; printf 'e\\377r' >&2; exit 3"}});
+  EXPECT_EQ(done, (Json{{"exit_code", 3}, {"stdout", "out"}, {"stderr", "e" + kBad + "r"}}));
+  EXPECT_EQ(result(Json{{"command", "kill -9 $$"}})["exit_code"], -9);
+  EXPECT_EQ(result(Json{{"command", "exit 0"}, {"background", "true"}})["exit_code"], 0);  // not a job
+  const std::vector<std::string> events = log.events("dev_shell");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_NE(events[0].find("shell=\"powershell\" background=false"), std::string::npos) << events[0];
+}
+
+TEST_F(DevShellTest, LongOutputsAreCutEachOnItsOwn) {
+  const Json flood = result(
+      Json{{"command", "head -c 6000000 /dev/zero | tr '\\0' o; head -c 30000 /dev/zero | tr '\\0' e >&2"}});
+  EXPECT_EQ(flood["stdout"], std::string(30000, 'o') + "\n\u2026[cut at 30000 characters]");
+  EXPECT_EQ(flood["stderr"], std::string(30000, 'e'));
+  // Characters of four bytes: what is kept of the output still gives the first 30000 whole.
+  const Json wide = result(
+      Json{{"command", "i=0; while [ $i -lt 31000 ]; do printf '\\360\\237\\230\\200'; i=$((i+1)); done"}});
+  std::string faces;
+  for (int i = 0; i < 30000; ++i) faces += "\U0001F600";
+  EXPECT_EQ(wide["stdout"], faces + "\n\u2026[cut at 30000 characters]");
+}
+
+TEST_F(DevShellTest, ATimeOutStopsEveryProcessOfTheCommand) {
+  const std::string inner = testing::unique_sleep_seconds();
+  const std::string outer = testing::unique_sleep_seconds();
+  EXPECT_EQ(refusal(Json{{"command", "sleep " + inner + " & sleep " + outer}, {"timeout_secs", 1}}),
+            "The command did not finish within 1 seconds and was stopped. Run a longer one in the background "
+            "(\"background\": true).");
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(inner); }));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(outer); }));
+
+  // A shell that ends while what it started still holds its outputs runs into the time-out too,
+  // and what it started is stopped with it.
+  const std::string left = testing::unique_sleep_seconds();
+  EXPECT_EQ(refusal(Json{{"command", "sleep " + left + " & exit 0"}, {"timeout_secs", 1}}).substr(0, 48),
+            "The command did not finish within 1 seconds and ");
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(left); }));
+}
+
+TEST_F(DevShellTest, AnAbortedCallStopsEveryProcessOfTheCommand) {
+  const std::string inner = testing::unique_sleep_seconds();
+  const std::string outer = testing::unique_sleep_seconds();
+  auto task = [](Agent* target, Json args) -> async::Task<void> {
+    (void)co_await dispatch_call(*target, "dev_shell", std::move(args));
+  };
+  const async::TaskHandle handle = async::spawn(
+      agent->executor, task(agent.get(), Json{{"command", "sleep " + inner + " & sleep " + outer}}));
+  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(outer); }));
+  ASSERT_TRUE(testing::process_with_argument(inner));
+  handle.abort();
+  EXPECT_TRUE(testing::eventually([&] { return handle.finished(); }));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(inner); }));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(outer); }));
+}
+
+TEST_F(DevShellTest, ABackgroundCommandBecomesAJob) {
+  testing::LogCapture log;
+  const Json started = result(
+      Json{{"command", "printf 'done \\303\\251'; exit 4"}, {"background", true}, {"timeout_secs", 1}});
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : started.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"job", "status", "note"}));
+  EXPECT_EQ(started["status"], "running");
+  EXPECT_EQ(started["note"], "Started in the background: read its output with dev_job.");
+  const std::string id = started["job"];
+  ASSERT_TRUE(testing::eventually([&] { return job_output(id)["status"] == "exited"; }));
+  ASSERT_TRUE(testing::eventually([&] { return job_output(id)["output"] == "done \u00e9"; }));
+  EXPECT_EQ(job_output(id)["exit_code"], 4);
+  EXPECT_EQ(job_output(id)["command"], "printf 'done \\303\\251'; exit 4");
+  ASSERT_EQ(log.events("dev_shell").size(), 1u);
+  EXPECT_NE(log.events("dev_shell")[0].find("background=true"), std::string::npos);
+
+  // The time limit does not apply in the background.
+  const std::string marker = testing::unique_sleep_seconds();
+  const std::string long_one = result(
+      Json{{"command", "sleep 2; exec sleep " + marker}, {"background", true}, {"timeout_secs", 1}})["job"];
+  EXPECT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  EXPECT_EQ(job_output(long_one)["status"], "running");
+}
+
+// With eight jobs running, a ninth command is refused before it starts: it never runs at all.
+TEST_F(DevShellTest, TheJobLimitIsCheckedBeforeTheCommandStarts) {
+  std::vector<std::string> markers;
+  for (int i = 0; i < 8; ++i) {
+    markers.push_back(testing::unique_sleep_seconds());
+    ASSERT_FALSE(background("exec sleep " + markers.back()).empty());
+  }
+  const std::string ran = home.at("ninth-ran");
+  EXPECT_EQ(refusal(Json{{"command", "touch '" + ran + "'; exec sleep 1000"}, {"background", true}}),
+            "8 jobs are running already: stop one (dev_job) first.");
+  EXPECT_EQ(list_jobs(*agent->jobs).size(), 8u);
+  stop_all_jobs(*agent->jobs);
+  for (const std::string& marker : markers) {
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  }
+  std::this_thread::sleep_for(300ms);  // time for a started ninth command to have left its mark
+  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_FALSE(background("exit 0").empty());  // stopped jobs no longer count
+}
+
+// Stopping a job, turning developer access off and pausing each stop the job's whole process
+// group: nothing the command started keeps running.
+TEST_F(DevShellTest, EveryStopOfAJobStopsWhatItStarted) {
+  const std::vector<std::string> ways = {"stop", "access off", "pause"};
+  for (const std::string& way : ways) {
+    const std::string inner = testing::unique_sleep_seconds();
+    const std::string outer = testing::unique_sleep_seconds();
+    const std::string id = background("sleep " + inner + " & sleep " + outer);
+    ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(outer); })) << way;
+    ASSERT_TRUE(testing::process_with_argument(inner)) << way;
+    if (way == "stop") {
+      EXPECT_EQ(run_dev_job(*agent, Json{{"action", "stop"}, {"job", id}})->at("stopped"), true);
+    } else if (way == "access off") {
+      set_dev_access(*agent, false);
+    } else {
+      harness.run(apply_paused(agent, true));
+    }
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(inner); })) << way;
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(outer); })) << way;
+    update_state(agent->store, [](State& state) {
+      state.paused = false;
+      state.dev_access = true;
+    });
+    EXPECT_EQ(job_output(id)["status"], "stopped") << way;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::agent

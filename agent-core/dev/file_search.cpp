@@ -1,0 +1,408 @@
+#include "dev/file_search.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <re2/re2.h>
+
+#include "base/text.hpp"
+#include "base/text_cuts.hpp"
+#include "dev/call_args.hpp"
+#include "dev/dev_paths.hpp"
+#include "dev/text_lines.hpp"
+#include "platform/file_probe.hpp"
+#include "platform/folder_listing.hpp"
+#include "platform/host_fs.hpp"
+#include "platform/readable_file.hpp"
+
+namespace orvanta::dev {
+namespace {
+
+using json::Json;
+using platform::EntryKind;
+
+// How much of a file grep reads at a time.
+constexpr std::size_t kReadBlock = 256 * 1024;
+
+std::string stopped_walk_note() {
+  return "\u2026[stopped after " + std::to_string(kMaxWalkEntries) + " entries: give a narrower path]";
+}
+
+bool is_skipped_folder(std::string_view name) {
+  return std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end();
+}
+
+// One pattern character as itself in an expression.
+void append_literal(std::string& expression, char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte == 0) {
+    expression += "\\x00";
+    return;
+  }
+  // Word characters stand for themselves (escaping one is an error); so do '/' and every byte of a
+  // character outside ASCII. Any other ASCII character is escaped.
+  const bool plain = byte >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                     (c >= 'A' && c <= 'Z') || c == '_' || c == '/';
+  if (!plain) expression += '\\';
+  expression += c;
+}
+
+std::int64_t windows_file_time(std::chrono::system_clock::time_point time) {
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+  return std::chrono::duration_cast<Ticks>(time.time_since_epoch()).count() + kUnixEpochFileTime;
+}
+
+RE2::Options expression_options(bool ignore_case) {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingUTF8);
+  options.set_case_sensitive(!ignore_case);
+  options.set_log_errors(false);
+  options.set_never_capture(true);
+  options.set_max_mem(kMaxExpressionBytes);
+  return options;
+}
+
+// Whether the expression matches the same lines when it runs over many lines at once in
+// multi-line mode as when it runs over each line alone. Only \A and \z (which would mean the
+// start and end of the whole text) and a group that turns multi-line mode off tell the two
+// apart; anything looking like them is taken to be them.
+bool same_over_many_lines(std::string_view pattern) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == 'A' || pattern[i + 1] == 'z') return false;
+      ++i;
+      continue;
+    }
+    if (pattern.compare(i, 2, "(?") == 0) {
+      for (std::size_t k = i + 2; k < pattern.size(); ++k) {
+        const char c = pattern[k];
+        if (c == 'm') return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) break;
+      }
+    }
+  }
+  return true;
+}
+
+// Where grep's answer is gathered.
+struct GrepAnswer {
+  std::vector<std::string> kept;
+  std::size_t further = 0;
+};
+
+// Searches one file, piece by piece; a file that cannot be opened, is no regular file, is larger
+// than kMaxFileBytes or fails to read is passed over. False when the stop flag was raised.
+bool grep_file(const WalkedFile& file, const LineMatcher& matcher, GrepAnswer& answer, std::string& buffer,
+               const StopFlag& stop) {
+  Result<platform::ReadableFile, int> opened = platform::ReadableFile::open(file.path);
+  if (!opened) return true;
+  const auto metadata = opened->metadata();
+  if (!metadata || metadata->kind != EntryKind::File || metadata->size > kMaxFileBytes) return true;
+
+  const auto found = [&](std::size_t number, std::string_view line) {
+    if (answer.kept.size() >= kMaxShown) {
+      ++answer.further;
+      return;
+    }
+    std::string shown = file.relative;
+    shown += ':';
+    shown += std::to_string(number);
+    shown += ':';
+    shown += text::cut_text(text::decode_utf8_lossy(line), kMaxMatchLineChars, false);
+    answer.kept.push_back(std::move(shown));
+  };
+
+  buffer.clear();
+  std::size_t number = 1;
+  std::uint64_t total = 0;
+  for (;;) {
+    if (stop_asked(stop)) return false;
+    // The file is read up to the size it had when it was opened (and never past the limit), so
+    // a file that grows meanwhile does not keep the search going.
+    const std::uint64_t left = metadata->size - total;
+    const std::size_t ask =
+        left == 0 ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadBlock));
+    const std::size_t before = buffer.size();
+    std::size_t got = 0;
+    if (ask > 0) {
+      buffer.resize(before + ask);
+      const Result<std::size_t, int> read = opened->read(buffer.data() + before, ask);
+      if (!read) return true;
+      got = *read;
+      buffer.resize(before + got);
+    }
+    total += got;
+    if (got == 0) {
+      if (!buffer.empty()) matcher.scan(buffer, number, found);
+      return true;
+    }
+    // Whole lines go to the search; the start of a line whose end is still to come waits.
+    const void* feed = ::memrchr(buffer.data() + before, '\n', got);
+    if (feed == nullptr) continue;
+    const auto whole = static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data()) + 1;
+    number += matcher.scan(std::string_view(buffer.data(), whole), number, found);
+    buffer.erase(0, whole);
+  }
+}
+
+}  // namespace
+
+Result<FileWalk> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop) {
+  struct Pending {
+    std::string path;
+    std::string relative_prefix;  // empty, or the relative path of the folder and '/'
+  };
+  FileWalk walk;
+  std::vector<Pending> stack;
+  stack.push_back({std::string(folder), std::string()});
+  std::size_t read = 0;
+  bool walked_folder = true;
+  while (!stack.empty()) {
+    const Pending current = std::move(stack.back());
+    stack.pop_back();
+    // The walked folder was found by following links; below it no link is entered.
+    Result<platform::FolderListing> listing = platform::FolderListing::open(current.path, walked_folder);
+    if (!listing) {
+      if (walked_folder) return fail(std::string(folder) + ": " + listing.error());
+      continue;
+    }
+    walked_folder = false;
+    while (std::optional<platform::ListedEntry> entry = listing->next()) {
+      if (stop_asked(stop)) return fail(std::string(kStoppedText));
+      if (++read > budget) {
+        walk.limit_reached = true;
+        return walk;
+      }
+      if (entry->is_link) continue;
+      std::string relative = current.relative_prefix + text::decode_utf8_lossy(entry->name);
+      std::string path = platform::join_path(current.path, entry->name);
+      if (entry->kind == EntryKind::Folder) {
+        if (is_skipped_folder(entry->name)) continue;
+        relative += '/';
+        stack.push_back({std::move(path), std::move(relative)});
+        continue;
+      }
+      walk.files.push_back({std::move(relative), std::move(path)});
+    }
+  }
+  return walk;
+}
+
+std::string glob_expression(std::string_view pattern) {
+  std::string glob(pattern);
+  std::replace(glob.begin(), glob.end(), '\\', '/');
+  std::string expression = "^";
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < glob.size(); ++i) {
+    const char c = glob[i];
+    if (c == '*' && i + 1 < glob.size() && glob[i + 1] == '*') {
+      if (i + 2 < glob.size() && glob[i + 2] == '/') {
+        expression += "(?:.*/)?";
+        i += 2;
+      } else {
+        expression += ".*";
+        i += 1;
+      }
+    } else if (c == '*') {
+      expression += "[^/]*";
+    } else if (c == '?') {
+      expression += "[^/]";
+    } else if (c == '{') {
+      expression += "(?:";
+      ++depth;
+    } else if (c == ',' && depth > 0) {
+      expression += '|';
+    } else if (c == '}' && depth > 0) {
+      expression += ')';
+      --depth;
+    } else {
+      append_literal(expression, c);
+    }
+  }
+  expression += '$';
+  return expression;
+}
+
+Result<CompiledGlob> CompiledGlob::compile(std::string_view pattern) {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingUTF8);
+  options.set_case_sensitive(false);
+  options.set_log_errors(false);
+  options.set_never_capture(true);
+  options.set_dot_nl(true);  // "**" is any text, whatever a name holds
+  auto expression = std::make_shared<const RE2>(glob_expression(pattern), options);
+  if (!expression->ok()) {
+    std::string refusal = "'";
+    refusal += pattern;
+    refusal += "' is not a pattern.";
+    return fail(std::move(refusal));
+  }
+  return CompiledGlob(std::move(expression));
+}
+
+bool CompiledGlob::matches(std::string_view relative) const {
+  return expression_->Match(re2::StringPiece(relative.data(), relative.size()), 0, relative.size(),
+                            RE2::ANCHOR_BOTH, nullptr, 0);
+}
+
+std::vector<GlobMatch> glob_matches(const std::vector<WalkedFile>& files, const CompiledGlob& glob,
+                                    const StopFlag& stop) {
+  std::vector<GlobMatch> hits;
+  for (const WalkedFile& file : files) {
+    if (stop_asked(stop)) break;
+    if (!glob.matches(file.relative)) continue;
+    const platform::ProbeResult metadata = platform::host_file_probe().metadata(file.path);
+    hits.push_back({metadata ? windows_file_time(metadata->last_write) : kUnixEpochFileTime, file.relative});
+  }
+  return hits;
+}
+
+Result<LineMatcher> LineMatcher::compile(std::string_view pattern, bool ignore_case) {
+  const RE2::Options options = expression_options(ignore_case);
+  auto line = std::make_shared<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  if (!line->ok()) {
+    const std::string why = line->error_code() == RE2::ErrorPatternTooLarge
+                                ? "the compiled expression exceeds the size limit of " +
+                                      std::to_string(kMaxExpressionBytes) + " bytes"
+                                : line->error();
+    return fail("'pattern' is not a regular expression: " + why);
+  }
+  // Over many lines at once no match may take in a line feed, and "^" and "$" match at each
+  // line's ends. Where that form cannot be built, every line is matched on its own.
+  std::shared_ptr<const RE2> text;
+  if (same_over_many_lines(pattern)) {
+    RE2::Options many = options;
+    many.set_never_nl(true);
+    auto compiled = std::make_shared<const RE2>("(?m)" + std::string(pattern), many);
+    if (compiled->ok()) text = std::move(compiled);
+  }
+  return LineMatcher(std::move(line), std::move(text));
+}
+
+bool LineMatcher::line_matches(std::string_view line) const {
+  return line_->Match(re2::StringPiece(line.data(), line.size()), 0, line.size(), RE2::UNANCHORED, nullptr,
+                      0);
+}
+
+std::size_t LineMatcher::scan(std::string_view text, std::size_t first_number,
+                              const std::function<void(std::size_t, std::string_view)>& found) const {
+  std::size_t number = first_number;
+  if (!text_) {
+    for_each_line(text, [&](std::string_view line) {
+      if (line_matches(line)) found(number, line);
+      ++number;
+    });
+    return number - first_number;
+  }
+  // A carriage return before a line feed is not part of its line: the search over many lines
+  // runs over a copy without those.
+  if (text.find('\r') != std::string_view::npos) {
+    std::string without;
+    without.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      without += text[i];
+    }
+    return scan_raw_lines(without, first_number, found);
+  }
+  return scan_raw_lines(text, first_number, found);
+}
+
+std::size_t LineMatcher::scan_raw_lines(
+    std::string_view text, std::size_t first_number,
+    const std::function<void(std::size_t, std::string_view)>& found) const {
+  std::size_t number = first_number;
+
+  // Each match of the search over many lines lies inside one line; that line is then checked on
+  // its own, and the search goes on at the next line.
+  const re2::StringPiece whole(text.data(), text.size());
+  const bool ends_with_feed = !text.empty() && text.back() == '\n';
+  std::size_t cursor = 0;  // the start of line `number`
+  while (cursor < text.size()) {
+    re2::StringPiece match;
+    if (!text_->Match(whole, cursor, text.size(), RE2::UNANCHORED, &match, 1)) break;
+    const auto at = static_cast<std::size_t>(match.data() - text.data());
+    if (at == text.size() && ends_with_feed) break;  // an empty match after the last line
+    const std::size_t feed_before = at == cursor ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t start =
+        feed_before == std::string_view::npos || feed_before < cursor ? cursor : feed_before + 1;
+    number += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(cursor),
+                                                  text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (line_matches(line)) found(number, line);
+    ++number;
+    cursor = end + 1;
+  }
+  if (cursor < text.size()) {
+    number += static_cast<std::size_t>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(cursor), text.end(), '\n'));
+    if (!ends_with_feed) ++number;
+  }
+  return number - first_number;
+}
+
+Result<std::string> glob_tool(std::string_view home, const Json& args, const StopFlag& stop) {
+  ASSIGN_OR_RETURN(const std::string folder, resolve_dev_folder(home, string_arg(args, "path").value_or("")));
+  const std::string pattern(text::trim(string_arg(args, "pattern").value_or("")));
+  if (pattern.empty()) return fail("Give a 'pattern', like **/*.kt or src/**/Main*.java.");
+  ASSIGN_OR_RETURN(const CompiledGlob glob, CompiledGlob::compile(pattern));
+  ASSIGN_OR_RETURN(const FileWalk walk, walk_files(folder, kMaxWalkEntries, stop));
+
+  std::vector<GlobMatch> hits = glob_matches(walk.files, glob, stop);
+  if (stop_asked(stop)) return fail(std::string(kStoppedText));
+  std::stable_sort(hits.begin(), hits.end(), [](const GlobMatch& a, const GlobMatch& b) {
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return a.relative < b.relative;
+  });
+
+  if (hits.empty()) {
+    std::string answer = "No files under " + folder + " match " + pattern + ".";
+    // A walk that stopped at its budget may have missed files that match.
+    if (walk.limit_reached) answer += "\n" + stopped_walk_note();
+    return answer;
+  }
+  std::string answer = "Under " + folder + ":";
+  const std::size_t shown = std::min(hits.size(), kMaxShown);
+  for (std::size_t i = 0; i < shown; ++i) answer += "\n" + hits[i].relative;
+  if (hits.size() > shown) answer += "\n\u2026[" + std::to_string(hits.size() - shown) + " more]";
+  if (walk.limit_reached) answer += "\n" + stopped_walk_note();
+  return answer;
+}
+
+Result<std::string> grep_tool(std::string_view home, const Json& args, const StopFlag& stop) {
+  ASSIGN_OR_RETURN(const std::string folder, resolve_dev_folder(home, string_arg(args, "path").value_or("")));
+  const std::string pattern = string_arg(args, "pattern").value_or("");
+  if (pattern.empty()) return fail("Give a 'pattern', a regular expression.");
+  ASSIGN_OR_RETURN(const LineMatcher matcher, LineMatcher::compile(pattern, true_arg(args, "ignore_case")));
+
+  std::string filter_text(text::trim(string_arg(args, "glob").value_or("")));
+  std::optional<CompiledGlob> filter;
+  if (!filter_text.empty()) {
+    if (filter_text.find('/') == std::string::npos) filter_text = "**/" + filter_text;
+    ASSIGN_OR_RETURN(filter, CompiledGlob::compile(filter_text));
+  }
+  ASSIGN_OR_RETURN(const FileWalk walk, walk_files(folder, kMaxWalkEntries, stop));
+
+  GrepAnswer answer;
+  std::string buffer;
+  for (const WalkedFile& file : walk.files) {
+    if (filter && !filter->matches(file.relative)) continue;
+    if (!grep_file(file, matcher, answer, buffer, stop)) return fail(std::string(kStoppedText));
+  }
+
+  if (answer.kept.empty()) {
+    std::string nothing = "Nothing under " + folder + " matches.";
+    if (walk.limit_reached) nothing += "\n" + stopped_walk_note();
+    return nothing;
+  }
+  std::string text = "Under " + folder + ":";
+  for (const std::string& match : answer.kept) text += "\n" + match;
+  if (answer.further > 0) text += "\n\u2026[" + std::to_string(answer.further) + " more matches]";
+  if (walk.limit_reached) text += "\n" + stopped_walk_note();
+  return text;
+}
+
+}  // namespace orvanta::dev

@@ -1,0 +1,116 @@
+// Finding files below a folder: the walk that glob and grep share (a budget of entries, never
+// into links or the usual build and tool folders), glob patterns over relative paths, and the
+// glob and grep tools of dev_file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "dev/file_tool_limits.hpp"
+
+namespace re2 {
+class RE2;
+}
+
+namespace orvanta::dev {
+
+inline constexpr std::size_t kMaxWalkEntries = 200000;
+inline constexpr std::size_t kMaxMatchLineChars = 300;
+// The most memory the compiled form of a grep expression may take.
+inline constexpr std::int64_t kMaxExpressionBytes = 1 << 20;
+
+// The folder names a walk never enters, compared exactly.
+inline constexpr std::array<std::string_view, 9> kSkippedFolders = {
+    ".git", "dist", "build", ".idea", ".venv", "target", ".gradle", "__pycache__", "node_modules"};
+
+// One file a walk found.
+struct WalkedFile {
+  std::string relative;  // below the walked folder, joined with '/', invalid Unicode as U+FFFD
+  std::string path;      // the walked folder joined with the names as they are
+};
+
+struct FileWalk {
+  std::vector<WalkedFile> files;  // in the order found
+  bool limit_reached = false;     // the walk stopped at its budget
+};
+
+// Walks the tree below `folder` depth first: the folder's own files in listing order, then its
+// folders, the last one listed first. Every entry read counts towards `budget`; the entry that
+// passes it ends the walk with limit_reached. Links are passed over, and so are folders named in
+// kSkippedFolders (the walked folder itself is always listed). A folder below that cannot be
+// listed is passed over; `folder` itself failing to list is the error "{folder}: {reason}".
+Result<FileWalk> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop);
+
+// The expression a glob pattern stands for, over a whole relative path: "**/" any whole folders
+// (none too), "**" any text, "*" any text without '/', "?" one character but '/', braces
+// alternatives split by commas (a comma or closing brace outside braces is itself), anything
+// else itself; backslashes count as slashes.
+std::string glob_expression(std::string_view pattern);
+
+// A glob pattern compiled for matching relative paths, ignoring letter case.
+class CompiledGlob {
+ public:
+  // Fails with "'{pattern}' is not a pattern." (an opening brace left open).
+  static Result<CompiledGlob> compile(std::string_view pattern);
+  bool matches(std::string_view relative) const;
+
+ private:
+  explicit CompiledGlob(std::shared_ptr<const re2::RE2> expression) : expression_(std::move(expression)) {}
+  std::shared_ptr<const re2::RE2> expression_;
+};
+
+// One glob hit: its last-write time as a Windows file time (100-nanosecond steps since
+// 1601-01-01 UTC) and its relative path.
+struct GlobMatch {
+  std::int64_t modified = 0;
+  std::string relative;
+};
+
+// The Windows file time of the Unix epoch: what a file whose time cannot be read counts as.
+inline constexpr std::int64_t kUnixEpochFileTime = 116444736000000000;
+
+// The walked files whose relative path matches, in walk order, each with its last-write time.
+std::vector<GlobMatch> glob_matches(const std::vector<WalkedFile>& files, const CompiledGlob& glob,
+                                    const StopFlag& stop);
+
+// A grep expression: matched against each line on its own, so that "^" and "$" match at the
+// line's ends.
+class LineMatcher {
+ public:
+  // Fails with "'pattern' is not a regular expression: {why}".
+  static Result<LineMatcher> compile(std::string_view pattern, bool ignore_case);
+
+  bool line_matches(std::string_view line) const;
+
+  // Calls `found(number, line)` for each line of `text` (whole lines: it ends after a line feed,
+  // or at the end of its file) that line_matches, in order; `first_number` is the number of its
+  // first line. Gives the number of lines the text holds.
+  std::size_t scan(std::string_view text, std::size_t first_number,
+                   const std::function<void(std::size_t, std::string_view)>& found) const;
+
+ private:
+  // scan over text whose lines are exactly the pieces between its line feeds.
+  std::size_t scan_raw_lines(std::string_view text, std::size_t first_number,
+                             const std::function<void(std::size_t, std::string_view)>& found) const;
+
+  LineMatcher(std::shared_ptr<const re2::RE2> line, std::shared_ptr<const re2::RE2> text)
+      : line_(std::move(line)), text_(std::move(text)) {}
+  std::shared_ptr<const re2::RE2> line_;
+  // The same expression over many lines at once, where its matches are the same (see scan).
+  std::shared_ptr<const re2::RE2> text_;
+};
+
+// The glob and grep tools: the folder (`path`, blank: `home`) and their arguments; the answer
+// text or the refusal.
+Result<std::string> glob_tool(std::string_view home, const json::Json& args, const StopFlag& stop);
+Result<std::string> grep_tool(std::string_view home, const json::Json& args, const StopFlag& stop);
+
+}  // namespace orvanta::dev

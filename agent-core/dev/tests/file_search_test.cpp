@@ -1,0 +1,380 @@
+#include "dev/file_search.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dev/dev_file.hpp"
+#include "dev/text_lines.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace orvanta::dev {
+namespace {
+
+using json::Json;
+namespace fs = std::filesystem;
+
+const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
+const std::string kStoppedNote = "\u2026[stopped after 200000 entries: give a narrower path]";
+
+TEST(GlobExpression, ReadsThePatternOneCharacterAtATime) {
+  struct Case {
+    std::string pattern;
+    std::string expression;
+  };
+  const std::vector<Case> cases = {
+      {"*.kt", R"(^[^/]*\.kt$)"},
+      {"**/*.kt", R"(^(?:.*/)?[^/]*\.kt$)"},
+      {"src/**", R"(^src/.*$)"},
+      {"src/**/", R"(^src/(?:.*/)?$)"},
+      {"a?{b,c{d,e}}", R"(^a[^/](?:b|c(?:d|e))$)"},
+      {"a,b}", R"(^a\,b\}$)"},
+      {"[x]+(y)", R"(^\[x\]\+\(y\)$)"},
+      {"src\\**\\M*.java", R"(^src/(?:.*/)?M[^/]*\.java$)"},
+      {"caf\u00e9", "^caf\u00e9$"},
+      {"my_file-1 x.txt", R"(^my_file\-1\ x\.txt$)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(glob_expression(c.pattern), c.expression) << c.pattern;
+}
+
+TEST(CompiledGlob, MatchesWholeRelativePaths) {
+  struct Case {
+    std::string pattern;
+    std::string relative;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"*.kt", "Main.kt", true},
+      {"*.kt", "src/Main.kt", false},
+      {"**/*.kt", "Main.kt", true},
+      {"**/*.kt", "src/app/Main.kt", true},
+      {"*.KT", "main.kt", true},
+      {"src/**/Main*.java", "src/Main.java", true},
+      {"src/**/Main*.java", "src/a/b/MainTest.java", true},
+      {"src/**/Main*.java", "lib/src/Main.java", false},
+      {"[ab].txt", "[ab].txt", true},
+      {"[ab].txt", "a.txt", false},
+      {"src\\*.c", "src/x.c", true},
+      {"{a,b}.c", "b.c", true},
+      {"{a,b}.c", "c.c", false},
+      {"{a,{b,c}}x", "cx", true},
+      {"a,b", "a,b", true},
+      {"a}", "a}", true},
+      {"**", "x/y/z", true},
+      {"src/**/", "src/a", false},
+      {"?", "\u00e9", true},
+      {"?", "ab", false},
+      {"x?y", "x/y", false},
+      {"*", "line\nbreak", true},
+      {"my_file-1 x.txt", "My_File-1 X.TXT", true},
+      {"a|b", "a|b", true},
+      {"a|b", "a", false},
+  };
+  for (const Case& c : cases) {
+    const Result<CompiledGlob> glob = CompiledGlob::compile(c.pattern);
+    ASSERT_TRUE(glob) << c.pattern;
+    EXPECT_EQ(glob->matches(c.relative), c.matches) << c.pattern << " ~ " << c.relative;
+  }
+  EXPECT_EQ(CompiledGlob::compile("{a,b").error(), "'{a,b' is not a pattern.");
+  EXPECT_EQ(CompiledGlob::compile("x\\{").error(), "'x\\{' is not a pattern.");
+}
+
+// The search over many lines at once must find exactly the lines that match one by one.
+TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
+  const std::vector<std::string> patterns = {
+      "a",    "^a",     "a$",     "^$",         "^",        "$",     "b\\b",    "\\bb",
+      "a.c",  "[^x]+$", "\\s",    "a\\nb",      "\\Aa",     "c\\z",  "(?-m)^a", "(?m:^a)$",
+      "x|^$", "\\C",    "\u00e9", "(?i)\u00c9", "\\pL+\\d", "a|\\n", "^\\s*$",  "c$|^b",
+  };
+  const std::vector<std::string> texts = {
+      "",
+      "a",
+      "a\n",
+      "\n",
+      "\n\n",
+      "abc\nbca\ncab\n",
+      "b\na\n\nc",
+      "a b\nb a\n",
+      "x\n\nyy\n",
+      "\u00e9t\u00c9\n9a1\n",
+      "  \n\t\nz",
+      "a\r\nb\r\n",
+      "c\rb\n",
+      "a\r\r\nb\r",
+      "\r\n\r\n",
+      "a$\r\nb\r\n\r",
+      "\xFF"
+      "a\n",
+  };
+  for (const std::string& pattern : patterns) {
+    for (const bool ignore_case : {false, true}) {
+      const Result<LineMatcher> matcher = LineMatcher::compile(pattern, ignore_case);
+      ASSERT_TRUE(matcher) << pattern << ": " << matcher.error();
+      for (const std::string& text : texts) {
+        std::vector<std::pair<std::size_t, std::string>> one_by_one;
+        std::size_t number = 5;
+        for_each_line(text, [&](std::string_view line) {
+          if (matcher->line_matches(line)) one_by_one.emplace_back(number, std::string(line));
+          ++number;
+        });
+        std::vector<std::pair<std::size_t, std::string>> scanned;
+        const std::size_t lines = matcher->scan(text, 5, [&](std::size_t n, std::string_view line) {
+          scanned.emplace_back(n, std::string(line));
+        });
+        EXPECT_EQ(scanned, one_by_one) << "/" << pattern << "/ over " << ::testing::PrintToString(text);
+        EXPECT_EQ(lines, split_lines(text).size()) << ::testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+TEST(LineMatcher, RefusesWhatTheEngineCannotDo) {
+  struct Case {
+    std::string pattern;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"(a)\\1", "invalid escape sequence: \\1"},
+      {"a(?=b)", "invalid perl operator: (?="},
+      {"a(?<!b)", "invalid perl operator: (?<"},
+      {"(", "missing ): ("},
+      {"(?:\\pL|\\pN|\\pP){300}", "the compiled expression exceeds the size limit of 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LineMatcher::compile(c.pattern, false).error(),
+              "'pattern' is not a regular expression: " + c.why);
+  }
+}
+
+// A small tree: the folders a walk skips, links, and a folder named like a skipped one in
+// other letters.
+class SearchTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root.write("top.txt", "alpha\nbeta\n");
+    root.write("src/main.c", "int main() { return 0; }\n");
+    root.write("src/deep/util.c", "// util\nint beta;\n");
+    root.write("Build/kept.txt", "beta\n");
+    root.write("build/skipped.txt", "beta\n");
+    root.write(".git/HEAD", "beta\n");
+    root.write("node_modules/m.js", "beta\n");
+    fs::create_symlink(root.at("src"), root.at("src-link"));
+    fs::create_symlink(root.at("top.txt"), root.at("top-link.txt"));
+  }
+
+  Result<FileWalk> walk(std::size_t budget = kMaxWalkEntries, std::string folder = {}) {
+    return walk_files(folder.empty() ? root.str() : folder, budget, stop);
+  }
+
+  std::string call_text(Json args) {
+    const Result<Json> answer = run_dev_file(root.str(), args, stop);
+    EXPECT_TRUE(answer) << args << ": " << (answer ? "" : answer.error());
+    return answer ? answer->at("text").get<std::string>() : std::string();
+  }
+
+  std::string call_refusal(Json args) {
+    const Result<Json> answer = run_dev_file(root.str(), args, stop);
+    EXPECT_FALSE(answer) << args;
+    return answer ? std::string() : answer.error();
+  }
+
+  testing::TempDir root;
+  StopFlag stop{false};
+};
+
+TEST_F(SearchTreeTest, TheWalkSkipsLinksAndToolFoldersAndGoesDepthFirst) {
+  const Result<FileWalk> walked = walk();
+  ASSERT_TRUE(walked) << walked.error();
+  EXPECT_FALSE(walked->limit_reached);
+  std::vector<std::string> relatives;
+  for (const WalkedFile& file : walked->files) {
+    relatives.push_back(file.relative);
+    EXPECT_EQ(file.path, root.str() + "/" + file.relative);
+  }
+  EXPECT_EQ(std::set<std::string>(relatives.begin(), relatives.end()),
+            (std::set<std::string>{"top.txt", "src/main.c", "src/deep/util.c", "Build/kept.txt"}));
+  EXPECT_EQ(relatives.front(), "top.txt");  // the folder's own files first
+  // src's own file comes right before the files of its folder.
+  const auto main_at = std::find(relatives.begin(), relatives.end(), "src/main.c");
+  ASSERT_NE(main_at + 1, relatives.end());
+  EXPECT_EQ(*(main_at + 1), "src/deep/util.c");
+
+  // The walked folder itself is listed even when its name is a skipped one.
+  const Result<FileWalk> in_build = walk(kMaxWalkEntries, root.at("build"));
+  ASSERT_TRUE(in_build);
+  ASSERT_EQ(in_build->files.size(), 1u);
+  EXPECT_EQ(in_build->files[0].relative, "skipped.txt");
+}
+
+TEST_F(SearchTreeTest, TheWalkCountsEveryEntryAgainstItsBudget) {
+  // Entries read: 8 at the top (top.txt, src, Build, build, .git, node_modules, two links),
+  // 2 in src, 1 in src/deep, 1 in Build.
+  const Result<FileWalk> whole = walk(12);
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(whole->limit_reached);
+  EXPECT_EQ(whole->files.size(), 4u);
+  const Result<FileWalk> cut = walk(11);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->limit_reached);
+  EXPECT_EQ(cut->files.size(), 3u);
+  const Result<FileWalk> none = walk(0);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->limit_reached);
+  EXPECT_TRUE(none->files.empty());
+}
+
+TEST_F(SearchTreeTest, AWalkedFolderThatCannotBeListedIsAnError) {
+  EXPECT_EQ(walk(kMaxWalkEntries, root.at("top.txt")).error(),
+            root.at("top.txt") + ": Not a directory (os error 20)");
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser lists every folder";
+  fs::create_directory(root.at("locked"));
+  ::chmod(root.at("locked").c_str(), 0);
+  const std::string prefix = root.at("locked") + ": Permission denied";
+  EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"path", "locked"}, {"pattern", "*"}}).rfind(prefix, 0), 0u);
+  EXPECT_EQ(call_refusal(Json{{"tool", "grep"}, {"path", "locked"}, {"pattern", "x"}}).rfind(prefix, 0), 0u);
+  // Below the walked folder, a folder that cannot be listed is passed over.
+  EXPECT_EQ(call_text(Json{{"tool", "glob"}, {"pattern", "**/*.c"}}).find("locked"), std::string::npos);
+  ::chmod(root.at("locked").c_str(), 0700);
+}
+
+TEST_F(SearchTreeTest, GlobShowsTheNewestFirst) {
+  const auto at = [](int seconds) {
+    return fs::file_time_type::clock::now() - std::chrono::hours(24) + std::chrono::seconds(seconds);
+  };
+  fs::last_write_time(root.at("top.txt"), at(1));
+  fs::last_write_time(root.at("src/main.c"), at(5));
+  fs::last_write_time(root.at("src/deep/util.c"), at(5));
+  fs::last_write_time(root.at("Build/kept.txt"), at(9));
+  EXPECT_EQ(call_text(Json{{"tool", "glob"}, {"pattern", " **/*.{c,TXT} "}}),
+            "Under " + root.str() + ":\nBuild/kept.txt\nsrc/deep/util.c\nsrc/main.c\ntop.txt");
+  EXPECT_EQ(call_text(Json{{"tool", "glob"}, {"pattern", "*.txt"}}), "Under " + root.str() + ":\ntop.txt");
+  EXPECT_EQ(call_text(Json{{"tool", "glob"}, {"pattern", "**"}, {"path", "src"}}),
+            "Under " + root.at("src") + ":\ndeep/util.c\nmain.c");
+  EXPECT_EQ(call_text(Json{{"tool", "glob"}, {"pattern", "*.rs"}}),
+            "No files under " + root.str() + " match *.rs.");
+  EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"pattern", "  "}}),
+            "Give a 'pattern', like **/*.kt or src/**/Main*.java.");
+  EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"pattern", "{a"}}), "'{a' is not a pattern.");
+  EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"pattern", "*"}, {"path", "nope"}}),
+            "There is no folder " + root.at("nope") + ".");
+}
+
+TEST_F(SearchTreeTest, GlobShowsFiveHundredHits) {
+  for (int i = 0; i < 501; ++i) root.write("many/f" + std::to_string(1000 + i) + ".log", "");
+  const std::string shown = call_text(Json{{"tool", "glob"}, {"pattern", "many/*.log"}});
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 501);
+  EXPECT_EQ(shown.substr(shown.rfind('\n')), "\n\u2026[1 more]");
+}
+
+TEST_F(SearchTreeTest, GrepFindsMatchingLines) {
+  root.write("src/crlf.c", "one\r\ntwo\r\n");
+  root.write("src/latin.c", "caf\xE9 beta\n");
+  struct Case {
+    Json args;
+    std::string answer;
+  };
+  const std::string under = "Under " + root.str() + ":\n";
+  const std::vector<Case> cases = {
+      {Json{{"pattern", "beta"}, {"glob", "*.c"}},
+       under + "src/latin.c:1:caf" + kBad + " beta\nsrc/deep/util.c:2:int beta;"},
+      {Json{{"pattern", "^int"}, {"glob", "src/*.c"}}, under + "src/main.c:1:int main() { return 0; }"},
+      {Json{{"pattern", "BETA"}, {"glob", "**/kept*"}, {"ignore_case", true}},
+       under + "Build/kept.txt:1:beta"},
+      {Json{{"pattern", "BETA"}, {"ignore_case", "true"}}, "Nothing under " + root.str() + " matches."},
+      {Json{{"pattern", "o$"}, {"glob", "crlf.c"}}, under + "src/crlf.c:2:two"},
+      {Json{{"pattern", "n"}, {"glob", "src\\crlf.c"}}, under + "src/crlf.c:1:one"},
+      {Json{{"pattern", " "}, {"glob", "main.c"}}, under + "src/main.c:1:int main() { return 0; }"},
+      {Json{{"pattern", "zzz"}, {"path", "Build"}}, "Nothing under " + root.at("Build") + " matches."},
+  };
+  for (const Case& c : cases) {
+    Json args = c.args;
+    args["tool"] = "grep";
+    EXPECT_EQ(call_text(args), c.answer) << c.args;
+  }
+  struct Refusal {
+    Json args;
+    std::string text;
+  };
+  const std::vector<Refusal> refusals = {
+      {Json::object(), "Give a 'pattern', a regular expression."},
+      {Json{{"pattern", ""}}, "Give a 'pattern', a regular expression."},
+      {Json{{"pattern", 5}}, "Give a 'pattern', a regular expression."},
+      {Json{{"pattern", "(x)\\1"}}, "'pattern' is not a regular expression: invalid escape sequence: \\1"},
+      {Json{{"pattern", "x"}, {"glob", " {a "}}, "'**/{a' is not a pattern."},
+      {Json{{"pattern", "x"}, {"glob", "src/{a"}}, "'src/{a' is not a pattern."},
+  };
+  for (const Refusal& r : refusals) {
+    Json args = r.args;
+    args["tool"] = "grep";
+    EXPECT_EQ(call_refusal(args), r.text) << r.args;
+  }
+}
+
+TEST_F(SearchTreeTest, GrepCountsBeyondFiveHundredAndCutsLongLines) {
+  std::string lines;
+  for (int i = 0; i < 600; ++i) lines += "hit " + std::to_string(i) + "\n";
+  root.write("hits/many.txt", lines);
+  const std::string many = call_text(Json{{"tool", "grep"}, {"path", "hits"}, {"pattern", "^hit"}});
+  EXPECT_EQ(std::count(many.begin(), many.end(), '\n'), 501);
+  EXPECT_NE(many.find("\nmany.txt:500:hit 499\n\u2026[100 more matches]"), std::string::npos);
+
+  root.write("wide/line.txt", std::string(999, 'w') + "!\n");
+  EXPECT_EQ(call_text(Json{{"tool", "grep"}, {"path", "wide"}, {"pattern", "!"}}),
+            "Under " + root.at("wide") + ":\nline.txt:1:" + std::string(300, 'w') +
+                "\n\u2026[cut at 300 characters]");
+}
+
+TEST_F(SearchTreeTest, GrepReadsLargeFilesInBlocksAndPassesOverTooLargeOnes) {
+  std::string numbered;
+  for (int i = 1; i <= 100000; ++i) numbered += "line " + std::to_string(i) + "\n";
+  numbered += std::string(600000, 'x') + "END";  // one line longer than a block, without a line feed
+  root.write("big/numbered.txt", numbered);
+  EXPECT_EQ(call_text(Json{{"tool", "grep"}, {"path", "big"}, {"pattern", "^line 9999[89]$|END$"}}),
+            "Under " + root.at("big") + ":\nnumbered.txt:99998:line 99998\nnumbered.txt:99999:line 99999\n" +
+                "numbered.txt:100001:" + std::string(300, 'x') + "\n\u2026[cut at 300 characters]");
+
+  root.write("limit/exact.txt", std::string(kMaxFileBytes - 4, ' ') + "\nhit");
+  root.write("limit/over.txt", std::string(kMaxFileBytes - 3, ' ') + "\nhit");
+  ASSERT_EQ(::mkfifo(root.at("limit/pipe").c_str(), 0600), 0);  // never opened for a read that waits
+  EXPECT_EQ(call_text(Json{{"tool", "grep"}, {"path", "limit"}, {"pattern", "hit"}}),
+            "Under " + root.at("limit") + ":\nexact.txt:2:hit");
+}
+
+TEST_F(SearchTreeTest, AStoppedWalkOrSearchEndsAtOnce) {
+  stop.store(true);
+  EXPECT_EQ(walk().error(), kStoppedText);
+  EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"pattern", "*"}}), kStoppedText);
+  EXPECT_EQ(call_refusal(Json{{"tool", "grep"}, {"pattern", "beta"}}), kStoppedText);
+}
+
+// A tree of more entries than a walk reads: every answer says that the walk stopped, the answer
+// that found nothing too. The entries are hard links to a few files, quick to make.
+TEST(SearchBudget, EveryAnswerSaysThatTheWalkStopped) {
+  const testing::TempDir root;
+  const std::size_t per_file = 50001;
+  for (int source = 0; source < 4; ++source) {
+    const std::string file = root.write("s" + std::to_string(source), "needle\n");
+    for (std::size_t i = 0; i < per_file; ++i) {
+      ASSERT_EQ(::link(file.c_str(), (file + "-" + std::to_string(i)).c_str()), 0);
+    }
+  }
+  StopFlag stop{false};
+  const auto text = [&](Json args) {
+    return run_dev_file(root.str(), args, stop)->at("text").get<std::string>();
+  };
+  EXPECT_EQ(text(Json{{"tool", "glob"}, {"pattern", "*.none"}}),
+            "No files under " + root.str() + " match *.none.\n" + kStoppedNote);
+  EXPECT_EQ(text(Json{{"tool", "grep"}, {"pattern", "nothing"}, {"glob", "s0*"}}),
+            "Nothing under " + root.str() + " matches.\n" + kStoppedNote);
+  const std::string hits = text(Json{{"tool", "glob"}, {"pattern", "s1-1"}});
+  EXPECT_EQ(hits, "Under " + root.str() + ":\ns1-1\n" + kStoppedNote);
+}
+
+}  // namespace
+}  // namespace orvanta::dev

@@ -1,0 +1,56 @@
+// Reading one folder's entries as the folder itself reports them: names and kinds, without
+// opening the entries or following links.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "platform/file_probe.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace orvanta::platform {
+
+// One entry of a folder.
+struct ListedEntry {
+  std::string name;  // the entry's own name, as the file system holds it
+  // File or Folder judged without following a link; a link is kind Other with is_link set
+  // (Windows: its own kind, with is_link set).
+  EntryKind kind = EntryKind::Other;
+  bool is_link = false;
+};
+
+// An open listing of one folder. Entries come in the order the file system gives them, without
+// "." and "..".
+class FolderListing {
+ public:
+  // Opens the folder at `path`. With `follow_link` false a link there is refused (the system's
+  // error for it) rather than entered. The error is the system's description.
+  static Result<FolderListing> open(std::string_view path, bool follow_link);
+
+  FolderListing(FolderListing&&) noexcept;
+  FolderListing& operator=(FolderListing&&) noexcept;
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  ~FolderListing();
+
+  // The next entry, or none at the end of the listing (or once reading it fails). An entry
+  // whose kind cannot be read is skipped.
+  std::optional<ListedEntry> next();
+
+  // The metadata of one entry of this folder, not following a link: the entry itself.
+  ProbeResult entry_metadata(std::string_view name) const;
+
+ private:
+  struct Handle;
+  explicit FolderListing(Handle* handle);
+  Handle* handle_ = nullptr;
+};
+
+// Creates the folder at `path` with every missing folder above it; an existing folder is no
+// error. The error is the system's description.
+Status<> create_folders(std::string_view path);
+
+}  // namespace orvanta::platform
