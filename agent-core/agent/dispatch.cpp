@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "agent/agent.hpp"
+#include "agent/folder_call.hpp"
 #include "agent/jobs.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
@@ -155,11 +156,6 @@ async::Task<CallOutcome> run_skill_run(Agent& agent, Json args) {
 async::Task<CallOutcome> run_dev_job_call(Agent& agent, Json args) { co_return run_dev_job(agent, args); }
 
 // The gates of the tools that are not in this build yet; a passed gate says so.
-async::Task<CallOutcome> folder_call_gate(Agent& agent, Json) {
-  if (snapshot_state(agent.store).paused) co_return refuse(kPausedSentence);
-  co_return not_in_this_build("folder_call");
-}
-
 CallOutcome dev_gate(Agent& agent, std::string_view op) {
   if (std::optional<std::string> refused = require_dev_access(agent, kDevAccessOffSentence)) {
     return fail(std::move(*refused));
@@ -201,7 +197,7 @@ constexpr CallOp kCallOps[] = {
     {"local_run", run_local_run},
     {"program_run", run_program_run},
     {"skill_run", run_skill_run},
-    {"folder_call", folder_call_gate},
+    {"folder_call", run_folder_call},
     {"dev_shell", dev_shell_gate},
     {"dev_file", dev_file_gate},
     {"dev_job", run_dev_job_call},

@@ -152,9 +152,11 @@ TEST_F(DispatchTest, EachSwitchGuardsItsOwnOps) {
 
   // Past their gates, the tools that are not in this build say so.
   change([](State& state) { state.dev_access = state.android_dev = state.screen_control = true; });
-  for (const std::string op : {"folder_call", "dev_shell", "dev_file", "android_dev"}) {
+  for (const std::string op : {"dev_shell", "dev_file", "android_dev"}) {
     EXPECT_EQ(refusal(op), not_yet(op));
   }
+  // The folder tools are built: a call that names none is told so.
+  EXPECT_EQ(refusal("folder_call"), "There is no folder tool ''.");
   EXPECT_EQ(refusal("screen_action"), "This PC has no screen Orvanta Agent can show.");
   agent = make_agent(60s, true);
   for (const std::string op : {"screen_action", "screen_screenshot"}) EXPECT_EQ(refusal(op), not_yet(op));
