@@ -26,12 +26,9 @@ void TextBuilder::repeat(char c, std::size_t count) {
 SheetCells::SheetCells(std::size_t row_limit, std::size_t text_budget)
     : row_limit_(row_limit), text_budget_(text_budget) {}
 
-// Full: the stored cells before the last one already hold the budget, so no cell that sorts
-// after the last can reach the kept text.
-bool SheetCells::full() const {
-  if (stored_.empty()) return false;
-  return stored_chars_ - stored_.rbegin()->second.chars >= text_budget_;
-}
+// Full: the stored cells hold the budget, so no cell that sorts after the last can reach the
+// kept text.
+bool SheetCells::full() const { return !stored_.empty() && stored_chars_ >= text_budget_; }
 
 bool SheetCells::wants(std::uint32_t row, std::uint32_t column) const {
   if (text_budget_ == 0) return false;
@@ -64,8 +61,9 @@ void SheetCells::cover(std::uint32_t row, std::uint32_t column) {
   max_column_ = std::max(max_column_, column);
 }
 
+// Drops the last cell while the cells before it hold the budget without it.
 void SheetCells::prune() {
-  while (stored_.size() > 1 && full()) {
+  while (stored_.size() > 1 && stored_chars_ - stored_.rbegin()->second.chars >= text_budget_) {
     auto last = std::prev(stored_.end());
     stored_chars_ -= last->second.chars;
     stored_.erase(last);
@@ -87,6 +85,12 @@ void SheetCells::add(std::uint32_t row, std::uint32_t column, std::string_view t
 void SheetCells::add_run(std::uint32_t row, std::uint32_t column, std::uint32_t count,
                          std::string_view text) {
   if (count == 0) return;
+  if (text.empty()) {
+    // Nothing to store: only the range's corners count.
+    cover(row, column);
+    cover(row, column + count - 1);
+    return;
+  }
   std::uint32_t done = 0;
   while (done < count && wants(row, column + done)) {
     add(row, column + done, text);

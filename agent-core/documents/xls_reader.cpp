@@ -1,10 +1,12 @@
 // Workbooks of the Excel 97-2003 kind (xls), read with FreeXL, with the booleans, errors and
-// formula texts that FreeXL leaves out taken from the records themselves (xls_records).
+// formula texts that FreeXL loses (it gives booleans and errors as whole numbers) taken from the
+// records themselves (xls_records).
 #include <freexl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <optional>
 
 #include "documents/document_text.hpp"
@@ -112,14 +114,25 @@ class XlsWorkbook final : public Workbook {
     if (const int rc = freexl_worksheet_dimensions(handle_, &rows, &columns); rc != FREEXL_OK) {
       return fail(freexl_error(rc));
     }
-    std::vector<XlsCell> extra;
-    if (sheet.record_index) extra = records_[*sheet.record_index].extra_cells;
-    std::size_t next_extra = 0;
+    // FreeXL gives booleans and errors as the whole numbers of their records, and leaves
+    // formulas that give a text empty: the records' own reading of those cells wins.
+    std::map<std::uint64_t, const XlsCell*> extra;
+    if (sheet.record_index) {
+      for (const XlsCell& cell : records_[*sheet.record_index].extra_cells) {
+        if (cell.row < kMaxSheetRows && cell.column < kMaxSheetColumns) extra[key(cell.row, cell.column)] = &cell;
+      }
+    }
     for (unsigned int row = 0; row < rows; ++row) {
       if (row % kCheckStopEveryRows == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
       for (unsigned short column = 0; column < columns; ++column) {
         FreeXL_CellValue value;
-        if (freexl_get_cell_value(handle_, row, column, &value) != FREEXL_OK) continue;
+        if (freexl_get_cell_value(handle_, row, column, &value) != FREEXL_OK) value.type = FREEXL_CELL_NULL;
+        const auto own = extra.empty() ? extra.end() : extra.find(key(row, column));
+        if (own != extra.end()) {
+          cells.add(row, column, own->second->text);
+          extra.erase(own);
+          continue;
+        }
         if (value.type == FREEXL_CELL_NULL) continue;
         if (!cells.wants(row, column)) {
           cells.cover(row, column);
@@ -128,27 +141,19 @@ class XlsWorkbook final : public Workbook {
         switch (value.type) {
           case FREEXL_CELL_INT: cells.add(row, column, std::to_string(value.value.int_value)); break;
           case FREEXL_CELL_DOUBLE: cells.add(row, column, number_text(value.value.double_value)); break;
-          default:
-            cells.add(row, column, value.value.text_value != nullptr ? value.value.text_value : "");
-            break;
+          default: cells.add(row, column, value.value.text_value != nullptr ? value.value.text_value : ""); break;
         }
       }
     }
-    // The cells FreeXL leaves empty: booleans, errors, formulas that give a text.
-    for (; next_extra < extra.size(); ++next_extra) {
-      const XlsCell& cell = extra[next_extra];
-      if (cell.row >= kMaxSheetRows || cell.column >= kMaxSheetColumns) continue;
-      FreeXL_CellValue value;
-      const bool known = cell.row < rows && cell.column < columns &&
-                         freexl_get_cell_value(handle_, cell.row, static_cast<unsigned short>(cell.column),
-                                               &value) == FREEXL_OK &&
-                         value.type != FREEXL_CELL_NULL;
-      if (!known) cells.add(cell.row, cell.column, cell.text);
-    }
+    for (const auto& [position, cell] : extra) cells.add(cell->row, cell->column, cell->text);
     return done;
   }
 
  private:
+  static std::uint64_t key(std::uint32_t row, std::uint32_t column) {
+    return (static_cast<std::uint64_t>(row) << 32) | column;
+  }
+
   struct Sheet {
     std::optional<unsigned short> library_index;  // none: not a worksheet
     std::optional<std::size_t> record_index;

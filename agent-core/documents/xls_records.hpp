@@ -1,6 +1,6 @@
 // The few records of an Excel 97-2003 workbook (BIFF8 inside a compound file) that the xls
 // reader needs besides what the xls library gives: the cells that hold a boolean or an error
-// (which the library leaves empty), the cached text results of formulas, and how many cells each
+// (which the library gives as whole numbers), the cached text results of formulas, and how many cells each
 // sheet claims, so that a file claiming more than the reader can hold fails before any of it is
 // unpacked.
 #pragma once

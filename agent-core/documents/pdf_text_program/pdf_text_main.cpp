@@ -1,5 +1,5 @@
-// orvanta-pdf-text: reads a PDF file from standard input and writes its text, page after page,
-// to standard output. The agent runs it as a process of its own for every PDF it reads, so that
+// orvanta-pdf-text: reads a PDF file from standard input and writes its text, page after page
+// (each ended by a form feed), to standard output. The agent runs it as a process of its own for every PDF it reads, so that
 // a document that crashes the PDF library, or makes it run or grow without end, ends this
 // process and never the agent.
 //
@@ -121,9 +121,8 @@ int main(int argc, char** argv) {
     if (!page) continue;
     const std::vector<char> bytes =
         page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-    std::string text(bytes.begin(), bytes.end());
-    // Pages are told apart by a form feed, as printed text is.
-    if (i + 1 < pages) text += '\f';
+    // Each page's text ends with a form feed, which tells the pages apart.
+    const std::string text(bytes.begin(), bytes.end());
     chars += utf8_chars(text);
     if (!write_out(text)) return kUnreadable;
   }
