@@ -119,7 +119,8 @@ class XlsWorkbook final : public Workbook {
     std::map<std::uint64_t, const XlsCell*> extra;
     if (sheet.record_index) {
       for (const XlsCell& cell : records_[*sheet.record_index].extra_cells) {
-        if (cell.row < kMaxSheetRows && cell.column < kMaxSheetColumns) extra[key(cell.row, cell.column)] = &cell;
+        if (cell.row < kMaxSheetRows && cell.column < kMaxSheetColumns)
+          extra[key(cell.row, cell.column)] = &cell;
       }
     }
     for (unsigned int row = 0; row < rows; ++row) {
@@ -141,7 +142,9 @@ class XlsWorkbook final : public Workbook {
         switch (value.type) {
           case FREEXL_CELL_INT: cells.add(row, column, std::to_string(value.value.int_value)); break;
           case FREEXL_CELL_DOUBLE: cells.add(row, column, number_text(value.value.double_value)); break;
-          default: cells.add(row, column, value.value.text_value != nullptr ? value.value.text_value : ""); break;
+          default:
+            cells.add(row, column, value.value.text_value != nullptr ? value.value.text_value : "");
+            break;
         }
       }
     }

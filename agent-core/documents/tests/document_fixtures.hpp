@@ -36,8 +36,9 @@ inline constexpr const char* kWordNamespaces =
 // A Word file whose body holds `body` (paragraphs and the like).
 inline ZipEntries word_entries(const std::string& body) {
   return {{"[Content_Types].xml", "<Types/>"},
-          {"word/document.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document ") +
-                                    kWordNamespaces + "><w:body>" + body + "</w:body></w:document>"}};
+          {"word/document.xml",
+           std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document ") +
+               kWordNamespaces + "><w:body>" + body + "</w:body></w:document>"}};
 }
 
 struct XlsxSheet {
@@ -47,7 +48,8 @@ struct XlsxSheet {
 };
 
 // An xlsx workbook of `sheets`, with `shared` as its shared strings.
-inline ZipEntries xlsx_entries(const std::vector<XlsxSheet>& sheets, const std::vector<std::string>& shared = {}) {
+inline ZipEntries xlsx_entries(const std::vector<XlsxSheet>& sheets,
+                               const std::vector<std::string>& shared = {}) {
   std::string workbook =
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
@@ -58,7 +60,8 @@ inline ZipEntries xlsx_entries(const std::vector<XlsxSheet>& sheets, const std::
     const XlsxSheet& sheet = sheets[i];
     workbook += "<sheet name=\"" + sheet.name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     const std::string kind = sheet.chart ? "chartsheet" : "worksheet";
-    const std::string target = sheet.chart ? "chartsheets/sheet" + n + ".xml" : "worksheets/sheet" + n + ".xml";
+    const std::string target =
+        sheet.chart ? "chartsheets/sheet" + n + ".xml" : "worksheets/sheet" + n + ".xml";
     rels += "<Relationship Id=\"rId" + n +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + kind +
             "\" Target=\"" + target + "\"/>";
@@ -77,10 +80,11 @@ inline ZipEntries xlsx_entries(const std::vector<XlsxSheet>& sheets, const std::
   entries.emplace_back("xl/workbook.xml", workbook);
   entries.emplace_back("xl/_rels/workbook.xml.rels", rels);
   entries.emplace_back("xl/sharedStrings.xml", strings);
-  entries.emplace_back("_rels/.rels",
-                       "<Relationships><Relationship Id=\"r1\" "
-                       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                       "Target=\"xl/workbook.xml\"/></Relationships>");
+  entries.emplace_back(
+      "_rels/.rels",
+      "<Relationships><Relationship Id=\"r1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>");
   return entries;
 }
 
@@ -121,10 +125,12 @@ inline std::string make_pdf(const std::vector<std::string>& pages) {
       at = end + 1;
     }
     stream += "ET";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents " +
-                      std::to_string(5 + 2 * i) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents " +
+        std::to_string(5 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                      "\nendstream");
   }
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;

@@ -58,7 +58,8 @@ class PdfTextTest : public ::testing::Test {
 };
 
 TEST_F(PdfTextTest, GivesEveryPageInOrder) {
-  const Result<std::string> text = read(testing::make_pdf({"First page\nsecond line", "Page (two)", "Three"}));
+  const Result<std::string> text =
+      read(testing::make_pdf({"First page\nsecond line", "Page (two)", "Three"}));
   ASSERT_TRUE(text) << text.error();
   EXPECT_NE(text->find("First page"), std::string::npos);
   EXPECT_NE(text->find("second line"), std::string::npos);
@@ -84,7 +85,8 @@ TEST_F(PdfTextTest, SaysWhyADocumentCouldNotBeRead) {
             "it needs more than 64 MB of memory");
   PdfReading missing;
   missing.program = dir.at("no-such-program");
-  EXPECT_EQ(read(testing::make_pdf({"x"}), missing).error().rfind("the PDF reader could not be started: ", 0), 0u);
+  EXPECT_EQ(read(testing::make_pdf({"x"}), missing).error().rfind("the PDF reader could not be started: ", 0),
+            0u);
 }
 
 // A reader that crashes or hangs ends as an error text, and a hung one is killed.

@@ -38,7 +38,8 @@ class SpreadsheetTest : public ::testing::Test {
     testing::write_zip(path, testing::xlsx_entries(sheets, shared));
     return read(path, WorkbookKind::Xlsx, sheet, text_limit);
   }
-  Result<std::string> ods(const std::string& tables, const std::string& sheet = "", std::size_t text_limit = kNoLimit) {
+  Result<std::string> ods(const std::string& tables, const std::string& sheet = "",
+                          std::size_t text_limit = kNoLimit) {
     const std::string path = dir.at("book.ods");
     testing::write_zip(path, testing::ods_entries(tables));
     return read(path, WorkbookKind::Ods, sheet, text_limit);
@@ -49,12 +50,13 @@ class SpreadsheetTest : public ::testing::Test {
 };
 
 TEST_F(SpreadsheetTest, XlsxCellsOfEveryKind) {
-  const std::string row = "<row r=\"1\">" + cell("A1", "0", "s") + cell("B1", "0.1") + cell("C1", "2.0") +
-                          cell("D1", "1", "b") + cell("E1", "#DIV/0!", "e") + cell("F1", "45292") +
-                          cell("G1", "-3") + cell("H1", "2024-01-01T00:00:00", "d") +
-                          "<c r=\"I1\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r><rPh><t>x</t></rPh></is></c>" +
-                          "<c r=\"J1\" t=\"str\"><f>A1&amp;\"!\"</f><v>caf\xC3\xA9 &amp; co</v></c>" +
-                          cell("K1", "1e21") + "<c r=\"L1\" s=\"3\"/></row>";
+  const std::string row =
+      "<row r=\"1\">" + cell("A1", "0", "s") + cell("B1", "0.1") + cell("C1", "2.0") + cell("D1", "1", "b") +
+      cell("E1", "#DIV/0!", "e") + cell("F1", "45292") + cell("G1", "-3") +
+      cell("H1", "2024-01-01T00:00:00", "d") +
+      "<c r=\"I1\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r><rPh><t>x</t></rPh></is></c>" +
+      "<c r=\"J1\" t=\"str\"><f>A1&amp;\"!\"</f><v>caf\xC3\xA9 &amp; co</v></c>" + cell("K1", "1e21") +
+      "<c r=\"L1\" s=\"3\"/></row>";
   const Result<std::string> text = xlsx({{"Data", row}}, {"Name"});
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text,
@@ -63,17 +65,19 @@ TEST_F(SpreadsheetTest, XlsxCellsOfEveryKind) {
 }
 
 TEST_F(SpreadsheetTest, TheUsedRangeKeepsEmptyRowsAndColumnsInside) {
-  const std::string rows = "<row r=\"2\">" + cell("C2", "1") + "</row><row r=\"4\">" + cell("B4", "2") + cell("E4", "3") +
-                           "</row>";
+  const std::string rows = "<row r=\"2\">" + cell("C2", "1") + "</row><row r=\"4\">" + cell("B4", "2") +
+                           cell("E4", "3") + "</row>";
   EXPECT_EQ(*xlsx({{"S", rows}}), "## S\n\t1\t\t\n\t\t\t\n2\t\t\t3\n");
   // Cells without r take the next column and row.
-  EXPECT_EQ(*xlsx({{"S", "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>"}}), "## S\n1\t2\n3\t\n");
+  EXPECT_EQ(*xlsx({{"S", "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>"}}),
+            "## S\n1\t2\n3\t\n");
 }
 
 TEST_F(SpreadsheetTest, RowLimitAndItsNote) {
   auto rows = [](int count) {
     std::string data;
-    for (int i = 1; i <= count; ++i) data += "<row r=\"" + std::to_string(i) + "\">" + cell("A" + std::to_string(i), "1") + "</row>";
+    for (int i = 1; i <= count; ++i)
+      data += "<row r=\"" + std::to_string(i) + "\">" + cell("A" + std::to_string(i), "1") + "</row>";
     return data;
   };
   std::string five_thousand = "## S\n";
@@ -83,13 +87,16 @@ TEST_F(SpreadsheetTest, RowLimitAndItsNote) {
 }
 
 TEST_F(SpreadsheetTest, SheetChoiceAndFailures) {
-  const std::vector<XlsxSheet> sheets = {{"Sheet1", "<row r=\"1\">" + cell("A1", "1") + "</row>"}, {"Empty", ""}};
+  const std::vector<XlsxSheet> sheets = {{"Sheet1", "<row r=\"1\">" + cell("A1", "1") + "</row>"},
+                                         {"Empty", ""}};
   EXPECT_EQ(*xlsx(sheets), "## Sheet1\n1\n## Empty\n");
   EXPECT_EQ(*xlsx(sheets, {}, "Empty"), "## Empty\n");
   EXPECT_EQ(xlsx(sheets, {}, "sheet1").error(), "There is no sheet 'sheet1'. The sheets: Sheet1, Empty.");
   // A sheet that cannot be read fails the whole call, also when an earlier sheet was fine.
   const std::vector<XlsxSheet> broken = {{"Good", ""}, {"Bad", "<row r=\"1\"><c r=\"A1\"><v>1</v></row>"}};
-  EXPECT_EQ(xlsx(broken).error().rfind("Sheet 'Bad' could not be read: the end tag </row> does not match <c>", 0), 0u);
+  EXPECT_EQ(
+      xlsx(broken).error().rfind("Sheet 'Bad' could not be read: the end tag </row> does not match <c>", 0),
+      0u);
   EXPECT_EQ(xlsx({{"S", cell("A1", "9", "s")}}).error(),
             "Sheet 'S' could not be read: a cell refers to the shared string 9, which the workbook lacks");
   EXPECT_EQ(xlsx({{"S", cell("XFE1", "1")}}).error(),
@@ -99,7 +106,8 @@ TEST_F(SpreadsheetTest, SheetChoiceAndFailures) {
 }
 
 TEST_F(SpreadsheetTest, AChartSheetGivesItsHeadingOnly) {
-  const std::vector<XlsxSheet> sheets = {{"Chart", "", true}, {"Data", "<row r=\"1\">" + cell("A1", "7") + "</row>"}};
+  const std::vector<XlsxSheet> sheets = {{"Chart", "", true},
+                                         {"Data", "<row r=\"1\">" + cell("A1", "7") + "</row>"}};
   EXPECT_EQ(*xlsx(sheets), "## Chart\n## Data\n7\n");
 }
 
@@ -156,20 +164,26 @@ TEST_F(SpreadsheetTest, OdsCellsRepeatsAndTypes) {
   const std::string table =
       "<table:table table:name=\"Calc\"><table:table-column table:number-columns-repeated=\"3\"/>"
       "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"0.1\"/>"
-      "<table:table-cell office:value-type=\"string\"><text:p>two<text:s text:c=\"2\"/>words</text:p><text:p>line</text:p>"
+      "<table:table-cell office:value-type=\"string\"><text:p>two<text:s "
+      "text:c=\"2\"/>words</text:p><text:p>line</text:p>"
       "<office:annotation><text:p>note</text:p></office:annotation></table:table-cell>"
       "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"/>"
       "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01\"/>"
       "<table:table-cell table:number-columns-repeated=\"2\"/>"
-      "<table:table-cell office:value-type=\"float\" office:value=\"0\" calcext:value-type=\"error\"><text:p>#DIV/0!</text:p></table:table-cell>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"0\" "
+      "calcext:value-type=\"error\"><text:p>#DIV/0!</text:p></table:table-cell>"
       "<table:table-cell table:number-columns-repeated=\"16000\"/></table:table-row>"
-      "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell table:number-columns-repeated=\"2\" "
+      "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+      "table:number-columns-repeated=\"2\" "
       "office:value-type=\"float\" office:value=\"7\"/></table:table-row>"
-      "<table:table-row table:number-rows-repeated=\"1048573\"><table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+      "<table:table-row table:number-rows-repeated=\"1048573\"><table:table-cell "
+      "table:number-columns-repeated=\"1024\"/></table:table-row>"
       "</table:table><table:table table:name=\"Empty\"/>";
   const Result<std::string> text = ods(table);
   ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(*text, "## Calc\n0.1\ttwo  words\nline\ttrue\t2024-01-01\t\t\t#DIV/0!\n7\t7\t\t\t\t\t\n7\t7\t\t\t\t\t\n## Empty\n");
+  EXPECT_EQ(*text,
+            "## Calc\n0.1\ttwo  "
+            "words\nline\ttrue\t2024-01-01\t\t\t#DIV/0!\n7\t7\t\t\t\t\t\n7\t7\t\t\t\t\t\n## Empty\n");
   EXPECT_EQ(*ods(table, "Empty"), "## Empty\n");
   EXPECT_EQ(ods(table, "calc").error(), "There is no sheet 'calc'. The sheets: Calc, Empty.");
 }
@@ -177,25 +191,31 @@ TEST_F(SpreadsheetTest, OdsCellsRepeatsAndTypes) {
 TEST_F(SpreadsheetTest, OdsRepeatsReachTheTextOnlyAsFarAsItIsKept) {
   // A million rows of values claimed by one element fail; far fewer are cheap and cut the same.
   const std::string million =
-      "<table:table table:name=\"T\"><table:table-row table:number-rows-repeated=\"1048577\"><table:table-cell "
+      "<table:table table:name=\"T\"><table:table-row "
+      "table:number-rows-repeated=\"1048577\"><table:table-cell "
       "office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>";
   EXPECT_EQ(ods(million).error(), "Sheet 'T' could not be read: the sheet reaches beyond row 1048576");
   const std::string many =
-      "<table:table table:name=\"T\"><table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
-      "table:number-columns-repeated=\"16384\" office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>";
+      "<table:table table:name=\"T\"><table:table-row "
+      "table:number-rows-repeated=\"1000000\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
+      "office:value=\"1\"/></table:table-row></table:table>";
   const Result<std::string> text = ods(many, "", text::kTextAnswerLimit);
   ASSERT_TRUE(text) << text.error();
   std::string row;
   for (int i = 0; i < 16384; ++i) row += i == 0 ? "1" : "\t1";
-  EXPECT_TRUE(text::truncate_text(*text) == text::truncate_text("## T\n" + row + "\n" + row + "\n" + row + "\n" + row));
+  EXPECT_TRUE(text::truncate_text(*text) ==
+              text::truncate_text("## T\n" + row + "\n" + row + "\n" + row + "\n" + row));
 }
 
 TEST_F(SpreadsheetTest, XlsCellsIncludingBooleansAndErrors) {
   const Result<std::string> text = read(ORVANTA_TEST_DATA "/sample.xls", WorkbookKind::Xls);
   ASSERT_TRUE(text) << text.error();
   const std::string expected =
-            "## Sheet1\nname\tcount\tratio\tok\tbad\t\nCaf\xC3\xA9\t2\t0.1\ttrue\t#DIV/0!\t\nB\t-7\t2.5\tfalse\t#N/A\t\n"
-            "\t\t\t\t\t45292\n## Other\nonly\t\nfiller text 0\t0\n";
+      "## "
+      "Sheet1\nname\tcount\tratio\tok\tbad\t\nCaf\xC3\xA9\t2\t0.1\ttrue\t#DIV/0!\t\nB\t-7\t2.5\tfalse\t#N/"
+      "A\t\n"
+      "\t\t\t\t\t45292\n## Other\nonly\t\nfiller text 0\t0\n";
   EXPECT_EQ(text->substr(0, expected.size()), expected);
   EXPECT_EQ(read(ORVANTA_TEST_DATA "/sample.xls", WorkbookKind::Xls, "other").error(),
             "There is no sheet 'other'. The sheets: Sheet1, Other.");

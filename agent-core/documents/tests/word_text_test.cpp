@@ -37,7 +37,8 @@ class WordTextTest : public ::testing::Test {
 
 TEST_F(WordTextTest, FollowsTheRulesOfRunsParagraphsBreaksAndTabs) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t xml:space=\"preserve\"> world</w:t></w:r></w:p>", "Hello world\n"},
+      {"<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t xml:space=\"preserve\"> world</w:t></w:r></w:p>",
+       "Hello world\n"},
       {"<w:p><w:r><w:instrText>PAGE</w:instrText><w:t>x</w:t></w:r></w:p>", "x\n"},
       {"<w:p><w:r><w:t>&amp;&#x41;&nbsp;&lt;</w:t></w:r></w:p>", "&A<\n"},
       {"<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:tab/><w:t>a</w:t>"
@@ -60,16 +61,19 @@ TEST_F(WordTextTest, ReadsATextBoxOnceAndNotItsFallback) {
       "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent><w:p><w:r>"
       "<w:t>In the box</w:t></w:r></w:p></w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
       "<w:txbxContent><w:p><w:r><w:t>In the box</w:t></w:r></w:p></w:txbxContent></w:pict></mc:Fallback>"
-      "</mc:AlternateContent></w:r><w:r><w:t>after</w:t></w:r></w:p><mc:Fallback/><w:p><w:r><w:t>end</w:t></w:r></w:p>";
+      "</mc:AlternateContent></w:r><w:r><w:t>after</w:t></w:r></w:p><mc:Fallback/><w:p><w:r><w:t>end</w:t></"
+      "w:r></w:p>";
   EXPECT_EQ(*word(box), "In the box\nafter\nend\n");
 }
 
 TEST_F(WordTextTest, NamesWhatKeptTheFileFromBeingRead) {
   EXPECT_EQ(read_zip({{"word/other.xml", "<a/>"}}).error(),
             "This Word file could not be read: specified file not found in archive");
-  EXPECT_EQ(word("<w:p><w:t>x</w:p>").error().rfind("This Word file could not be read: the end tag </w:p> does not "
-                                                     "match <w:t>",
-                                                     0),
+  EXPECT_EQ(word("<w:p><w:t>x</w:p>")
+                .error()
+                .rfind("This Word file could not be read: the end tag </w:p> does not "
+                       "match <w:t>",
+                       0),
             0u);
   EXPECT_EQ(word("<w:p><w:r><w:t>\xC3(</w:t></w:r></w:p>").error(),
             "This Word file could not be read: stream did not contain valid UTF-8");

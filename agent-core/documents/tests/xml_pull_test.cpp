@@ -80,7 +80,8 @@ TEST(XmlPullReader, GivesEveryKindOfEvent) {
 
 TEST(XmlPullReader, ReadsAStreamInAnyPiecesAsItReadsTheWholeText) {
   std::string document = "<root a=\"&quot;x&quot;\">";
-  for (int i = 0; i < 200; ++i) document += "<p>caf\xC3\xA9 &lt; " + std::to_string(i) + "</p><!-- -> --><e/>";
+  for (int i = 0; i < 200; ++i)
+    document += "<p>caf\xC3\xA9 &lt; " + std::to_string(i) + "</p><!-- -> --><e/>";
   document += "<long>" + std::string(3 * 1024 * 1024, 'z') + "\xE2\x80\xA6</long></root>";
   const std::string whole = merged(in_memory(document));
   ASSERT_EQ(whole.find("error"), std::string::npos) << whole.substr(0, 200);
@@ -130,15 +131,15 @@ TEST(XmlPullReader, BytesThatAreNotUtf8WinOverAnEarlierFaultOfTheMarkup) {
   EXPECT_NE(streamed(document, 4096).find("error: stream did not contain valid UTF-8"), std::string::npos);
   // A character cut by the end of the stream is not UTF-8 either.
   EXPECT_NE(streamed("<a>\xE2\x80", 1).find("error: stream did not contain valid UTF-8"), std::string::npos);
-  EXPECT_NE(streamed("<a>\xED\xA0\x80</a>", 2).find("error: stream did not contain valid UTF-8"), std::string::npos);
+  EXPECT_NE(streamed("<a>\xED\xA0\x80</a>", 2).find("error: stream did not contain valid UTF-8"),
+            std::string::npos);
 }
 
 TEST(XmlReferences, GiveTheirCharacterOrNothing) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"amp", "&"},    {"lt", "<"},      {"gt", ">"},        {"quot", "\""},   {"apos", "'"},
-      {"#65", "A"},    {"#x41", "A"},    {"#x20AC", "\u20AC"}, {"nbsp", ""},   {"#0", ""},
-      {"#xD800", ""},  {"#x110000", ""}, {"#", ""},          {"#x", ""},       {"#12a", ""},
-      {"AMP", ""},
+      {"amp", "&"},  {"lt", "<"},          {"gt", ">"},  {"quot", "\""}, {"apos", "'"},  {"#65", "A"},
+      {"#x41", "A"}, {"#x20AC", "\u20AC"}, {"nbsp", ""}, {"#0", ""},     {"#xD800", ""}, {"#x110000", ""},
+      {"#", ""},     {"#x", ""},           {"#12a", ""}, {"AMP", ""},
   };
   for (const auto& [reference, expected] : cases) {
     std::string out;
