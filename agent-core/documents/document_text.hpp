@@ -19,9 +19,11 @@ namespace orvanta::documents {
 inline constexpr std::string_view kStoppedText = "The work was stopped.";
 
 // Word text: the text of every `w:t` in reading order, a line feed for each paragraph end and
-// line break, a tab for each tab; text boxes once (their fallback copies are passed over).
-// Fails with "This Word file could not be read: {}".
-Result<std::string> read_word(int fd, const std::stop_token& stop);
+// line break, a tab for each tab; text boxes once (their fallback copies are passed over). Once
+// the text holds more than `text_limit` characters no more is added, while the rest of the
+// document is still read for its faults (a caller that keeps at most `text_limit` characters
+// gets the same answer). Fails with "This Word file could not be read: {}".
+Result<std::string> read_word(int fd, std::size_t text_limit, const std::stop_token& stop);
 
 enum class WorkbookKind { Xlsx, Ods, Xls };
 

@@ -8,21 +8,6 @@
 
 namespace orvanta::documents {
 
-void TextBuilder::append(std::string_view piece, std::size_t chars) {
-  if (full()) return;
-  text_ += piece;
-  chars_ += chars;
-}
-
-void TextBuilder::append(std::string_view piece) { append(piece, text::char_count(piece)); }
-
-void TextBuilder::repeat(char c, std::size_t count) {
-  if (full()) return;
-  const std::size_t needed = std::min(count, limit_ + 1 - chars_);
-  text_.append(needed, c);
-  chars_ += needed;
-}
-
 SheetCells::SheetCells(std::size_t row_limit, std::size_t text_budget)
     : row_limit_(row_limit), text_budget_(text_budget) {}
 

@@ -11,32 +11,13 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "documents/text_builder.hpp"
 
 namespace orvanta::documents {
 
 // The largest sheet the readers take: rows and columns are counted from 0 below these.
 inline constexpr std::uint32_t kMaxSheetRows = 1048576;
 inline constexpr std::uint32_t kMaxSheetColumns = 16384;
-
-// Text that stops growing once it holds more than `limit` characters.
-class TextBuilder {
- public:
-  explicit TextBuilder(std::size_t limit) : limit_(limit) {}
-  bool full() const { return chars_ > limit_; }
-  std::size_t chars() const { return chars_; }
-  std::size_t limit() const { return limit_; }
-  // Appends `piece` of `chars` characters.
-  void append(std::string_view piece, std::size_t chars);
-  void append(std::string_view piece);
-  // Appends `c` (ASCII) `count` times, or as many as it takes to pass the limit.
-  void repeat(char c, std::size_t count);
-  std::string take() { return std::move(text_); }
-
- private:
-  std::string text_;
-  std::size_t chars_ = 0;
-  std::size_t limit_;
-};
 
 class SheetCells {
  public:

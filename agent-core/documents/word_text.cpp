@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "documents/document_text.hpp"
+#include "documents/text_builder.hpp"
 #include "documents/xml_pull.hpp"
 #include "documents/zip_archive.hpp"
 
@@ -19,14 +20,14 @@ Failure<std::string> word_failure(std::string_view why) {
 
 }  // namespace
 
-Result<std::string> read_word(int fd, const std::stop_token& stop) {
+Result<std::string> read_word(int fd, std::size_t text_limit, const std::stop_token& stop) {
   Result<ZipArchive> archive = ZipArchive::open(fd);
   if (!archive) return word_failure(archive.error());
   Result<ZipEntryReader> entry = archive->open_entry(kDocumentEntry);
   if (!entry) return word_failure(entry.error());
   XmlPullReader reader([&entry](char* buffer, std::size_t size) { return entry->read(buffer, size); });
 
-  std::string text;
+  TextBuilder text(text_limit);
   bool in_text = false;
   // Word writes each text box twice: as its drawing under mc:Choice and again under mc:Fallback
   // for older readers. Only the first is read; `fallback_depth` counts the elements open inside
@@ -50,22 +51,26 @@ Result<std::string> read_word(int fd, const std::stop_token& stop) {
         break;
       case XmlEventKind::EndElement:
         if (e.name == "w:t") in_text = false;
-        if (e.name == "w:p") text += '\n';
+        if (e.name == "w:p") text.append("\n", 1);
         break;
       case XmlEventKind::EmptyElement:
-        if (e.name == "w:br") text += '\n';
-        if (e.name == "w:tab") text += '\t';
+        if (e.name == "w:br") text.append("\n", 1);
+        if (e.name == "w:tab") text.append("\t", 1);
         break;
       case XmlEventKind::Text:
-        if (in_text) text += e.text;
+        if (in_text) text.append(e.text);
         break;
       case XmlEventKind::Reference:
-        if (in_text) append_xml_reference(text, e.name);
+        if (in_text && !text.full()) {
+          std::string character;
+          append_xml_reference(character, e.name);
+          text.append(character);
+        }
         break;
       default: break;
     }
   }
-  return text;
+  return text.take();
 }
 
 }  // namespace orvanta::documents

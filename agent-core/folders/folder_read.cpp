@@ -100,7 +100,7 @@ Result<Json> read_in_folder(const Folder& folder, const Json& args, const OwnFil
     return fail("That file is larger than " + std::to_string(kMaxReadBytes / kMegabyte) + " MB.");
 
   if (extension == "docx") {
-    ASSIGN_OR_RETURN(const std::string text, documents::read_word(fd.get(), stop));
+    ASSIGN_OR_RETURN(const std::string text, documents::read_word(fd.get(), text::kTextAnswerLimit, stop));
     return text_answer(text);
   }
   if (const std::optional<documents::WorkbookKind> kind =

@@ -28,11 +28,12 @@ class WordTextTest : public ::testing::Test {
 
   Result<std::string> read_path(const std::string& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return read_word(fd.get(), stop.get_token());
+    return read_word(fd.get(), limit, stop.get_token());
   }
 
   testing::TempDir dir;
   std::stop_source stop;
+  std::size_t limit = SIZE_MAX - 1;
 };
 
 TEST_F(WordTextTest, FollowsTheRulesOfRunsParagraphsBreaksAndTabs) {
@@ -79,6 +80,19 @@ TEST_F(WordTextTest, NamesWhatKeptTheFileFromBeingRead) {
             "This Word file could not be read: stream did not contain valid UTF-8");
   const std::string plain = dir.write("plain.docx", "not a zip at all");
   EXPECT_EQ(read_path(plain).error().rfind("This Word file could not be read: ", 0), 0u);
+}
+
+// Past the limit no more text is kept, but a fault further on still fails the file.
+TEST_F(WordTextTest, KeepsTextOnlyPastTheLimitButStillReadsToTheEnd) {
+  limit = 10;
+  EXPECT_EQ(*word("<w:p><w:r><w:t>abcdefgh</w:t></w:r></w:p><w:p><w:r><w:t>ijklmnop &amp;</w:t></w:r></w:p>"),
+            "abcdefgh\nijklmnop ");
+  EXPECT_EQ(*word("<w:p><w:r><w:t>abcdefghijk</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p>"),
+            "abcdefghijk");
+  EXPECT_EQ(word("<w:p><w:r><w:t>abcdefghijk</w:t></w:r></w:p><w:p><w:r><w:t>more</w:r></w:p>")
+                .error()
+                .rfind("This Word file could not be read: the end tag </w:r> does not match <w:t>", 0),
+            0u);
 }
 
 TEST_F(WordTextTest, StopsWhenAsked) {
