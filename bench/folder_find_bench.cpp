@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
   std::size_t matches = 0;
   auto case_once = [&] {
     const auto start = Clock::now();
-    const json::Json answer = folders::find_in_folders(searched, "*.pdf", own, stop.get_token(), unlimited);
-    matches = answer["files"].size();
+    const Result<json::Json> answer =
+        folders::find_in_folders(searched, "*.pdf", own, stop.get_token(), unlimited);
+    if (!answer) bench::die("folder_find_bench", answer.error());
+    matches = (*answer)["files"].size();
     return micros(Clock::now() - start);
   };
   auto floor_once = [&](bool one_thread) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <memory>
 
@@ -120,12 +121,11 @@ class Walk {
     return files_.size() >= limits_.matches || examined_ >= limits_.entries || stop_.stop_requested();
   }
 
-  void walk(std::size_t number, const std::string& root) {
-    if (own_files_.contains(root)) return;
-    Result<UniqueFd> fd = open_no_follow(root, O_RDONLY | O_DIRECTORY);
-    if (!fd) return;
-    Listing listing = open_listing(std::move(*fd));
-    if (!listing) return;
+  Status<> walk(std::size_t number, const std::string& root) {
+    if (own_files_.contains(root)) return done;
+    ASSIGN_OR_RETURN(UniqueFd fd, open_no_follow(root, O_RDONLY | O_DIRECTORY));
+    Listing listing = open_listing(std::move(fd));
+    if (!listing) return fail(platform::os_error_text(errno));
     std::vector<Pending> stack;
     list(number, root, listing, std::string(), stack);
     while (!stack.empty() && !over()) {
@@ -134,16 +134,26 @@ class Walk {
       const int at = ::dirfd(next.parent.get());
       UniqueFd child(::openat(at, next.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       next.parent.reset();
-      if (!child) continue;  // gone, not readable, or swapped for a link meanwhile
+      if (!child) {
+        // Gone or swapped for a link meanwhile: nothing of the tree is missed. Anything else
+        // kept a folder of the tree from being searched, and the answer says so.
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) unlisted_ = true;
+        continue;
+      }
       Listing child_listing = open_listing(std::move(child));
-      if (child_listing) list(number, root, child_listing, next.relative, stack);
+      if (!child_listing) {
+        unlisted_ = true;
+        continue;
+      }
+      list(number, root, child_listing, next.relative, stack);
     }
+    return done;
   }
 
   Json answer() {
     Json object = Json::object();
     object["files"] = Json(std::move(files_));
-    object["incomplete"] = files_limit_reached_ || examined_ >= limits_.entries;
+    object["incomplete"] = files_limit_reached_ || examined_ >= limits_.entries || unlisted_;
     return object;
   }
 
@@ -159,8 +169,12 @@ class Walk {
             std::vector<Pending>& stack) {
     DIR* dir = listing.get();
     while (!over()) {
+      errno = 0;
       const dirent* entry = ::readdir(dir);
-      if (entry == nullptr) return;
+      if (entry == nullptr) {
+        if (errno != 0) unlisted_ = true;
+        return;
+      }
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       ++examined_;
@@ -209,18 +223,20 @@ class Walk {
   std::vector<Json> files_;
   std::size_t examined_ = 0;
   bool files_limit_reached_ = false;
+  bool unlisted_ = false;  // a folder of a tree could not be listed
 };
 
 }  // namespace
 
-Json find_in_folders(const std::vector<NumberedFolder>& folders, std::string_view query,
-                     const OwnFiles& own_files, const std::stop_token& stop, FindLimits limits) {
+Result<Json> find_in_folders(const std::vector<NumberedFolder>& folders, std::string_view query,
+                             const OwnFiles& own_files, const std::stop_token& stop, FindLimits limits) {
   const NameQuery name_query(query);
   Walk walk(name_query, own_files, stop, limits);
   for (const NumberedFolder& shared : folders) {
     if (walk.over()) break;
     const Result<std::string> root = platform::canonical_path(shared.folder->path);
-    if (root) walk.walk(shared.number, *root);
+    if (!root) return fail("The folder " + shared.folder->path + " is not there now.");
+    TRY(walk.walk(shared.number, *root));
   }
   return walk.answer();
 }

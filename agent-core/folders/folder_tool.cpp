@@ -39,7 +39,9 @@ Result<Json> folder_tool(const std::vector<Folder>& folders, std::string_view to
     } else {
       for (std::size_t i = 0; i < folders.size(); ++i) searched.push_back(NumberedFolder{i + 1, &folders[i]});
     }
-    return text::text_result(find_in_folders(searched, json::text_member(args, "query"), own_files, stop));
+    ASSIGN_OR_RETURN(const Json found,
+                     find_in_folders(searched, json::text_member(args, "query"), own_files, stop));
+    return text::text_result(found);
   }
   if (chosen == nullptr) return fail("Say which folder.");
   if (tool == "folder_list") {

@@ -48,9 +48,13 @@ struct FindLimits {
 };
 
 // {"files": [...], "incomplete": bool}: the files whose names match `query` in the folders'
-// trees, links never entered, the agent's own files left out.
-json::Json find_in_folders(const std::vector<NumberedFolder>& folders, std::string_view query,
-                           const OwnFiles& own_files, const std::stop_token& stop, FindLimits limits = {});
+// trees, links never entered, the agent's own files left out. `incomplete` is also true when a
+// folder inside a tree could not be listed. A shared folder that is gone fails the search with
+// "The folder {} is not there now.", one that cannot be listed with the OS error text: never an
+// empty answer that looks like a search that found nothing.
+Result<json::Json> find_in_folders(const std::vector<NumberedFolder>& folders, std::string_view query,
+                                   const OwnFiles& own_files, const std::stop_token& stop,
+                                   FindLimits limits = {});
 
 // The lower-cased extension of a file name: after its last point, when it has a point that is
 // not its first character; none otherwise.

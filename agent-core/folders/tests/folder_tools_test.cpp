@@ -124,11 +124,16 @@ TEST_F(FolderToolsTest, AFolderThatIsGoneOrCannotBeListedIsAnError) {
   EXPECT_EQ(refusal("folder_list", Json::object()), gone);
   EXPECT_EQ(refusal("folder_read", Json{{"path", "a.txt"}}), gone);
   EXPECT_EQ(refusal("folder_write", Json{{"path", "a.txt"}}), gone);
-  EXPECT_EQ(answer("folder_find", Json{{"query", "a"}}), Json::parse(R"({"files":[],"incomplete":false})"));
+  EXPECT_EQ(refusal("folder_find", Json{{"query", "a"}}), gone);
+  EXPECT_EQ(call("folder_find", std::nullopt, Json{{"query", "a"}}).error(), gone);
+  // A folder that cannot be listed (only a user who is not root can be kept out of one).
   if (::geteuid() != 0) {
-    fs::create_directories(share + "/locked");
+    fs::create_directories(share);
+    root.write("share/locked/a.txt", "");
     fs::permissions(share + "/locked", fs::perms::none);
     EXPECT_EQ(refusal("folder_list", Json{{"path", "locked"}}), "Permission denied (os error 13)");
+    EXPECT_EQ(answer("folder_find", Json{{"query", "a"}}), Json::parse(R"({"files":[],"incomplete":true})"));
+    fs::permissions(share + "/locked", fs::perms::owner_all);
   }
 }
 
@@ -444,7 +449,8 @@ TEST_F(FolderFindTest, WalksTreesButNotSkippedFoldersOrLinks) {
   EXPECT_EQ(found("target"), (V{"1:Node_Modules/target.txt", "1:deep/er/target.txt", "2:target.txt"}));
   EXPECT_EQ(found("target", "f2"), (V{"2:target.txt"}));
   folders.push_back(Folder{"f3", "Gone", root.at("gone"), Mode::Read, ""});
-  EXPECT_EQ(found("target", "f3"), V{});
+  EXPECT_EQ(call("folder_find", "f3", Json{{"query", "target"}}).error(),
+            "The folder " + root.at("gone") + " is not there now.");
 }
 
 TEST_F(FolderFindTest, SaysWhenItsBudgetsEndTheSearch) {
@@ -466,10 +472,10 @@ TEST_F(FolderFindTest, SaysWhenItsBudgetsEndTheSearch) {
   folders.push_back(Folder{"f2", "Other", root.at("other"), Mode::Read, ""});
   const OwnFiles own(settings.own_files);
   std::vector<NumberedFolder> both = {{1, &folders[0]}, {2, &folders[1]}};
-  const Json limited = find_in_folders(both, "e", own, stop.get_token(), FindLimits{200, 30});
+  const Json limited = *find_in_folders(both, "e", own, stop.get_token(), FindLimits{200, 30});
   EXPECT_EQ(limited["files"].size(), 30u);
   EXPECT_TRUE(limited["incomplete"]);
-  const Json enough = find_in_folders(both, "e", own, stop.get_token(), FindLimits{200, 32});
+  const Json enough = *find_in_folders(both, "e", own, stop.get_token(), FindLimits{200, 32});
   EXPECT_EQ(enough["files"].size(), 31u);
   EXPECT_FALSE(enough["incomplete"]);
 }
