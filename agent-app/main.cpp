@@ -23,6 +23,7 @@
 #include "folder_picker.hpp"
 #include "instance_lock.hpp"
 #include "log_setup.hpp"
+#include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
 #include "secrets/credential_secret_store.hpp"
 #include "secrets/secret_entry_name.hpp"
@@ -85,6 +86,12 @@ int main() {
   config.secret_store =
       std::make_shared<secrets::CredentialSecretStore>(secrets::secret_entry_name(state_dir, default_dir));
   config.device_name = decide_device_name(env("COMPUTERNAME"), host_name());
+  config.autostart_entry = autostart_entry_path(env);
+  // The PDF reader's program is installed beside this one.
+  if (Result<std::string> program = running_program_path()) {
+    config.pdf_text_program =
+        platform::join_path(program->substr(0, program->rfind('/')), "orvanta-pdf-text");
+  }
   // The desktop's screen, with the application slot still empty. The Agent's screen tools take
   // it once it is a screen backend of its own; until then the Agent has none.
   auto screen = std::make_shared<DesktopScreen>();

@@ -44,4 +44,47 @@ T run_task(async::Executor executor, async::Task<T> task) {
   return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
 }
 
+// The median of the samples.
+inline double median(std::vector<double> samples) { return percentile(std::move(samples), 50); }
+
+// Runs `program` with `args` (no shell), its standard input from the file `input` when given,
+// its output read to the end and dropped; false when it could not run or did not end with 0.
+bool run_quietly(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& input = "");
+
 }  // namespace orvanta::bench
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+inline bool orvanta::bench::run_quietly(const std::string& program, const std::vector<std::string>& args,
+                                        const std::string& input) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  char buffer[1 << 16];
+  while (started == 0 && ::read(pipe_fds[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(pipe_fds[0]);
+  if (started != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

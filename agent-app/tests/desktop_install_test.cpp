@@ -114,6 +114,8 @@ TEST_F(DesktopRun, AnInstallPutsTheProgramItsMenuEntryAndItsIconInTheXdgPlaces) 
   const std::string program = prefix.at("bin/orvanta-agent");
   EXPECT_EQ(bytes_of(program), bytes_of(kAgent));
   EXPECT_FALSE(std::filesystem::exists(prefix.at("bin/orvanta-agent-testing")));
+  // The PDF reader the agent starts from its own folder lands beside it.
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix.at("bin/orvanta-pdf-text")));
   const std::string icon = prefix.at("share/icons/hicolor/32x32/apps/orvanta-agent.png");
   EXPECT_TRUE(bytes_of(icon).starts_with("\x89PNG\r\n\x1a\n"));
 

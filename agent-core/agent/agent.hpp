@@ -48,6 +48,12 @@ struct AgentConfig {
   std::chrono::milliseconds poll_slack{std::chrono::seconds(15)};
   std::chrono::milliseconds skill_file_timeout{std::chrono::seconds(60)};
   std::chrono::milliseconds screen_settle{600};
+  // The helper that reads PDF files in a process of its own (orvanta-pdf-text, beside the
+  // desktop program); empty: PDF files cannot be read.
+  std::string pdf_text_program;
+  // The start-at-sign-in entry: like the state folder, one of the agent's own files that no
+  // folder tool may reach.
+  std::optional<std::string> autostart_entry;
   std::shared_ptr<secrets::SecretStore> secret_store;
   std::shared_ptr<ScreenBackend> screen;  // may be empty
 };

@@ -9,6 +9,7 @@
 #include "agent/android_call.hpp"
 #include "agent/dev_file_call.hpp"
 #include "agent/dev_shell_call.hpp"
+#include "agent/folder_call.hpp"
 #include "agent/jobs.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
@@ -158,9 +159,6 @@ async::Task<CallOutcome> run_skill_run(Agent& agent, Json args) {
 async::Task<CallOutcome> run_dev_job_call(Agent& agent, Json args) { co_return run_dev_job(agent, args); }
 
 // The gates of the tools that are not in this build yet; a passed gate says so.
-async::Task<CallOutcome> folder_call_gate(Agent& agent, Json) {
-  if (snapshot_state(agent.store).paused) co_return refuse(kPausedSentence);
-  co_return not_in_this_build("folder_call");
 }
 
 // The screen tools' gate: paused, then the screen switch, then a screen to use.
@@ -186,7 +184,7 @@ constexpr CallOp kCallOps[] = {
     {"local_run", run_local_run},
     {"program_run", run_program_run},
     {"skill_run", run_skill_run},
-    {"folder_call", folder_call_gate},
+    {"folder_call", run_folder_call},
     {"dev_shell", dev_shell_call},
     {"dev_file", dev_file_call},
     {"dev_job", run_dev_job_call},

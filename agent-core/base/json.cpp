@@ -760,6 +760,13 @@ std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::e
 
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string text_member(const Json& object, std::string_view name) {
+  if (!object.is_object()) return {};
+  const auto member = object.find(name);
+  if (member == object.end() || !member->is_string()) return {};
+  return member->get<std::string>();
+}
+
 namespace {
 
 bool equal_numbers(const Json& a, const Json& b) {

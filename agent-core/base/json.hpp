@@ -110,6 +110,10 @@ std::string pretty(const Json& value);
 // One-line JSON text.
 std::string compact(const Json& value);
 
+// The member `name` of an object when it is a JSON string; otherwise (no such member, another
+// kind of value, not an object) the empty text.
+std::string text_member(const Json& object, std::string_view name);
+
 // JSON value equality: objects equal when they hold the same keys with equal values in any order;
 // arrays element by element; numbers equal when both are whole numbers of equal value or both are
 // non-whole numbers of equal value.

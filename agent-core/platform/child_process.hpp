@@ -30,6 +30,9 @@ struct ChildSpec {
   std::vector<std::string> args;
   // Where the child starts; none: the agent's own working folder.
   std::optional<std::string> working_folder;
+  // A descriptor of the agent's (left open) that the child reads as its standard input, for a
+  // helper program of the agent's own that is handed a file; -1: the null device.
+  int standard_input = -1;
 };
 
 // A finished child: its exit status and what it wrote.

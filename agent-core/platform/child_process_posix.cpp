@@ -96,9 +96,12 @@ class SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
   // Zero, or the error number of the first step that failed.
-  int prepare(int stdout_write, int stderr_write, const std::optional<std::string>& working_folder) {
+  int prepare(int stdin_read, int stdout_write, int stderr_write,
+              const std::optional<std::string>& working_folder) {
     if (!actions_ok_ || !attr_ok_) return ENOMEM;
-    int error = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    int error = stdin_read >= 0
+                    ? ::posix_spawn_file_actions_adddup2(&actions_, stdin_read, STDIN_FILENO)
+                    : ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions_, stdout_write, STDOUT_FILENO);
     if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions_, stderr_write, STDERR_FILENO);
     if (error == 0 && working_folder) {
@@ -221,8 +224,16 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   Result<PipeEnds> err = open_pipe();
   if (!err) return fail(err.error());
 
+  // The caller's descriptor for standard input, lifted above the standard three like the pipes.
+  UniqueFd input;
+  if (spec.standard_input >= 0) {
+    input = UniqueFd(::fcntl(spec.standard_input, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!input) return fail(platform::os_error_text(errno));
+  }
+
   SpawnSetup setup;
-  if (const int error = setup.prepare(out->write.get(), err->write.get(), spec.working_folder); error != 0) {
+  if (const int error = setup.prepare(input.get(), out->write.get(), err->write.get(), spec.working_folder);
+      error != 0) {
     return fail(platform::os_error_text(error));
   }
 

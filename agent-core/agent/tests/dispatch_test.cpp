@@ -152,9 +152,8 @@ TEST_F(DispatchTest, EachSwitchGuardsItsOwnOps) {
 
   // Past their gates, the tools that are not in this build say so; the developer tools run.
   change([](State& state) { state.dev_access = state.android_dev = state.screen_control = true; });
-  for (const std::string op : {"folder_call"}) {
-    EXPECT_EQ(refusal(op), not_yet(op));
-  }
+  // Every tool is built: a call without arguments is refused by the tool itself.
+  EXPECT_EQ(refusal("folder_call"), "There is no folder tool ''.");
   EXPECT_EQ(refusal("dev_shell"), "Give the 'command' to run: 1 to 20000 characters.");
   EXPECT_EQ(refusal("dev_file"), "'' is not a file tool: read, write, edit, glob, grep or list.");
   EXPECT_EQ(refusal("screen_action"), "This PC has no screen Orvanta Agent can show.");

@@ -1,0 +1,89 @@
+// PDF text through the helper program, in a process of its own, driven by a small event loop of
+// this blocking-pool thread.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "base/async.hpp"
+#include "base/text.hpp"
+#include "documents/document_text.hpp"
+#include "platform/child_process.hpp"
+#include "platform/host_fs.hpp"
+
+namespace orvanta::documents {
+namespace {
+
+namespace asio = async::asio;
+using async::operator||;
+
+constexpr int kUnreadable = 2;
+constexpr int kOutOfMemory = 3;
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+
+std::string memory_text(const PdfReading& reading) {
+  return "it needs more than " + std::to_string(reading.memory_limit_bytes / kMegabyte) + " MB of memory";
+}
+
+std::string outcome_text(const platform::ChildOutput& output, const PdfReading& reading) {
+  const std::string said(text::trim(text::decode_utf8_lossy(output.standard_error)));
+  if (output.exit_code == kOutOfMemory || said.find("Out of memory") != std::string::npos) {
+    return memory_text(reading);
+  }
+  if (output.exit_code == kUnreadable && !said.empty()) return said;
+  if (output.exit_code < 0) {
+    return "the PDF reader stopped on a fault of the document (signal " + std::to_string(-output.exit_code) +
+           ")";
+  }
+  return "the PDF reader failed (exit code " + std::to_string(output.exit_code) + ")";
+}
+
+async::Task<void> run_reader(int fd, const PdfReading& reading, std::optional<Result<std::string>>& outcome) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(reading.time_limit).count();
+  platform::ChildSpec spec;
+  spec.program = reading.program;
+  spec.args = {std::to_string(reading.memory_limit_bytes),
+               std::to_string(std::max<std::int64_t>(seconds, 1) + 1), std::to_string(reading.text_limit)};
+  spec.standard_input = fd;
+  const async::Executor executor = co_await async::current_executor();
+  Result<platform::ChildProcess> child = platform::ChildProcess::start(executor, spec);
+  if (!child) {
+    outcome = fail("the PDF reader could not be started: " + child.error());
+    co_return;
+  }
+  // The text that a caller keeps fits easily; more is read and dropped.
+  const std::size_t keep = std::min<std::size_t>(reading.text_limit, 64 * kMegabyte / 4) * 4 + 4096;
+  auto finished = co_await (platform::wait_with_output(*child, keep) || async::sleep_for(reading.time_limit));
+  if (finished.index() == 1) {
+    outcome = fail("it took longer than " + std::to_string(seconds) + " seconds to read");
+    co_return;  // the child is killed as it is dropped
+  }
+  Result<platform::ChildOutput>& output = std::get<0>(finished);
+  if (!output) {
+    outcome = fail(std::move(output).error());
+  } else if (output->exit_code != 0) {
+    outcome = fail(outcome_text(*output, reading));
+  } else {
+    outcome = text::decode_utf8_lossy(output->standard_output);
+  }
+}
+
+}  // namespace
+
+Result<std::string> read_pdf_text(int fd, const PdfReading& reading, const std::stop_token& stop) {
+  if (reading.program.empty()) return fail("the PDF reader is not part of this installation");
+  if (::lseek(fd, 0, SEEK_SET) < 0) return fail(platform::os_error_text(errno));
+  std::optional<Result<std::string>> outcome;
+  asio::io_context loop;
+  const async::TaskHandle task = async::spawn(loop.get_executor(), run_reader(fd, reading, outcome));
+  {
+    // A cancelled call or a paused agent aborts the task, which kills the child.
+    const std::stop_callback on_stop(stop, [&task] { task.abort(); });
+    loop.run();
+  }
+  if (!outcome) return fail(std::string(kStoppedText));
+  return std::move(*outcome);
+}
+
+}  // namespace orvanta::documents
