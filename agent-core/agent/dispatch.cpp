@@ -158,10 +158,8 @@ async::Task<CallOutcome> run_skill_run(Agent& agent, Json args) {
 
 async::Task<CallOutcome> run_dev_job_call(Agent& agent, Json args) { co_return run_dev_job(agent, args); }
 
-// The gates of the tools that are not in this build yet; a passed gate says so.
-}
-
-// The screen tools' gate: paused, then the screen switch, then a screen to use.
+// The screen tools' gate (not in this build yet; a passed gate says so): paused, then the screen
+// switch, then a screen to use.
 CallOutcome screen_gate(Agent& agent, std::string_view op) {
   const State state = snapshot_state(agent.store);
   if (state.paused) return refuse(kPausedSentence);
