@@ -26,7 +26,8 @@ async::Task<CallOutcome> run_android_call(Agent& agent, json::Json args) {
     co_return fail(std::move(*refused));
   }
   // What android_push may send is read from the State as it is when the call starts.
-  android::PushSources push_sources = push_sources_of(snapshot_state(agent.store));
+  android::PushSources push_sources = push_sources_of(
+      snapshot_state(agent.store), folders::AgentFiles{agent.config.state_dir, agent.config.autostart_entry});
 
   std::string tool;
   json::Json tool_args = json::Json::object();

@@ -1,23 +1,27 @@
 #include "android/push_source.hpp"
 
+#include "folders/shared_folder_path.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::android {
 
-PushSources push_sources_of(const state::State& state) {
+PushSources push_sources_of(const state::State& state, folders::AgentFiles own_files) {
   PushSources sources;
   sources.any_file = state.dev_access;
   for (const state::Folder& folder : state.folders) sources.shared_folders.push_back(folder.path);
+  sources.own_files = std::move(own_files);
   return sources;
 }
 
 Status<> check_push_source(std::string_view file, const PushSources& sources) {
   if (sources.any_file) return done;
-  if (const Result<std::string> real_file = platform::canonical_path(file)) {
-    for (const std::string& folder : sources.shared_folders) {
-      const Result<std::string> real_folder = platform::canonical_path(folder);
-      if (real_folder && platform::lies_within(*real_file, *real_folder)) return done;
-    }
+  std::vector<state::Folder> shared;
+  for (const std::string& path : sources.shared_folders)
+    shared.push_back(state::Folder{{}, {}, path, state::Mode::Read, {}});
+  // Only a file that is there is sent; the folder rule itself also answers for missing paths.
+  if (platform::canonical_path(file) &&
+      folders::path_in_shared_folders(shared, sources.own_files, file, folders::FolderAccess::Read)) {
+    return done;
   }
   return fail("Only files in the folders the person shares in Orvanta Agent can be sent to a phone, and " +
               std::string(file) +

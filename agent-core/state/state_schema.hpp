@@ -41,6 +41,9 @@ struct Field {
   Member Record::*member;
   Codec codec;
 };
+// Spelt out for compilers that deduce no aggregate's arguments by themselves (clang 14).
+template <typename Record, typename Member, typename Codec>
+Field(std::string_view, bool, Member Record::*, Codec) -> Field<Record, Member, Codec>;
 
 template <typename Record>
 struct Schema;  // each record: `what` (for messages) and `fields`

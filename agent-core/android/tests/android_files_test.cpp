@@ -103,7 +103,7 @@ TEST(PushSource, SharedFoldersByWholeComponentsWithLinksFollowed) {
   const std::string outside = root.write("home/secret.txt", "x");
   fs::create_symlink(outside, root.at("srv/a/link.txt"));
   fs::create_symlink(root.at("srv/a"), root.at("shortcut"));
-  const PushSources sources{false, {root.at("missing"), root.at("shortcut")}};
+  const PushSources sources{false, {root.at("missing"), root.at("shortcut")}, {}};
 
   struct Case {
     std::string file;
@@ -114,9 +114,9 @@ TEST(PushSource, SharedFoldersByWholeComponentsWithLinksFollowed) {
       {outside, false}, {root.at("srv/a/link.txt"), false},       {root.at("srv/a/missing.txt"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(check_push_source(c.file, sources).ok(), c.allowed) << c.file;
-  for (const Case& c : cases) EXPECT_TRUE(check_push_source(c.file, PushSources{true, {}}).ok()) << c.file;
+  for (const Case& c : cases) EXPECT_TRUE(check_push_source(c.file, PushSources{true, {}, {}}).ok()) << c.file;
   EXPECT_FALSE(check_push_source(inside, PushSources{}).ok());
-  EXPECT_TRUE(check_push_source(inside, PushSources{false, {shared}}).ok());
+  EXPECT_TRUE(check_push_source(inside, PushSources{false, {shared}, {}}).ok());
 
   state::State state;
   state.folders.push_back(state::Folder{std::string(32, 'a'), "A", shared, state::Mode::Read, ""});

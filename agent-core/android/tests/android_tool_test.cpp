@@ -431,7 +431,7 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
   const std::string shared_file = home.write("shared/report.pdf", "pdf");
   const std::string private_file = home.write("private/secret.txt", "s");
   std::filesystem::create_symlink(private_file, home.path() / "shared" / "link.txt");
-  const PushSources shared{false, {home.at("shared")}};
+  const PushSources shared{false, {home.at("shared")}, {}};
   const std::string refused =
       "Only files in the folders the person shares in Orvanta Agent can be sent to a phone, and " +
       private_file +
@@ -454,7 +454,7 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
   EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices, kDevices}));
 
   rules({answer(on_emu({"push", private_file, "/sdcard/Download/"}), {})});
-  EXPECT_EQ(result("android_push", Json{{"file", private_file}}, PushSources{true, {}}),
+  EXPECT_EQ(result("android_push", Json{{"file", private_file}}, PushSources{true, {}, {}}),
             text_result("Copied to /sdcard/Download/."));
   EXPECT_EQ(runs(), (std::vector<Args>{kDevices, on_emu({"push", private_file, "/sdcard/Download/"})}));
 
