@@ -35,9 +35,8 @@ Result<std::vector<std::string>> text_arguments(const json::Json& args,
   std::vector<std::string> texts;
   texts.reserve(keys.size());
   for (const std::string_view key : keys) {
-    Result<std::string> text = text_argument(args, key, command);
-    if (!text) return fail(std::move(text).error());
-    texts.push_back(std::move(text).value());
+    ASSIGN_OR_RETURN(std::string text, text_argument(args, key, command));
+    texts.push_back(std::move(text));
   }
   return texts;
 }

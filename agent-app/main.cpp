@@ -37,7 +37,6 @@ using namespace orvanta;
 using namespace orvanta::shell;
 
 constexpr int kStartFailure = 101;
-constexpr const char* kVersion = "0.2.0";
 
 void print_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -80,7 +79,7 @@ int main() {
   agent::AgentConfig config;
   config.state_dir = state_dir;
   config.home_dir = *home;
-  config.version = kVersion;
+  config.version = std::string(orvanta::kVersion);
   config.search_path = programs::program_search_path(env("PATH"), extra_search_folders(env, *home));
   config.cloud_url_override = cloud_url_override(env);
   config.secret_store =
@@ -99,7 +98,7 @@ int main() {
   async::Runtime runtime;  // one worker per processor; lives until the process ends
   agent::AgentPtr agent = new_agent(std::move(config), runtime.executor(), runtime.blocking_executor());
   log::info(log::kShell, "agent_starting",
-            {log::text("version", kVersion), log::shown("state_dir", state_dir),
+            {log::text("version", orvanta::kVersion), log::shown("state_dir", state_dir),
              log::shown("cloud", current_cloud_url(*agent).url)});
 
   g_set_prgname("orvanta-agent");

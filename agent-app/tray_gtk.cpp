@@ -114,9 +114,8 @@ Status<> build_tray(App& app) {
   menu_item(tray->menu, "Quit Orvanta Agent", G_CALLBACK(on_quit), app);
   gtk_widget_show_all(tray->menu);
 
-  Result<StatusIconTray*> status_icon = StatusIconTray::make(app, tray->menu, tooltip);
-  if (!status_icon) return fail(status_icon.error());
-  tray->status_icon = *status_icon;
+  ASSIGN_OR_RETURN(StatusIconTray * status_icon, StatusIconTray::make(app, tray->menu, tooltip));
+  tray->status_icon = status_icon;
   tray->indicator =
       new IndicatorTray(tray->menu, tray->open_item, platform::join_path(app.state_dir, "icons"), tooltip,
                         [tray](bool registered) {

@@ -75,15 +75,14 @@ bool wake_token_matches(int connection, std::string_view token) {
 }
 
 Status<> start_wake_listener(const std::string& state_dir, std::function<void()> on_wake) {
-  Result<Listener> listener = listen_loopback();
-  if (!listener) return fail(std::move(listener).error());
+  ASSIGN_OR_RETURN(Listener listener, listen_loopback());
   std::string token = random_hex_id();
   if (Status<> written = write_wake_file(platform::join_path(state_dir, kWakeFileName),
-                                         format_wake_line(listener->port, token));
+                                         format_wake_line(listener.port, token));
       !written) {
     return written;
   }
-  std::thread(serve, std::move(listener->socket), std::move(token), std::move(on_wake)).detach();
+  std::thread(serve, std::move(listener.socket), std::move(token), std::move(on_wake)).detach();
   return done;
 }
 

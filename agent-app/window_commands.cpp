@@ -59,10 +59,9 @@ CommandAnswer answer_of(FolderChoice choice) {
 }  // namespace
 
 Result<Theme> theme_argument(const Json& args) {
-  Result<std::optional<std::string>> theme = optional_text_argument(args, "theme", "set_theme");
-  if (!theme) return fail(theme.error());
-  if (*theme == "dark") return Theme::Dark;
-  if (*theme == "light") return Theme::Light;
+  ASSIGN_OR_RETURN(std::optional<std::string> theme, optional_text_argument(args, "theme", "set_theme"));
+  if (theme == "dark") return Theme::Dark;
+  if (theme == "light") return Theme::Light;
   return Theme::System;
 }
 
@@ -81,9 +80,8 @@ namespace {
 async::Task<CommandAnswer> status_command(WindowCommands& self, Json) { co_return co_await self.status(); }
 
 async::Task<CommandAnswer> start_pairing_command(WindowCommands& self, Json args) {
-  Result<std::string> typed = text_argument(args, "name", "start_pairing");
-  if (!typed) co_return fail(typed.error());
-  co_return answer_of(co_await start_pairing(self.agent(), std::move(*typed)));
+  CO_ASSIGN_OR_RETURN(std::string typed, text_argument(args, "name", "start_pairing"));
+  co_return answer_of(co_await start_pairing(self.agent(), std::move(typed)));
 }
 
 async::Task<CommandAnswer> cancel_pairing_command(WindowCommands& self, Json) {
@@ -97,37 +95,31 @@ async::Task<CommandAnswer> unpair_command(WindowCommands& self, Json) {
 }
 
 async::Task<CommandAnswer> allow_command(WindowCommands& self, Json args) {
-  Result<std::string> name = text_argument(args, "name", "allow");
-  if (!name) co_return fail(name.error());
-  co_return answer_of(allow_program(*self.agent(), *name));
+  CO_ASSIGN_OR_RETURN(std::string name, text_argument(args, "name", "allow"));
+  co_return answer_of(allow_program(*self.agent(), name));
 }
 
 async::Task<CommandAnswer> revoke_command(WindowCommands& self, Json args) {
-  Result<std::string> name = text_argument(args, "name", "revoke");
-  if (!name) co_return fail(name.error());
-  revoke_program(*self.agent(), *name);
+  CO_ASSIGN_OR_RETURN(std::string name, text_argument(args, "name", "revoke"));
+  revoke_program(*self.agent(), name);
   co_return Json(nullptr);
 }
 
 async::Task<CommandAnswer> allow_skill_command(WindowCommands& self, Json args) {
-  Result<std::string> name = text_argument(args, "name", "allow_skill");
-  if (!name) co_return fail(name.error());
-  co_return answer_of(co_await allow_skill(self.agent(), std::move(*name)));
+  CO_ASSIGN_OR_RETURN(std::string name, text_argument(args, "name", "allow_skill"));
+  co_return answer_of(co_await allow_skill(self.agent(), std::move(name)));
 }
 
 async::Task<CommandAnswer> revoke_skill_command(WindowCommands& self, Json args) {
-  Result<std::string> name = text_argument(args, "name", "revoke_skill");
-  if (!name) co_return fail(name.error());
-  revoke_skill(*self.agent(), *name);
+  CO_ASSIGN_OR_RETURN(std::string name, text_argument(args, "name", "revoke_skill"));
+  revoke_skill(*self.agent(), name);
   co_return Json(nullptr);
 }
 
 async::Task<CommandAnswer> show_skill_folder_command(WindowCommands& self, Json args) {
-  Result<std::string> name = text_argument(args, "name", "show_skill_folder");
-  if (!name) co_return fail(name.error());
-  Result<std::string> folder = ensure_skill_folder(*self.agent(), *name);
-  if (!folder) co_return fail(folder.error());
-  if (Status<> opened = self.actions().open_folder(*folder); !opened) {
+  CO_ASSIGN_OR_RETURN(std::string name, text_argument(args, "name", "show_skill_folder"));
+  CO_ASSIGN_OR_RETURN(std::string folder, ensure_skill_folder(*self.agent(), name));
+  if (Status<> opened = self.actions().open_folder(folder); !opened) {
     co_return fail(std::string(kFilesWindowFailure) + opened.error());
   }
   co_return Json(nullptr);
@@ -154,31 +146,27 @@ async::Task<CommandAnswer> update_folder_command(WindowCommands& self, Json args
 }
 
 async::Task<CommandAnswer> remove_folder_command(WindowCommands& self, Json args) {
-  Result<std::string> id = text_argument(args, "id", "remove_folder");
-  if (!id) co_return fail(id.error());
-  co_return answer_of(remove_folder(*self.agent(), *id));
+  CO_ASSIGN_OR_RETURN(std::string id, text_argument(args, "id", "remove_folder"));
+  co_return answer_of(remove_folder(*self.agent(), id));
 }
 
 async::Task<CommandAnswer> set_paused_command(WindowCommands& self, Json args) {
-  Result<bool> paused = switch_argument(args, "paused", "set_paused");
-  if (!paused) co_return fail(paused.error());
-  co_await apply_paused(self.agent(), *paused);
+  CO_ASSIGN_OR_RETURN(bool paused, switch_argument(args, "paused", "set_paused"));
+  co_await apply_paused(self.agent(), paused);
   co_return Json(nullptr);
 }
 
 // The four power switches, each an ordinary call of the Agent with the member `on`.
 template <void (*set)(Agent&, bool), const std::string_view& command>
 async::Task<CommandAnswer> power_switch_command(WindowCommands& self, Json args) {
-  Result<bool> on = switch_argument(args, "on", command);
-  if (!on) co_return fail(on.error());
-  set(*self.agent(), *on);
+  CO_ASSIGN_OR_RETURN(bool on, switch_argument(args, "on", command));
+  set(*self.agent(), on);
   co_return Json(nullptr);
 }
 
 async::Task<CommandAnswer> set_autostart_command(WindowCommands& self, Json args) {
-  Result<bool> on = switch_argument(args, "on", "set_autostart");
-  if (!on) co_return fail(on.error());
-  co_return answer_of(self.actions().apply_autostart(*on));
+  CO_ASSIGN_OR_RETURN(bool on, switch_argument(args, "on", "set_autostart"));
+  co_return answer_of(self.actions().apply_autostart(on));
 }
 
 constexpr std::string_view kSetAnyProgram = "set_any_program";

@@ -23,6 +23,8 @@ set(ORVANTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-
 add_library(orvanta_options INTERFACE)
 target_compile_options(orvanta_options INTERFACE ${ORVANTA_WARNINGS})
 target_include_directories(orvanta_options INTERFACE ${PROJECT_SOURCE_DIR}/agent-core)
+# The version of project() in CMakeLists.txt, the one place it is written (base/version.hpp).
+target_compile_definitions(orvanta_options INTERFACE ORVANTA_VERSION="${PROJECT_VERSION}")
 if(ORVANTA_SANITIZE)
   target_compile_options(orvanta_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)

@@ -21,6 +21,7 @@
 #include "base/http.hpp"
 #include "base/locked.hpp"
 #include "base/result.hpp"
+#include "base/version.hpp"
 #include "state/state_store.hpp"
 
 namespace orvanta::secrets {
@@ -36,7 +37,7 @@ struct AgentConfig {
   std::string state_dir;
   std::string home_dir;
   std::string device_name = "PC";
-  std::string version = "0.2.0";
+  std::string version = std::string(kVersion);
   std::optional<std::string> search_path;
   std::optional<std::string> cloud_url_override;
   std::uint64_t poll_wait_secs = 20;

@@ -53,17 +53,8 @@ namespace {
 
 constexpr std::string_view kNotPaired = "This PC is not paired.";
 
-std::string in_quotes(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
-
 std::string changed_meanwhile(std::string_view name) {
-  return in_quotes(name) + " changed in Orvanta meanwhile. Look at it again, then allow it.";
+  return text::in_quotes(name) + " changed in Orvanta meanwhile. Look at it again, then allow it.";
 }
 
 // After a revocation: the revoked offer now waits, and is known as waiting before the next poll
@@ -111,14 +102,14 @@ std::string first_word(std::string_view command) {
 // Steps 6 to 9 of allowing: the cached SKILL.md of the listing, read and parsed, naming the skill.
 Result<SkillDoc> read_skill_md(const Agent& agent, const SkillListing& listing) {
   const std::optional<SyncedFile> skill_md = skill_file_by_path(listing, "SKILL.md");
-  if (!skill_md) return fail("The skill " + in_quotes(listing.name) + " has no SKILL.md.");
+  if (!skill_md) return fail("The skill " + text::in_quotes(listing.name) + " has no SKILL.md.");
   const Result<std::string> bytes = read_cache_entry(skill_cache_dir(agent), skill_md->id);
   if (!bytes) return fail("Its SKILL.md could not be read: " + bytes.error());
   Result<SkillDoc> doc = parse_skill_md(text::decode_utf8_lossy(*bytes), listing.name);
   if (!doc) return doc;
   if (doc->name != listing.name) {
-    return fail("Its SKILL.md is named " + in_quotes(doc->name) + ", but the skill " +
-                in_quotes(listing.name) + ": make them the same in Orvanta.");
+    return fail("Its SKILL.md is named " + text::in_quotes(doc->name) + ", but the skill " +
+                text::in_quotes(listing.name) + ": make them the same in Orvanta.");
   }
   return doc;
 }
@@ -160,20 +151,18 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
 
   const State state = snapshot_state(agent->store);
   const std::optional<SkillListing> listing = find_skill(state, name);
-  if (!listing) co_return fail("There is no skill " + in_quotes(name) + " to allow.");
+  if (!listing) co_return fail("There is no skill " + text::in_quotes(name) + " to allow.");
   if (!state.link || !state.link->agent) co_return fail(std::string(kNotPaired));
   const Link link = *state.link;
-  const Result<std::optional<std::string>> secret = cached_link_secret(*agent);
-  if (!secret) co_return fail(secret.error());
-  if (!*secret) co_return fail(std::string(kNotPaired));
+  CO_ASSIGN_OR_RETURN(const std::optional<std::string> secret, cached_link_secret(*agent));
+  if (!secret) co_return fail(std::string(kNotPaired));
 
   for (const SyncedFile& file : listing->files) {
-    Status<> fetched = co_await fetch_skill_file(*agent, link, **secret, file);
+    Status<> fetched = co_await fetch_skill_file(*agent, link, *secret, file);
     if (!fetched) co_return fetched;
   }
 
-  Result<SkillDoc> doc = read_skill_md(*agent, *listing);
-  if (!doc) co_return fail(std::move(doc).error());
+  CO_ASSIGN_OR_RETURN(SkillDoc doc, read_skill_md(*agent, *listing));
 
   const std::string folder = platform::join_path(skills_dir(*agent), name);
   // The offer as it stands now, for the link it was downloaded for: an unpairing took the offers
@@ -186,12 +175,12 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
   if (!skill_listing_eq(find_skill(again, name), *listing)) co_return fail(changed_meanwhile(name));
 
   Status<> placed = place_skill_files(folder, skill_cache_dir(*agent), listing->files,
-                                      previous_files(state, name), script_program_paths(doc->scripts));
+                                      previous_files(state, name), script_program_paths(doc.scripts));
   if (!placed) co_return placed;
 
   std::vector<ApprovedScript> scripts;
-  scripts.reserve(doc->scripts.size());
-  for (const SkillScript& script : doc->scripts) {
+  scripts.reserve(doc.scripts.size());
+  for (const SkillScript& script : doc.scripts) {
     std::string word = first_word(script.command);
     Result<std::string> program = resolve_script_program(folder, word, agent->config.search_path);
     if (!program) {
@@ -199,7 +188,7 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
           record_allowed_skill(*agent, link.id, ApprovedSkill{name, listing->files, {}}, false);
       if (!recorded) co_return recorded;
       agent->wake.fire();
-      co_return fail("Script " + in_quotes(script.name) + ": " + program.error());
+      co_return fail("Script " + text::in_quotes(script.name) + ": " + program.error());
     }
     scripts.push_back(approved_script(script, std::move(word), std::move(*program)));
   }
@@ -233,7 +222,7 @@ Result<std::string> ensure_skill_folder(Agent& agent, std::string_view name) {
   const bool placed = std::any_of(state.placed_skills.begin(), state.placed_skills.end(),
                                   [&](const PlacedSkill& skill) { return skill.name == name; });
   if (!is_skill_name(name) || !(placed || find_skill(state, name))) {
-    return fail("There is no skill " + in_quotes(name) + " here.");
+    return fail("There is no skill " + text::in_quotes(name) + " here.");
   }
   std::string folder = platform::join_path(skills_dir(agent), name);
   std::error_code error;

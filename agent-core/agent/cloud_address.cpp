@@ -51,14 +51,6 @@ std::string_view host_of(std::string_view authority) {
   return authority.substr(0, authority.find(':'));
 }
 
-std::optional<std::string> accepted(const std::optional<std::string>& candidate, Source source) {
-  if (!candidate || text::trim(*candidate).empty()) return std::nullopt;
-  Result<std::string> checked = check_cloud_url(*candidate);
-  if (checked) return std::move(checked).value();
-  log::warn(log::kCloud, "cloud_url_refused_insecure", {log::shown("source", source_log_name(source))});
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view source_json_name(Source source) {
@@ -79,11 +71,30 @@ std::string_view source_log_name(Source source) {
   return "Default";
 }
 
+CloudResolution resolve_cloud_url_quietly(const std::optional<std::string>& override_url,
+                                          const std::optional<std::string>& saved_url) {
+  CloudResolution resolution{CloudAddress{std::string(kDefaultCloudUrl), Source::Default}, {}};
+  const std::pair<const std::optional<std::string>*, Source> candidates[] = {{&override_url, Source::Env},
+                                                                             {&saved_url, Source::Saved}};
+  for (const auto& [candidate, source] : candidates) {
+    if (!*candidate || text::trim(**candidate).empty()) continue;
+    Result<std::string> checked = check_cloud_url(**candidate);
+    if (checked) {
+      resolution.address = CloudAddress{std::move(checked).value(), source};
+      break;
+    }
+    resolution.refused.emplace_back(source, **candidate);
+  }
+  return resolution;
+}
+
 CloudAddress resolve_cloud_url(const std::optional<std::string>& override_url,
                                const std::optional<std::string>& saved_url) {
-  if (auto url = accepted(override_url, Source::Env)) return {std::move(*url), Source::Env};
-  if (auto url = accepted(saved_url, Source::Saved)) return {std::move(*url), Source::Saved};
-  return {std::string(kDefaultCloudUrl), Source::Default};
+  CloudResolution resolution = resolve_cloud_url_quietly(override_url, saved_url);
+  for (const auto& [source, candidate] : resolution.refused) {
+    log::warn(log::kCloud, "cloud_url_refused_insecure", {log::shown("source", source_log_name(source))});
+  }
+  return std::move(resolution.address);
 }
 
 CloudAddress current_cloud_url(Agent& agent) {

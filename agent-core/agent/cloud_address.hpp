@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -31,6 +33,15 @@ struct CloudAddress {
 // `cloud_url_refused_insecure` with its source.
 CloudAddress resolve_cloud_url(const std::optional<std::string>& override_url,
                                const std::optional<std::string>& saved_url);
+
+// The same choice without a word in the log: the address, and each candidate refused on the way
+// (its source and its text), for callers that tell of refusals their own way.
+struct CloudResolution {
+  CloudAddress address;
+  std::vector<std::pair<Source, std::string>> refused;
+};
+CloudResolution resolve_cloud_url_quietly(const std::optional<std::string>& override_url,
+                                          const std::optional<std::string>& saved_url);
 
 // resolve_cloud_url for the Agent's override and a copy of the State's saved address.
 CloudAddress current_cloud_url(Agent& agent);

@@ -11,6 +11,7 @@
 #include "agent/cloud_status.hpp"
 #include "agent/dispatch.hpp"
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "platform/host_fs.hpp"
 #include "programs/program_runner.hpp"
 #include "skills/skill_scripts.hpp"
@@ -47,15 +48,6 @@ Json member_or_null(const Json& args, const char* name) {
   return member == args.end() ? Json(nullptr) : *member;
 }
 
-std::string in_quotes(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
-
 // The program's arguments: the words of the approved command after its first, then the call's.
 std::vector<std::string> script_arguments(std::string_view command, std::vector<std::string> call_args) {
   std::vector<std::string> arguments;
@@ -71,10 +63,10 @@ Result<Json> run_outcome(RunOutcome outcome, const ApprovedScript& script,
                          std::chrono::milliseconds timeout) {
   if (auto* output = std::get_if<ProgramOutput>(&outcome)) return run_result_json(*output);
   if (auto* failure = std::get_if<RunFailure>(&outcome)) {
-    return fail(in_quotes(script.command) + " could not be started: " + failure->error);
+    return fail(text::in_quotes(script.command) + " could not be started: " + failure->error);
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-  return fail(in_quotes(script.name) + " did not finish within " + std::to_string(seconds) +
+  return fail(text::in_quotes(script.name) + " did not finish within " + std::to_string(seconds) +
               " seconds and was stopped.");
 }
 
@@ -85,32 +77,32 @@ async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
   const std::string script_name = text_arg(args, "script");
   const State state = snapshot_state(agent.store);
   if (state.paused) co_return fail(std::string(kPausedSentence));
-  if (!find_skill(state, skill)) co_return fail("This agent has no skill " + in_quotes(skill) + ".");
+  if (!find_skill(state, skill)) co_return fail("This agent has no skill " + text::in_quotes(skill) + ".");
   const std::optional<ApprovedSkill> approval = find_approved_skill(state, skill);
   if (!approval) {
     co_return fail(
-        "The skill " + in_quotes(skill) +
+        "The skill " + text::in_quotes(skill) +
         " is waiting for approval on the PC. The person can allow it in Orvanta Agent, on that PC.");
   }
   const auto script = std::find_if(approval->scripts.begin(), approval->scripts.end(),
                                    [&](const ApprovedScript& entry) { return entry.name == script_name; });
   if (script == approval->scripts.end()) {
-    co_return fail("The skill " + in_quotes(skill) + " has no script " + in_quotes(script_name) + ".");
+    co_return fail("The skill " + text::in_quotes(skill) + " has no script " + text::in_quotes(script_name) +
+                   ".");
   }
-  Result<std::vector<std::string>> call_args = call_arg_texts(member_or_null(args, "args"));
-  if (!call_args) co_return fail(std::move(call_args).error());
+  CO_ASSIGN_OR_RETURN(std::vector<std::string> call_args, call_arg_texts(member_or_null(args, "args")));
 
   // The skill's name passed the skill-name rule (find_skill), so the folder stays in "skills".
   const std::string folder = platform::join_path(skills_dir(agent), skill);
   if (!script_still_valid(*script, folder)) {
-    co_return fail("The program of " + in_quotes(script->name) + " is no longer where it was (" +
-                   script->program + "). The person can allow the skill " + in_quotes(skill) +
+    co_return fail("The program of " + text::in_quotes(script->name) + " is no longer where it was (" +
+                   script->program + "). The person can allow the skill " + text::in_quotes(skill) +
                    " again in Orvanta Agent.");
   }
 
   log::info(log::kAgent, "script_started", {log::shown("skill", skill), log::shown("script", script->name)});
   RunSpec run{agent.config.program_timeout, script->program,
-              script_arguments(script->command, std::move(*call_args)), folder};
+              script_arguments(script->command, std::move(call_args)), folder};
   RunOutcome outcome = co_await run_program(std::move(run));
   co_return run_outcome(std::move(outcome), *script, agent.config.program_timeout);
 }

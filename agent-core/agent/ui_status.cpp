@@ -173,29 +173,19 @@ bool every_script_program_present(const ApprovedSkill& approval, platform::FileC
 CloudAddress window_cloud_address(const std::optional<std::string>& override_url,
                                   const std::optional<std::string>& saved_url) {
   static log::RepeatedWarnings refused_warnings;
-  const std::pair<const std::optional<std::string>*, Source> candidates[] = {{&override_url, Source::Env},
-                                                                             {&saved_url, Source::Saved}};
-  CloudAddress address{std::string(kDefaultCloudUrl), Source::Default};
+  CloudResolution resolution = resolve_cloud_url_quietly(override_url, saved_url);
   std::vector<std::string> refused_keys;
-  std::vector<Source> refused_sources;
-  for (const auto& [candidate, source] : candidates) {
-    if (!*candidate || text::trim(**candidate).empty()) continue;
-    Result<std::string> checked = check_cloud_url(**candidate);
-    if (checked) {
-      address = CloudAddress{std::move(checked).value(), source};
-      break;
-    }
-    refused_keys.push_back(std::string(source_log_name(source)) + '\n' + **candidate);
-    refused_sources.push_back(source);
+  for (const auto& [source, candidate] : resolution.refused) {
+    refused_keys.push_back(std::string(source_log_name(source)) + '\n' + candidate);
   }
   const std::vector<bool> fresh = refused_warnings.take_pass(refused_keys);
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (fresh[i]) {
       log::warn(log::kCloud, "cloud_url_refused_insecure",
-                {log::shown("source", source_log_name(refused_sources[i]))});
+                {log::shown("source", source_log_name(resolution.refused[i].first))});
     }
   }
-  return address;
+  return std::move(resolution.address);
 }
 
 std::vector<FolderStatus> folder_entries(const std::vector<Folder>& folders) {

@@ -352,10 +352,9 @@ Result<Reader::Kind> Reader::peek_kind() {
 }
 
 Status<> Reader::begin_object() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::Object) {
-    return fail(error_here(std::string("expected an object, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::Object) {
+    return fail(error_here(std::string("expected an object, found ") + kind_name(kind)));
   }
   ++pos_;
   open_.push_back(Open{true, false});
@@ -364,10 +363,9 @@ Status<> Reader::begin_object() {
 }
 
 Status<> Reader::begin_array() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::Array) {
-    return fail(error_here(std::string("expected an array, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::Array) {
+    return fail(error_here(std::string("expected an array, found ") + kind_name(kind)));
   }
   ++pos_;
   open_.push_back(Open{false, false});
@@ -440,10 +438,9 @@ Result<bool> Reader::next_element() {
 }
 
 Result<std::string> Reader::read_string() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::String) {
-    return fail(error_here(std::string("expected a string, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::String) {
+    return fail(error_here(std::string("expected a string, found ") + kind_name(kind)));
   }
   std::string text;
   if (auto scanned = scan_string(&text); !scanned) return fail(scanned.error());
@@ -452,10 +449,9 @@ Result<std::string> Reader::read_string() {
 }
 
 Result<bool> Reader::read_bool() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::Bool) {
-    return fail(error_here(std::string("expected true or false, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::Bool) {
+    return fail(error_here(std::string("expected true or false, found ") + kind_name(kind)));
   }
   const bool value = text_[pos_] == 't';
   if (auto scanned = scan_literal(value ? "true" : "false"); !scanned) return fail(scanned.error());
@@ -464,10 +460,9 @@ Result<bool> Reader::read_bool() {
 }
 
 Status<> Reader::read_null() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::Null) {
-    return fail(error_here(std::string("expected null, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::Null) {
+    return fail(error_here(std::string("expected null, found ") + kind_name(kind)));
   }
   if (auto scanned = scan_literal("null"); !scanned) return scanned;
   value_consumed();
@@ -475,10 +470,9 @@ Status<> Reader::read_null() {
 }
 
 Result<std::string_view> Reader::read_number() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::Number) {
-    return fail(error_here(std::string("expected a number, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::Number) {
+    return fail(error_here(std::string("expected a number, found ") + kind_name(kind)));
   }
   auto literal = scan_number();
   if (!literal) return literal;
@@ -487,10 +481,9 @@ Result<std::string_view> Reader::read_number() {
 }
 
 Result<std::uint64_t> Reader::read_u64() {
-  auto kind = peek_kind();
-  if (!kind) return fail(kind.error());
-  if (*kind != Kind::Number) {
-    return fail(error_here(std::string("expected an unsigned integer, found ") + kind_name(*kind)));
+  ASSIGN_OR_RETURN(auto kind, peek_kind());
+  if (kind != Kind::Number) {
+    return fail(error_here(std::string("expected an unsigned integer, found ") + kind_name(kind)));
   }
   const std::size_t start = pos_;
   auto literal = scan_number();
@@ -707,9 +700,8 @@ Status<> Reader::scan_value(Sink& sink) {
       if (auto scanned = scan_literal("null"); !scanned) return scanned;
       sink.null();
     } else if (c == '-' || is_digit(c)) {
-      auto literal = scan_number();
-      if (!literal) return fail(literal.error());
-      if (!sink.number(*literal)) return fault_at(at, sink.problem);
+      ASSIGN_OR_RETURN(auto literal, scan_number());
+      if (!sink.number(literal)) return fault_at(at, sink.problem);
     } else if (at == 0 && text_.starts_with(kByteOrderMark)) {
       return fault_at(at, "a byte-order mark is not allowed");
     } else {

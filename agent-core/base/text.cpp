@@ -224,6 +224,15 @@ bool is_unicode_space(char32_t c) {
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
+std::string in_quotes(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
 std::string_view trim(std::string_view utf8) {
   std::size_t begin = 0;
   while (begin < utf8.size()) {

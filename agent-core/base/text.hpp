@@ -37,6 +37,9 @@ bool is_unicode_space(char32_t c);
 // Removes Unicode white space at both ends.
 std::string_view trim(std::string_view utf8);
 
+// The text between single quotes, as every refusal quotes a name or a path.
+std::string in_quotes(std::string_view text);
+
 // True when the text holds a control character (Unicode general category Cc).
 bool has_control_char(std::string_view utf8);
 

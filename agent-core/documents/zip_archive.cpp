@@ -129,10 +129,9 @@ Result<std::string> ZipArchive::read_entry(std::string_view name) {
   for (;;) {
     const std::size_t old_size = content.size();
     content.resize(old_size + kChunk);
-    Result<std::size_t> got = reader.read(content.data() + old_size, kChunk);
-    if (!got) return fail(std::move(got).error());
-    content.resize(old_size + *got);
-    if (*got == 0) return content;
+    ASSIGN_OR_RETURN(std::size_t got, reader.read(content.data() + old_size, kChunk));
+    content.resize(old_size + got);
+    if (got == 0) return content;
   }
 }
 

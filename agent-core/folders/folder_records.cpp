@@ -41,22 +41,19 @@ Result<Folder> new_folder(const std::vector<Folder>& folders, std::string_view p
   if (display_chars(trimmed) > kMaxFolderPathChars) {
     return fail("That folder's path is longer than " + std::to_string(kMaxFolderPathChars) + " characters.");
   }
-  Result<std::string> canonical = platform::canonical_path(trimmed);
-  if (!canonical) return fail(std::move(canonical).error());
-  if (is_shared_already(folders, trimmed, *canonical)) return fail("That folder is here already.");
+  ASSIGN_OR_RETURN(std::string canonical, platform::canonical_path(trimmed));
+  if (is_shared_already(folders, trimmed, canonical)) return fail("That folder is here already.");
 
   Folder folder;
   folder.id = random_hex_id();
-  Result<std::string> checked_name = check_folder_name(name, folder_own_name(trimmed));
-  if (!checked_name) return fail(std::move(checked_name).error());
-  const Result<Mode> checked_mode = parse_folder_mode(mode);
-  if (!checked_mode) return fail(checked_mode.error());
+  ASSIGN_OR_RETURN(std::string checked_name, check_folder_name(name, folder_own_name(trimmed)));
+  ASSIGN_OR_RETURN(const Mode checked_mode, parse_folder_mode(mode));
   Result<std::string> checked_description = check_folder_description(description);
   if (!checked_description) return fail(std::move(checked_description).error());
 
-  folder.name = std::move(*checked_name);
+  folder.name = std::move(checked_name);
   folder.path = std::string(trimmed);
-  folder.mode = *checked_mode;
+  folder.mode = checked_mode;
   folder.description = std::move(*checked_description);
   return folder;
 }

@@ -216,13 +216,10 @@ async::Task<std::string> exit_then_grace(ChildProcess& child, std::int32_t& exit
 
 Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const ChildSpec& spec) {
   if (auto clean = check_no_nul(spec); !clean) return fail(clean.error());
-  Result<std::string> program = program_from_here(spec.program);
-  if (!program) return fail(program.error());
+  ASSIGN_OR_RETURN(std::string program, program_from_here(spec.program));
 
-  Result<PipeEnds> out = open_pipe();
-  if (!out) return fail(out.error());
-  Result<PipeEnds> err = open_pipe();
-  if (!err) return fail(err.error());
+  ASSIGN_OR_RETURN(PipeEnds out, open_pipe());
+  ASSIGN_OR_RETURN(PipeEnds err, open_pipe());
 
   // The caller's descriptor for standard input, lifted above the standard three like the pipes.
   UniqueFd input;
@@ -232,21 +229,21 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   }
 
   SpawnSetup setup;
-  if (const int error = setup.prepare(input.get(), out->write.get(), err->write.get(), spec.working_folder);
+  if (const int error = setup.prepare(input.get(), out.write.get(), err.write.get(), spec.working_folder);
       error != 0) {
     return fail(platform::os_error_text(error));
   }
 
   std::vector<char*> argv;
   argv.reserve(spec.args.size() + 2);
-  argv.push_back(program->data());
+  argv.push_back(program.data());
   for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
   // glibc reports a failed working-folder change or exec through the return value.
   pid_t pid = -1;
   if (const int error =
-          ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+          ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
       error != 0) {
     return fail(platform::os_error_text(error));
   }
@@ -258,8 +255,8 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
     reap_blocking(pid);
     return fail(platform::os_error_text(error));
   }
-  return ChildProcess(pid, Pipe(executor, pidfd), Pipe(executor, out->read.release()),
-                      Pipe(executor, err->read.release()));
+  return ChildProcess(pid, Pipe(executor, pidfd), Pipe(executor, out.read.release()),
+                      Pipe(executor, err.read.release()));
 }
 
 ChildProcess::ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error)
@@ -307,10 +304,9 @@ void ChildProcess::kill_and_reap() noexcept {
 async::Task<Result<std::int32_t>> ChildProcess::wait() {
   if (pid_ < 0 && !exit_status_) co_return fail(platform::os_error_text(ECHILD));
   while (!exit_status_) {
-    Result<std::optional<std::int32_t>> reaped = try_reap(pid_);
-    if (!reaped) co_return fail(reaped.error());
-    if (reaped->has_value()) {
-      exit_status_ = **reaped;
+    CO_ASSIGN_OR_RETURN(std::optional<std::int32_t> reaped, try_reap(pid_));
+    if (reaped.has_value()) {
+      exit_status_ = *reaped;
       break;
     }
     boost::system::error_code error;

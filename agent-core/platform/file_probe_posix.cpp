@@ -37,10 +37,9 @@ EntryMetadata from_stat(const struct stat& info) {
 }
 
 ProbeResult query(std::string_view path, bool follow) {
-  const auto system = system_path(path);
-  if (!system) return fail(system.error());
+  ASSIGN_OR_RETURN(const auto system, system_path(path));
   struct stat info {};
-  const int rc = follow ? ::stat(system->c_str(), &info) : ::lstat(system->c_str(), &info);
+  const int rc = follow ? ::stat(system.c_str(), &info) : ::lstat(system.c_str(), &info);
   if (rc != 0) return fail(errno);
   return from_stat(info);
 }
@@ -51,10 +50,9 @@ class PosixFileProbe final : public FileProbe {
   ProbeResult link_metadata(std::string_view path) const override { return query(path, false); }
 
   Result<bool, int> starts_with_hash_bang(std::string_view path) const override {
-    const auto system = system_path(path);
-    if (!system) return fail(system.error());
+    ASSIGN_OR_RETURN(const auto system, system_path(path));
     // O_NONBLOCK keeps a named pipe from holding the caller; regular files ignore it.
-    const int fd = ::open(system->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(system.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return fail(errno);
     char head[2] = {};
     std::size_t filled = 0;

@@ -156,22 +156,19 @@ Result<const MemoryFileProbe::Entry*, int> MemoryFileProbe::walk(Location locati
 }
 
 ProbeResult MemoryFileProbe::metadata(std::string_view path) const {
-  const auto entry = find(path, true);
-  if (!entry) return fail(entry.error());
-  return metadata_of(**entry);
+  ASSIGN_OR_RETURN(const auto entry, find(path, true));
+  return metadata_of(*entry);
 }
 
 ProbeResult MemoryFileProbe::link_metadata(std::string_view path) const {
-  const auto entry = find(path, false);
-  if (!entry) return fail(entry.error());
-  return metadata_of(**entry);
+  ASSIGN_OR_RETURN(const auto entry, find(path, false));
+  return metadata_of(*entry);
 }
 
 Result<bool, int> MemoryFileProbe::starts_with_hash_bang(std::string_view path) const {
-  const auto entry = find(path, true);
-  if (!entry) return fail(entry.error());
-  if ((*entry)->type != Type::File) return fail(kErrorAccessDenied);
-  return (*entry)->content.substr(0, 2) == "#!";
+  ASSIGN_OR_RETURN(const auto entry, find(path, true));
+  if (entry->type != Type::File) return fail(kErrorAccessDenied);
+  return entry->content.substr(0, 2) == "#!";
 }
 
 }  // namespace orvanta::platform

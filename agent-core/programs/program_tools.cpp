@@ -134,9 +134,8 @@ Result<ProgramTool> parse_program_tool(const json::Json& entry) {
     if (!args->is_array() || args->size() > kMaxArgs)
       return fail("The args are not a list of at most 30 parts.");
     for (const json::Json& element : *args) {
-      Result<ToolArg> part = parse_arg_part(element);
-      if (!part) return fail(std::move(part).error());
-      tool.args.push_back(std::move(*part));
+      ASSIGN_OR_RETURN(ToolArg part, parse_arg_part(element));
+      tool.args.push_back(std::move(part));
     }
   }
 

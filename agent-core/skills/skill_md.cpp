@@ -25,10 +25,8 @@ const std::string kSkillNameRule =
     "at "
     "most)";
 
-std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 std::string unreadable_line(std::string_view trimmed_line) {
-  return "The line " + in_quotes(trimmed_line) + " of SKILL.md could not be read.";
+  return "The line " + text::in_quotes(trimmed_line) + " of SKILL.md could not be read.";
 }
 
 // The text without Unicode white space at its end.
@@ -112,9 +110,8 @@ Result<ReadValue> read_value(const std::vector<std::string_view>& lines, std::si
     BlockValue block = read_block_scalar(lines, line, parent_indent, raw);
     return ReadValue{std::move(block.text), block.next_line};
   }
-  Result<std::string> scalar = parse_scalar(raw);
-  if (!scalar) return fail(std::move(scalar).error());
-  return ReadValue{std::move(*scalar), line + 1};
+  ASSIGN_OR_RETURN(std::string scalar, parse_scalar(raw));
+  return ReadValue{std::move(scalar), line + 1};
 }
 
 void store(ScriptItem& item, std::string_view key, std::string value) {
@@ -155,12 +152,11 @@ Result<FrontMatter> read_front_matter(const std::vector<std::string_view>& lines
     if (indent == 0) {
       const std::optional<KeyValue> entry = split_key_value(trimmed);
       if (!entry) return fail(unreadable_line(trimmed));
-      Result<ReadValue> value = read_value(lines, line, 0, entry->raw);
-      if (!value) return fail(std::move(value).error());
+      ASSIGN_OR_RETURN(ReadValue value, read_value(lines, line, 0, entry->raw));
       in_script_list = entry->key == "scripts";
-      if (entry->key == "name") front.name = std::move(value->text);
-      if (entry->key == "description") front.description = std::move(value->text);
-      line = value->next_line;
+      if (entry->key == "name") front.name = std::move(value.text);
+      if (entry->key == "description") front.description = std::move(value.text);
+      line = value.next_line;
       continue;
     }
     if (!in_script_list) {
@@ -179,10 +175,9 @@ Result<FrontMatter> read_front_matter(const std::vector<std::string_view>& lines
     if (front.items.empty()) return fail(unreadable_line(trimmed));
     const std::optional<KeyValue> entry = split_key_value(item_line);
     if (!entry) return fail(unreadable_line(trimmed));
-    Result<ReadValue> value = read_value(lines, line, indent, entry->raw);
-    if (!value) return fail(std::move(value).error());
-    store(front.items.back(), entry->key, std::move(value->text));
-    line = value->next_line;
+    ASSIGN_OR_RETURN(ReadValue value, read_value(lines, line, indent, entry->raw));
+    store(front.items.back(), entry->key, std::move(value.text));
+    line = value.next_line;
   }
   return front;
 }
@@ -245,7 +240,7 @@ Result<std::vector<SkillScript>> parse_scripts(const std::vector<ScriptItem>& it
       return fail("Script " + std::to_string(i + 1) +
                   ": its name is lowercase letters, digits and _, starting with a letter (up to 40).");
     }
-    const std::string name = in_quotes(script.name);
+    const std::string name = text::in_quotes(script.name);
     if (script.command.empty() || text::char_count(script.command) > kMaxScriptCommandChars) {
       return fail("Script " + name + ": give the command that runs it, like 'python3 scripts/" + script.name +
                   ".py'.");
@@ -270,19 +265,18 @@ Result<SkillDoc> parse_skill_md(std::string_view text, std::string_view expected
   const auto closing = std::find_if(lines.begin() + 1, lines.end(), is_fence);
   if (closing == lines.end()) return fail(kNoFrontMatter);
 
-  Result<FrontMatter> front = read_front_matter(std::vector<std::string_view>(lines.begin() + 1, closing));
-  if (!front) return fail(std::move(front).error());
-  Result<std::vector<SkillScript>> scripts = parse_scripts(front->items);
-  if (!scripts) return fail(std::move(scripts).error());
+  ASSIGN_OR_RETURN(FrontMatter front,
+                   read_front_matter(std::vector<std::string_view>(lines.begin() + 1, closing)));
+  ASSIGN_OR_RETURN(std::vector<SkillScript> scripts, parse_scripts(front.items));
 
   SkillDoc doc;
-  doc.name = front->name.empty() ? std::string(expected_name) : std::move(front->name);
-  doc.description = std::move(front->description);
-  doc.scripts = std::move(*scripts);
+  doc.name = front.name.empty() ? std::string(expected_name) : std::move(front.name);
+  doc.description = std::move(front.description);
+  doc.scripts = std::move(scripts);
   doc.instructions =
       std::string(text::trim(joined(std::vector<std::string_view>(closing + 1, lines.end()), "\n")));
 
-  const std::string name = in_quotes(doc.name);
+  const std::string name = text::in_quotes(doc.name);
   if (!is_skill_name(doc.name)) return fail(name + ": " + kSkillNameRule + ".");
   if (!is_valid_description(doc.description)) {
     return fail(name + ": describe what it is for and when to use it, on one line of 1 to " +

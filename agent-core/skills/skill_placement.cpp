@@ -131,9 +131,8 @@ Result<UniqueFd> enter_or_create_folders(int skill_fd, const std::string& path,
 // Step 5: writes one listed file through its temporary name and renames it into place.
 Status<> write_listed_file(int skill_fd, const std::string& path, std::string_view bytes, bool program) {
   const PathPieces pieces = split_path(path);
-  auto folder = enter_or_create_folders(skill_fd, path, pieces.folders);
-  if (!folder) return fail(std::move(folder).error());
-  const int folder_fd = folder->get();
+  ASSIGN_OR_RETURN(auto folder, enter_or_create_folders(skill_fd, path, pieces.folders));
+  const int folder_fd = folder.get();
 
   if (const std::optional<struct stat> entry = look_at(folder_fd, pieces.name);
       entry && S_ISDIR(entry->st_mode)) {
@@ -163,9 +162,8 @@ Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_di
                            const std::vector<SyncedFile>& files,
                            const std::vector<SyncedFile>& previous_files,
                            const std::set<std::string>& program_paths) {
-  auto skill_folder = open_skill_folder(skill_dir);
-  if (!skill_folder) return fail(std::move(skill_folder).error());
-  const int skill_fd = skill_folder->get();
+  ASSIGN_OR_RETURN(auto skill_folder, open_skill_folder(skill_dir));
+  const int skill_fd = skill_folder.get();
 
   // Step 3: every content read and checked before the first change.
   std::vector<std::string> contents;

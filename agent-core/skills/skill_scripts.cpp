@@ -16,8 +16,6 @@ using programs::resolve_program;
 
 namespace {
 
-std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 // The pieces of a path inside the skill's folder, "." pieces left out; none when the path is not
 // relative or has a piece other than a plain name or ".". The path is read by the stricter
 // Windows rules ('/' and '\' both separate, drives and network prefixes are refused) on every
@@ -88,7 +86,7 @@ std::set<std::string> script_program_paths(const std::vector<SkillScript>& scrip
 
 Result<std::string> resolve_in_skill_folder(std::string_view skill_folder, std::string_view relative_path) {
   const std::optional<std::vector<std::string_view>> pieces = inner_pieces(relative_path);
-  if (!pieces) return fail(in_quotes(relative_path) + " is not a path inside the skill's folder.");
+  if (!pieces) return fail(text::in_quotes(relative_path) + " is not a path inside the skill's folder.");
 
   const Result<std::string> folder = platform::canonical_path(skill_folder);
   if (!folder) return fail("The skill's folder is not there.");
@@ -96,11 +94,11 @@ Result<std::string> resolve_in_skill_folder(std::string_view skill_folder, std::
   std::string joined = *folder;
   for (const std::string_view piece : *pieces) joined = platform::join_path(joined, piece);
   Result<std::string> target = platform::canonical_path(joined);
-  if (!target) return fail("There is no " + in_quotes(relative_path) + " in the skill's folder.");
+  if (!target) return fail("There is no " + text::in_quotes(relative_path) + " in the skill's folder.");
 
   // A link inside the folder may lead anywhere; only where it ends counts.
   if (!platform::lies_within(*target, *folder))
-    return fail(in_quotes(relative_path) + " leads outside the skill's folder.");
+    return fail(text::in_quotes(relative_path) + " leads outside the skill's folder.");
   return std::move(*target);
 }
 
@@ -113,10 +111,10 @@ Result<std::string> resolve_script_program(std::string_view skill_folder, std::s
   Result<std::string> program = resolve_in_skill_folder(skill_folder, word);
   if (!program) return program;
   if (!platform::is_regular_file(*program))
-    return fail("There is no " + in_quotes(word) + " in the skill's folder.");
+    return fail("There is no " + text::in_quotes(word) + " in the skill's folder.");
   if (!is_runnable_file(*program)) {
     return fail(
-        in_quotes(word) +
+        text::in_quotes(word) +
         " is not a program on Windows (only an .exe or .com file is): run it through its interpreter, like "
         "python " +
         std::string(word) + ".");
