@@ -38,10 +38,12 @@ async::Task<std::optional<T>> optional_of(async::Task<T> task) {
   co_return co_await std::move(task);
 }
 
-// Runs `task` on `executor` and waits for its value.
+// Runs `task` on a strand of `executor`, as the agent runs its tasks, and waits for its value.
 template <typename T>
 T run_task(async::Executor executor, async::Task<T> task) {
-  return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
+  return *boost::asio::co_spawn(boost::asio::make_strand(executor), optional_of(std::move(task)),
+                                boost::asio::use_future)
+              .get();
 }
 
 // The median of the samples.

@@ -23,13 +23,16 @@ async::Task<std::optional<T>> optional_of(async::Task<T> task) {
   co_return co_await std::move(task);
 }
 
-// Runs `task` on `executor` and waits for its value.
+// Runs `task` on a strand of `executor`, as the agent runs its own tasks (the two sides of a race
+// between waits must not run at once), and waits for its value.
 template <typename T>
 T run_task(async::Executor executor, async::Task<T> task) {
   if constexpr (std::is_void_v<T>) {
-    boost::asio::co_spawn(executor, std::move(task), boost::asio::use_future).get();
+    boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task), boost::asio::use_future).get();
   } else {
-    return *boost::asio::co_spawn(executor, optional_of(std::move(task)), boost::asio::use_future).get();
+    return *boost::asio::co_spawn(boost::asio::make_strand(executor), optional_of(std::move(task)),
+                                  boost::asio::use_future)
+                .get();
   }
 }
 
