@@ -7,6 +7,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/jobs.hpp"
+#include "agent/screen_call.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/log.hpp"
@@ -178,21 +179,12 @@ async::Task<CallOutcome> android_gate(Agent& agent, Json) {
   co_return not_in_this_build("android_dev");
 }
 
-// The screen tools' gate: paused, then the screen switch, then a screen to use.
-CallOutcome screen_gate(Agent& agent, std::string_view op) {
-  const State state = snapshot_state(agent.store);
-  if (state.paused) return refuse(kPausedSentence);
-  if (!state.screen_control) return refuse(kScreenOffSentence);
-  if (!agent.config.screen) return refuse(kNoScreenSentence);
-  return not_in_this_build(op);
+async::Task<CallOutcome> run_screen_action(Agent& agent, Json args) {
+  co_return co_await screen_call_gate(agent, std::move(args));
 }
 
-async::Task<CallOutcome> screen_action_gate(Agent& agent, Json) {
-  co_return screen_gate(agent, "screen_action");
-}
-
-async::Task<CallOutcome> screen_screenshot_gate(Agent& agent, Json) {
-  co_return screen_gate(agent, "screen_screenshot");
+async::Task<CallOutcome> run_screen_screenshot(Agent& agent, Json) {
+  co_return co_await screen_call_gate(agent, std::nullopt);
 }
 
 // Every op the cloud may call, and the task that answers it: the one place an op is named.
@@ -206,8 +198,8 @@ constexpr CallOp kCallOps[] = {
     {"dev_file", dev_file_gate},
     {"dev_job", run_dev_job_call},
     {"android_dev", android_gate},
-    {"screen_action", screen_action_gate},
-    {"screen_screenshot", screen_screenshot_gate},
+    {"screen_action", run_screen_action},
+    {"screen_screenshot", run_screen_screenshot},
 };
 
 }  // namespace
