@@ -91,15 +91,20 @@ class ActionSteps {
   }
 
   Status<std::string> operator()(const Type& type) {
+    std::u32string characters;
     for (std::size_t at = 0; at < type.text.size();) {
+      const char32_t c = text::next_char(type.text, at);
+      // A Windows line end is one line break.
+      if (c == U'\r' && at < type.text.size() && type.text[at] == '\n') continue;
+      characters.push_back(c);
+    }
+    const std::u32string_view all(characters);
+    for (std::size_t i = 0; i < all.size(); ++i) {
       if (std::optional<std::string> reason = stop_()) {
         stopped_ = true;
         return fail(std::move(*reason));
       }
-      const char32_t c = text::next_char(type.text, at);
-      // A Windows line end is one line break.
-      if (c == U'\r' && at < type.text.size() && type.text[at] == '\n') continue;
-      TRY(input_.type_character(c));
+      TRY(input_.type_character(all[i], all.substr(i + 1)));
     }
     return done;
   }

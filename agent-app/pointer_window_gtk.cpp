@@ -168,6 +168,7 @@ Status<> create_pointer_window(DesktopScreen& screen, App& app) {
   const GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &transparent);
   gtk_widget_set_can_focus(view_widget, FALSE);
+  gtk_widget_set_size_request(view_widget, kRingSize, kRingSize);
   g_signal_connect(view, "decide-policy", G_CALLBACK(keep_to_ring_page), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view_widget);
   gtk_widget_show(view_widget);

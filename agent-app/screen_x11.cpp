@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "key_symbols.hpp"
@@ -62,6 +64,8 @@ bool has_extension(xcb_connection_t* connection, xcb_extension_t* extension) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
   return data != nullptr && data->present != 0;
 }
+
+constexpr std::chrono::milliseconds kLentKeySettle{60};
 
 // The shared memory segment that screen grabs land in.
 struct SharedSegment {
@@ -370,9 +374,10 @@ Status<> XInput::release_button(std::uint8_t button) {
   return fake(XCB_BUTTON_RELEASE, button);
 }
 
-Result<std::uint8_t> XInput::lend_key(std::uint32_t symbol) {
+Result<std::uint8_t> XInput::map_spare_key(std::uint32_t symbol) {
   if (keys_->spare.empty()) return fail("the keyboard has no spare key for this character");
-  const std::uint8_t key = keys_->spare[keys_->next_spare++ % keys_->spare.size()];
+  // From the highest key code down, as other tools that lend keys do.
+  const std::uint8_t key = keys_->spare[keys_->spare.size() - 1 - keys_->next_spare++ % keys_->spare.size()];
   std::vector<xcb_keysym_t> symbols(keys_->per_keycode, 0);
   symbols[0] = symbol;
   if (symbols.size() > 1) symbols[1] = symbol;
@@ -389,12 +394,29 @@ Result<std::uint8_t> XInput::lend_key(std::uint32_t symbol) {
   return key;
 }
 
+Result<std::uint8_t> XInput::lend_keys(std::uint32_t symbol, std::u32string_view upcoming) {
+  ASSIGN_OR_RETURN(const std::uint8_t key, map_spare_key(symbol));
+  // The next characters the keyboard lacks get spare keys now too, so that one wait serves them all.
+  std::vector<std::uint32_t> lent{symbol};
+  for (const char32_t c : upcoming) {
+    if (lent.size() >= keys_->spare.size()) break;
+    const std::uint32_t next = key_for_character(c);
+    if (keys_->find(next) || std::find(lent.begin(), lent.end(), next) != lent.end()) continue;
+    TRY(map_spare_key(next));
+    lent.push_back(next);
+  }
+  // Applications learn of a new mapping from an event they handle in their own time (GTK
+  // refreshes its keymap lazily): they get a moment before the keys come.
+  std::this_thread::sleep_for(kLentKeySettle);
+  return key;
+}
+
 Result<std::uint8_t> XInput::press_key(std::uint32_t symbol) {
   std::uint8_t key = 0;
   if (const auto found = keys_->find(symbol)) {
     key = found->first;
   } else {
-    ASSIGN_OR_RETURN(key, lend_key(symbol));
+    ASSIGN_OR_RETURN(key, lend_keys(symbol, {}));
   }
   TRY(fake(XCB_KEY_PRESS, key));
   keys_->held_keys.push_back(key);
@@ -413,11 +435,11 @@ Status<> XInput::tap(std::uint8_t keycode) {
   return fake(XCB_KEY_RELEASE, keycode);
 }
 
-Status<> XInput::type_character(char32_t c) {
+Status<> XInput::type_character(char32_t c, std::u32string_view upcoming) {
   const std::uint32_t symbol = key_for_character(c);
   const std::optional<std::pair<std::uint8_t, int>> found = keys_->find(symbol);
   if (!found) {
-    ASSIGN_OR_RETURN(const std::uint8_t lent, lend_key(symbol));
+    ASSIGN_OR_RETURN(const std::uint8_t lent, lend_keys(symbol, upcoming));
     return tap(lent);
   }
   if (found->second == 0) return tap(found->first);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -74,13 +75,16 @@ class XInput {
   Result<std::uint8_t> press_key(std::uint32_t symbol);
   Status<> release_key(std::uint8_t keycode);
   // Types one character: its key, with Shift where the character is on the key's shifted level.
-  Status<> type_character(char32_t c);
+  // A character the keyboard lacks is typed on a spare key lent to it; `upcoming` (the characters
+  // to be typed next) lets the missing ones among them be lent at the same time.
+  Status<> type_character(char32_t c, std::u32string_view upcoming = {});
 
  private:
   struct Keys;
   XInput(std::unique_ptr<XDisplay> display, std::unique_ptr<Keys> keys);
   Status<> fake(std::uint8_t type, std::uint8_t detail, std::int16_t x = 0, std::int16_t y = 0);
-  Result<std::uint8_t> lend_key(std::uint32_t symbol);
+  Result<std::uint8_t> map_spare_key(std::uint32_t symbol);
+  Result<std::uint8_t> lend_keys(std::uint32_t symbol, std::u32string_view upcoming);
   Status<> tap(std::uint8_t keycode);
 
   std::unique_ptr<XDisplay> display_;

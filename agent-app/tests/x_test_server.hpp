@@ -96,6 +96,14 @@ class TestXServer {
 
   // Paints the known picture as the root window's background.
   void show_known_picture() const {
+    show_picture([this](std::uint32_t x, std::uint32_t y, std::uint8_t rgb[3]) {
+      known_pixel(x, y, width_, height_, rgb);
+    });
+  }
+
+  // Paints the root window's background with the colour `pixel(x, y, rgb)` gives each pixel.
+  template <typename Pixel>
+  void show_picture(Pixel pixel) const {
     const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
     xcb_create_pixmap(connection_, 24, pixmap, root_, static_cast<std::uint16_t>(width_),
                       static_cast<std::uint16_t>(height_));
@@ -109,7 +117,7 @@ class TestXServer {
       for (std::uint32_t y = 0; y < rows; ++y) {
         for (std::uint32_t x = 0; x < width_; ++x) {
           std::uint8_t rgb[3];
-          known_pixel(x, top + y, width_, height_, rgb);
+          pixel(x, top + y, rgb);
           std::uint8_t* word = &words[(std::size_t{y} * width_ + x) * 4];
           word[0] = rgb[2];
           word[1] = rgb[1];
