@@ -15,6 +15,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "images/picture.hpp"
@@ -234,6 +237,92 @@ void sum_columns_sse2(const std::uint16_t* row, bool bgr, const Axis& columns, c
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVANTA_RESIZE_AVX2 1
+
+// The same two passes with AVX2, twice as wide, for processors that have it (chosen at run time).
+__attribute__((target("avx2"))) std::size_t sum_rows_avx2(const Picture& picture, const Axis& rows,
+                                                          const Taps& taps, std::size_t size,
+                                                          std::uint16_t* out) {
+  const std::size_t in_row = std::size_t{picture.width} * picture.channels;
+  const std::uint8_t* base = picture.pixels.data() + std::size_t{taps.first} * in_row;
+  const std::int32_t* weights = rows.weights.data() + taps.weights;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i rounding = _mm256_set1_epi32(1 << (kRowShift - 1));
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    __m256i sum0 = rounding;
+    __m256i sum1 = rounding;
+    __m256i sum2 = rounding;
+    __m256i sum3 = rounding;
+    for (std::uint32_t k = 0; k < taps.count; k += 2) {
+      const bool pair = k + 1 < taps.count;
+      const __m256i w = _mm256_set1_epi32(weight_pair(weights[k], pair ? weights[k + 1] : 0));
+      const __m256i a =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + std::size_t{k} * in_row + i));
+      const __m256i b =
+          pair ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + std::size_t{k + 1} * in_row + i))
+               : zero;
+      // Within each 128-bit half, as in the SSE2 loop.
+      const __m256i low = _mm256_unpacklo_epi8(a, b);
+      const __m256i high = _mm256_unpackhi_epi8(a, b);
+      sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), w));
+      sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), w));
+      sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), w));
+      sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), w));
+    }
+    // Bytes 0-7 and 16-23, then 8-15 and 24-31: put back in order.
+    const __m256i first =
+        _mm256_packs_epi32(_mm256_srai_epi32(sum0, kRowShift), _mm256_srai_epi32(sum1, kRowShift));
+    const __m256i second =
+        _mm256_packs_epi32(_mm256_srai_epi32(sum2, kRowShift), _mm256_srai_epi32(sum3, kRowShift));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16),
+                        _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  return i;
+}
+
+// Two output pixels at once, one in each 128-bit half.
+__attribute__((target("avx2"))) void sum_columns_avx2(const std::uint16_t* row, bool bgr, const Axis& columns,
+                                                      const ColumnPairs& plan, std::uint32_t width,
+                                                      std::uint8_t* target) {
+  const std::size_t pairs = plan.per_pixel;
+  const std::int32_t* lanes = plan.lanes.data();
+  const __m256i rounding = _mm256_set1_epi32(1 << (kColumnShift - 1));
+  for (std::uint32_t x = 0; x < width; x += 2, target += 6, lanes += 8 * pairs) {
+    const bool both = x + 1 < width;
+    const std::uint16_t* left = row + std::size_t{columns.taps[x].first} * 4;
+    const std::uint16_t* right = both ? row + std::size_t{columns.taps[x + 1].first} * 4 : left;
+    const std::int32_t* right_lanes = both ? lanes + 4 * pairs : lanes;
+    __m256i sum = rounding;
+    for (std::size_t p = 0; p < pairs; ++p) {
+      const __m256i two = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + p * 8))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + p * 8)), 1);
+      const __m256i weights = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + p * 4))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(right_lanes + p * 4)), 1);
+      const __m256i channels = _mm256_unpacklo_epi16(two, _mm256_srli_si256(two, 8));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(channels, weights));
+    }
+    sum = _mm256_srai_epi32(sum, kColumnShift);
+    if (bgr) sum = _mm256_shuffle_epi32(sum, _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i bytes = _mm_packus_epi16(words, words);  // r0 g0 b0 a0 r1 g1 b1 a1
+    std::uint64_t eight = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&eight), bytes);
+    const std::uint64_t six = (eight & 0xFFFFFFu) | (((eight >> 32) & 0xFFFFFFu) << 24);
+    std::memcpy(target, &six, both ? 6 : 3);
+  }
+}
+
+bool has_avx2() {
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+}
+
+#endif
 #endif
 }  // namespace
 
@@ -284,6 +373,18 @@ Picture resize_to_rgb(const Picture& picture, std::uint32_t width, std::uint32_t
     const Taps& taps = rows.taps[y];
     std::uint8_t* target = out.pixels.data() + std::size_t{y} * width * 3;
 #if defined(__SSE2__)
+#if defined(ORVANTA_RESIZE_AVX2)
+    if (has_avx2()) {
+      const std::size_t done_bytes = sum_rows_avx2(picture, rows, taps, in_row, row.data());
+      sum_rows_portable(picture, rows, taps, done_bytes, in_row, row.data());
+      if (channels == 4) {
+        sum_columns_avx2(row.data(), picture.bgr, columns, plan, width, target);
+        continue;
+      }
+      sum_columns_portable(row.data(), channels, red, columns, width, target);
+      continue;
+    }
+#endif
     const std::size_t done_bytes = sum_rows_sse2(picture, rows, taps, in_row, row.data());
     sum_rows_portable(picture, rows, taps, done_bytes, in_row, row.data());
     if (channels == 4) {
