@@ -119,6 +119,13 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
     gtk_window_move(GTK_WINDOW(window_), left / scale, top / scale);
     gtk_widget_show(window_);
     if (GdkWindow* surface = gtk_widget_get_window(window_)) gdk_window_raise(surface);
+    if (!page_loaded_) {
+      // The page's web process starts with the first flash, not with the program: started beside
+      // the main window's, it can hold the UI thread up for long seconds while the desktop's
+      // accessibility bus is still being brought up.
+      webkit_web_view_load_uri(view_, kRingPage);
+      page_loaded_ = true;
+    }
     webkit_web_view_evaluate_javascript(view_, kFlashScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
@@ -131,6 +138,7 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
   GtkWidget* window_;
   WebKitWebView* view_;
   const std::thread::id ui_thread_;
+  bool page_loaded_ = false;  // UI thread only
 };
 
 }  // namespace
@@ -182,7 +190,6 @@ Status<> create_pointer_window(DesktopScreen& screen, App& app) {
   g_signal_connect_object(gdk_screen, "composited-changed", G_CALLBACK(on_composited_changed), window,
                           static_cast<GConnectFlags>(0));
 
-  webkit_web_view_load_uri(view, kRingPage);
   screen.set_pointer_ring(std::make_shared<GtkPointerRing>(window, view));
   return done;
 }
