@@ -75,15 +75,23 @@ gboolean keep_to_ring_page(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
 // holds the ring itself, so a job that runs late still finds it.
 class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<GtkPointerRing> {
  public:
-  GtkPointerRing(GtkWidget* window, WebKitWebView* view)
-      : window_(window), view_(view), ui_thread_(std::this_thread::get_id()) {}
+  // Holds a reference on `context`, for the view made at the first flash.
+  GtkPointerRing(GtkWidget* window, WebKitWebContext* context)
+      : window_(window),
+        context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
+        ui_thread_(std::this_thread::get_id()) {}
 
   ~GtkPointerRing() override {
     GtkWidget* window = window_;
-    if (std::this_thread::get_id() == ui_thread_) {
+    WebKitWebContext* context = context_;
+    const auto destroy = [window, context] {
       gtk_widget_destroy(window);
+      g_object_unref(context);
+    };
+    if (std::this_thread::get_id() == ui_thread_) {
+      destroy();
     } else {
-      post_to_ui([window] { gtk_widget_destroy(window); });
+      post_to_ui(destroy);
     }
   }
 
@@ -117,16 +125,27 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
     const int scale = std::max(1, gtk_widget_get_scale_factor(window_));
     gtk_window_resize(GTK_WINDOW(window_), kRingSize / scale, kRingSize / scale);
     gtk_window_move(GTK_WINDOW(window_), left / scale, top / scale);
+    if (view_ == nullptr) view_ = make_view();
     gtk_widget_show(window_);
     if (GdkWindow* surface = gtk_widget_get_window(window_)) gdk_window_raise(surface);
-    if (!page_loaded_) {
-      // The page's web process starts with the first flash, not with the program: started beside
-      // the main window's, it can hold the UI thread up for long seconds while the desktop's
-      // accessibility bus is still being brought up.
-      webkit_web_view_load_uri(view_, kRingPage);
-      page_loaded_ = true;
-    }
     webkit_web_view_evaluate_javascript(view_, kFlashScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // The ring page's view, made with the first flash rather than with the program: a second web
+  // view and its web process started beside the main window's can hold the UI thread up for long
+  // seconds while the desktop's accessibility bus is still being brought up.
+  WebKitWebView* make_view() {
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+    const GdkRGBA transparent{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &transparent);
+    gtk_widget_set_can_focus(view_widget, FALSE);
+    gtk_widget_set_size_request(view_widget, kRingSize, kRingSize);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(keep_to_ring_page), nullptr);
+    gtk_container_add(GTK_CONTAINER(window_), view_widget);
+    gtk_widget_show(view_widget);
+    webkit_web_view_load_uri(view, kRingPage);
+    return view;
   }
 
   void hide_now() {
@@ -136,9 +155,9 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
   }
 
   GtkWidget* window_;
-  WebKitWebView* view_;
+  WebKitWebContext* context_;
+  WebKitWebView* view_ = nullptr;  // UI thread only; made with the first flash
   const std::thread::id ui_thread_;
-  bool page_loaded_ = false;  // UI thread only
 };
 
 }  // namespace
@@ -170,17 +189,6 @@ Status<> create_pointer_window(DesktopScreen& screen, App& app) {
     register_page_scheme(own_context);
     context = own_context;
   }
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-  if (own_context != nullptr) g_object_unref(own_context);
-  WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
-  const GdkRGBA transparent{0, 0, 0, 0};
-  webkit_web_view_set_background_color(view, &transparent);
-  gtk_widget_set_can_focus(view_widget, FALSE);
-  gtk_widget_set_size_request(view_widget, kRingSize, kRingSize);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(keep_to_ring_page), nullptr);
-  gtk_container_add(GTK_CONTAINER(window), view_widget);
-  gtk_widget_show(view_widget);
-
   // Clicks pass through to whatever lies below: an empty input shape.
   gtk_widget_realize(window);
   cairo_region_t* nothing = cairo_region_create();
@@ -190,7 +198,8 @@ Status<> create_pointer_window(DesktopScreen& screen, App& app) {
   g_signal_connect_object(gdk_screen, "composited-changed", G_CALLBACK(on_composited_changed), window,
                           static_cast<GConnectFlags>(0));
 
-  screen.set_pointer_ring(std::make_shared<GtkPointerRing>(window, view));
+  screen.set_pointer_ring(std::make_shared<GtkPointerRing>(window, context));
+  if (own_context != nullptr) g_object_unref(own_context);
   return done;
 }
 
