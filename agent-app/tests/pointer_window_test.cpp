@@ -31,6 +31,8 @@ using testing::TestXServer;
 using namespace std::chrono_literals;
 
 const std::string kArtifacts = SCREEN_TEST_ARTIFACTS;
+// A ring page's first load starts a web process: a wide margin for a busy machine.
+constexpr std::chrono::milliseconds kPageLoads{60'000};
 const StopCheck kGoOn = []() -> std::optional<std::string> { return std::nullopt; };
 
 // One X server with a primary display at (1920, 0) beside a display on its left, and GTK on it,
@@ -140,7 +142,7 @@ TEST_F(RingWindow, TheRingShowsWhereTheMouseActsAndHidesAfterItsTime) {
   EXPECT_EQ(ring->x, 1988);
   EXPECT_EQ(ring->y, 18);
   // The page draws the ring in red once it has loaded.
-  ASSERT_TRUE(pump_until([&] { return red_pixels(server.grab(1988, 18, 64, 64)) > 100; }));
+  ASSERT_TRUE(pump_until([&] { return red_pixels(server.grab(1988, 18, 64, 64)) > 100; }, kPageLoads));
   testing::write_png(kArtifacts + "/pointer-ring.png", server.grab(1940, 0, 160, 120));
   ASSERT_TRUE(pump_until([] { return !shown_ring(); }, 10s));
 }
@@ -151,7 +153,7 @@ TEST_F(RingWindow, ACaptureNeverShowsTheRing) {
     screen->show_pointer_at(300, 300);
     return 0;
   });
-  ASSERT_TRUE(pump_until([&] { return red_pixels(server.grab(1920 + 268, 268, 64, 64)) > 100; }));
+  ASSERT_TRUE(pump_until([&] { return red_pixels(server.grab(1920 + 268, 268, 64, 64)) > 100; }, kPageLoads));
   const Result<screen::ScreenCapture> capture = on_worker([&] { return screen->capture_screen(); });
   ASSERT_TRUE(capture) << capture.error();
   EXPECT_FALSE(shown_ring());
