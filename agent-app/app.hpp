@@ -20,7 +20,7 @@ struct Tray;
 struct App {
   std::string state_dir;
   agent::AgentPtr agent;
-  DesktopScreenPtr screen;                   // the managed value the pointer ring's timer finds
+  DesktopScreenPtr screen;                   // the screen backend the Agent holds too
   std::unique_ptr<WindowCommands> commands;  // the page's commands
 
   // UI thread only.

@@ -4,6 +4,7 @@
 #include "app.hpp"
 #include "base/log.hpp"
 #include "main_window.hpp"
+#include "pointer_window.hpp"
 #include "tray.hpp"
 #include "tray_view.hpp"
 #include "ui_thread.hpp"
@@ -18,8 +19,7 @@ Status<> setup_app(App& app) {
   const bool visible = window_starts_visible(tray_view(*app.agent));
   if (Status<> window = create_main_window(app, visible); !window) return window;
   if (Status<> tray = build_tray(app); !tray) return tray;
-  // The pointer ring's window fills the DesktopScreen's application slot once it is built; until
-  // then the slot stays empty and the ring's operations do nothing.
+  if (Status<> ring = create_pointer_window(*app.screen, app); !ring) return ring;
 
   // The App lives until the process ends, so the jobs may hold it by reference.
   App* handle = &app;

@@ -1,36 +1,74 @@
-// The desktop's screen for the Agent's screen tools. Start-up makes it before the application
-// exists, with an empty slot for the application handle (the pointer ring's window fills it) and
-// the pointer flash count at 0, both under one lock; it is shared by reference counting.
+// The desktop's screen for the Agent's screen tools, over the X server: captures of the primary
+// display, its size, and synthetic mouse and keyboard input, with the red pointer ring flashed
+// wherever the mouse acts. Start-up makes it before the application exists; the ring's window is
+// handed to it once set-up has made it (until then actions work without a ring). Shared by
+// reference counting; callable from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "pointer_ring.hpp"
+#include "screen/screen_backend.hpp"
+#include "screen_x11.hpp"
 
 namespace orvanta::shell {
 
-struct App;
-
-class DesktopScreen {
+class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_from_this<DesktopScreen> {
  public:
-  DesktopScreen() = default;
+  // How long the ring stays after its last flash, and the wait after hiding it before a capture.
+  static constexpr std::chrono::milliseconds kRingShownFor{1200};
+  static constexpr std::chrono::milliseconds kCaptureSettle{60};
+  static constexpr std::chrono::milliseconds kRingHideLimit{2000};
+  static constexpr std::chrono::milliseconds kDragStep{40};
+
+  // `display` names the X display (":1"); empty takes $DISPLAY when a connection is made.
+  explicit DesktopScreen(std::string display = {});
   DesktopScreen(const DesktopScreen&) = delete;
   DesktopScreen& operator=(const DesktopScreen&) = delete;
 
-  // The application handle, once the pointer window has been made; null before.
-  App* app() const;
-  void set_app(App* app);
+  // Hides the ring (and waits until it is gone), waits kCaptureSettle, then captures the primary
+  // display with the pointer's position relative to it.
+  Result<screen::ScreenCapture> capture_screen() override;
+  Result<screen::ScreenSize> screen_size() override;
+  // Coordinates relative to the primary display; the ring flashes where the mouse acts.
+  Status<> perform_input(const screen::ScreenAction& action, const screen::StopCheck& stop) override;
 
-  // Raises the flash count by one and gives the raised count.
-  std::uint64_t raise_flash_count();
+  // The primary display's area in the root window, or "The screen could not be found: ...".
+  Result<DisplayArea> primary_monitor();
+  Result<screen::Point> primary_monitor_origin();
+
+  // Flashes the ring centred on (x, y) relative to the primary display; hidden kRingShownFor
+  // after the last flash. Does nothing before the ring's window exists.
+  void show_pointer_at(std::int32_t x, std::int32_t y);
+  void hide_pointer();
+
+  // Set once by the ring's window when set-up makes it; later calls change nothing.
+  void set_pointer_ring(std::shared_ptr<PointerRing> ring);
+  std::shared_ptr<PointerRing> pointer_ring() const;
+
   std::uint64_t flash_count() const;
 
  private:
-  mutable std::mutex mutex_;  // guards both members; held only to read or change them
-  App* app_ = nullptr;
+  void flash_ring(std::int32_t x, std::int32_t y, screen::Point origin);
+  Result<XDisplay*> display_locked();
+
+  const std::string display_name_;
+  mutable std::mutex mutex_;  // guards the two members below; held only to read or change them
+  std::shared_ptr<PointerRing> ring_;
   std::uint64_t flash_count_ = 0;
+
+  std::mutex display_mutex_;  // guards the connection for captures and sizes, held across its requests
+  std::unique_ptr<XDisplay> display_;
 };
 
 using DesktopScreenPtr = std::shared_ptr<DesktopScreen>;
+
+// The body of the thread each flash starts: after kRingShownFor, hides the ring unless a later
+// flash came. It holds the screen (and so the ring) itself, so the program may end meanwhile.
+void hide_pointer_later(std::shared_ptr<DesktopScreen> screen, std::uint64_t flash);
 
 }  // namespace orvanta::shell

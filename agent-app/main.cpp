@@ -91,9 +91,9 @@ int main() {
     config.pdf_text_program =
         platform::join_path(program->substr(0, program->rfind('/')), "orvanta-pdf-text");
   }
-  // The desktop's screen, with the application slot still empty. The Agent's screen tools take
-  // it once it is a screen backend of its own; until then the Agent has none.
+  // The desktop's screen for the screen tools; its pointer ring comes with set-up.
   auto screen = std::make_shared<DesktopScreen>();
+  config.screen = screen;
 
   async::Runtime runtime;  // one worker per processor; lives until the process ends
   agent::AgentPtr agent = new_agent(std::move(config), runtime.executor(), runtime.blocking_executor());

@@ -33,6 +33,23 @@ inline double percentile(std::vector<double> samples, double p) {
   std::exit(1);
 }
 
+// The N of "--runs N" on the command line, else `fallback`; nothing (after printing the usage
+// line of `program`) when the arguments are anything else.
+inline std::optional<std::size_t> runs_argument(int argc, char** argv, std::size_t fallback,
+                                                const char* program) {
+  std::size_t runs = fallback;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    const auto value = i + 1 < argc ? static_cast<std::size_t>(std::strtoul(argv[i + 1], nullptr, 10)) : 0;
+    if (flag != "--runs" || value == 0) {
+      std::fprintf(stderr, "usage: %s [--runs N]\n", program);
+      return std::nullopt;
+    }
+    runs = value;
+  }
+  return runs;
+}
+
 template <typename T>
 async::Task<std::optional<T>> optional_of(async::Task<T> task) {
   co_return co_await std::move(task);

@@ -172,16 +172,6 @@ int run(std::size_t runs) {
 }  // namespace orvanta
 
 int main(int argc, char** argv) {
-  std::size_t runs = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view flag = argv[i];
-    const auto value = static_cast<std::size_t>(std::strtoul(argv[i + 1], nullptr, 10));
-    if (flag == "--runs" && value > 0) {
-      runs = value;
-    } else {
-      std::fputs("usage: local_run_bench [--runs N]\n", stderr);
-      return 2;
-    }
-  }
-  return orvanta::run(runs);
+  const std::optional<std::size_t> runs = orvanta::bench::runs_argument(argc, argv, 200, "local_run_bench");
+  return runs ? orvanta::run(*runs) : 2;
 }

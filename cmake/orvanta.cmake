@@ -26,8 +26,10 @@ target_include_directories(orvanta_options INTERFACE ${PROJECT_SOURCE_DIR}/agent
 # The version of project() in CMakeLists.txt, the one place it is written (base/version.hpp).
 target_compile_definitions(orvanta_options INTERFACE ORVANTA_VERSION="${PROJECT_VERSION}")
 if(ORVANTA_SANITIZE)
+  # Without the vptr check: WebKit's JavaScriptCore calls the instrumented copies of libstdc++'s
+  # inline shared_ptr code in our binaries on objects of its own, which that check cannot know.
   target_compile_options(orvanta_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+    -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
   target_link_options(orvanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(ORVANTA_FUZZ)

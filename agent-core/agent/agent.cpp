@@ -53,6 +53,7 @@ Agent::Agent(AgentConfig config_in, async::Executor executor_in, async::Executor
       wake(executor),
       pairing_lock(executor),
       skill_lock(executor),
+      screen_lock(std::make_shared<async::AsyncLock>(executor)),
       jobs(std::make_shared<JobTable>()) {
   shared.lock()->waiting_keys = waiting_tool_keys(snapshot_state(store));
 }

@@ -22,6 +22,7 @@
 #include "base/locked.hpp"
 #include "base/result.hpp"
 #include "base/version.hpp"
+#include "screen/screen_backend.hpp"
 #include "state/state_store.hpp"
 
 namespace orvanta::secrets {
@@ -30,7 +31,6 @@ class SecretStore;
 
 namespace orvanta::agent {
 
-class ScreenBackend;
 class JobTable;
 
 struct AgentConfig {
@@ -56,7 +56,7 @@ struct AgentConfig {
   // folder tool may reach.
   std::optional<std::string> autostart_entry;
   std::shared_ptr<secrets::SecretStore> secret_store;
-  std::shared_ptr<ScreenBackend> screen;  // may be empty
+  std::shared_ptr<orvanta::screen::ScreenBackend> screen;  // may be empty
 };
 
 // The Agent's in-memory part, reachable only through Agent::shared.lock().
@@ -92,6 +92,9 @@ class Agent {
   async::WakeUp wake;  // the run loop's wake-up: fire() after changing the link or the State
   async::AsyncLock pairing_lock;
   async::AsyncLock skill_lock;
+  // The screen's turn: held by one screen call's blocking work at a time, in arrival order; shared
+  // so that work outliving its call hands the turn on.
+  const std::shared_ptr<async::AsyncLock> screen_lock;
 
   std::mutex hook_mutex;  // guards the slot and is held while the hook runs
   std::function<void()> show_window_hook;

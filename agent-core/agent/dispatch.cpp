@@ -11,6 +11,7 @@
 #include "agent/dev_shell_call.hpp"
 #include "agent/folder_call.hpp"
 #include "agent/jobs.hpp"
+#include "agent/screen_call.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/log.hpp"
@@ -42,7 +43,7 @@ using skills::SkillListing;
 using state::Approved;
 using state::ApprovedSkill;
 using state::PlacedSkill;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 using state::SyncedFile;
 
@@ -67,15 +68,10 @@ Json member_or_null(const Json& args, const char* name) {
 
 Failure<std::string> refuse(std::string_view sentence) { return fail(std::string(sentence)); }
 
-// The answer of a tool that has passed its gates but is not part of this build.
-CallOutcome not_in_this_build(std::string_view op) {
-  return fail("'" + std::string(op) + "' is not in this build of Orvanta Agent yet.");
-}
-
 std::optional<std::string> require_switch(Agent& agent, bool State::*field, std::string_view refusal) {
-  const State state = snapshot_state(agent.store);
-  if (state.paused) return std::string(kPausedSentence);
-  if (!(state.*field)) return std::string(refusal);
+  const std::shared_ptr<const State> state = share_state(agent.store);
+  if (state->paused) return std::string(kPausedSentence);
+  if (!(*state.*field)) return std::string(refusal);
   return std::nullopt;
 }
 
@@ -98,7 +94,8 @@ CallOutcome run_outcome(RunOutcome outcome, std::string_view start_name, std::st
 async::Task<CallOutcome> local_run(Agent& agent, const Json& args) {
   const std::string name = text_arg(args, "name");
   const Json values = member_or_null(args, "values");
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> current = share_state(agent.store);
+  const State& state = *current;
   if (state.paused) co_return refuse(kPausedSentence);
   const std::optional<ProgramTool> tool = find_program_tool(state, name);
   if (!tool) co_return fail("This agent has no program '" + name + "'.");
@@ -123,7 +120,8 @@ async::Task<CallOutcome> local_run(Agent& agent, const Json& args) {
 }
 
 async::Task<CallOutcome> program_run(Agent& agent, const Json& args) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> current = share_state(agent.store);
+  const State& state = *current;
   if (state.paused) co_return refuse(kPausedSentence);
   if (!state.any_program) co_return refuse(kAnyProgramOffSentence);
   const std::string program(text::trim(text_arg(args, "program")));
@@ -158,22 +156,12 @@ async::Task<CallOutcome> run_skill_run(Agent& agent, Json args) {
 
 async::Task<CallOutcome> run_dev_job_call(Agent& agent, Json args) { co_return run_dev_job(agent, args); }
 
-// The screen tools' gate (not in this build yet; a passed gate says so): paused, then the screen
-// switch, then a screen to use.
-CallOutcome screen_gate(Agent& agent, std::string_view op) {
-  const State state = snapshot_state(agent.store);
-  if (state.paused) return refuse(kPausedSentence);
-  if (!state.screen_control) return refuse(kScreenOffSentence);
-  if (!agent.config.screen) return refuse(kNoScreenSentence);
-  return not_in_this_build(op);
+async::Task<CallOutcome> run_screen_action(Agent& agent, Json args) {
+  co_return co_await screen_call_gate(agent, std::move(args));
 }
 
-async::Task<CallOutcome> screen_action_gate(Agent& agent, Json) {
-  co_return screen_gate(agent, "screen_action");
-}
-
-async::Task<CallOutcome> screen_screenshot_gate(Agent& agent, Json) {
-  co_return screen_gate(agent, "screen_screenshot");
+async::Task<CallOutcome> run_screen_screenshot(Agent& agent, Json) {
+  co_return co_await screen_call_gate(agent, std::nullopt);
 }
 
 // Every op the cloud may call, and the task that answers it: the one place an op is named.
@@ -187,8 +175,8 @@ constexpr CallOp kCallOps[] = {
     {"dev_file", dev_file_call},
     {"dev_job", run_dev_job_call},
     {"android_dev", run_android_call},
-    {"screen_action", screen_action_gate},
-    {"screen_screenshot", screen_screenshot_gate},
+    {"screen_action", run_screen_action},
+    {"screen_screenshot", run_screen_screenshot},
 };
 
 }  // namespace

@@ -181,6 +181,19 @@ export function pageSuite() {
   });
 
   return {
+    // A page file of ui/ on its own, without the stand-in bridge (the pointer ring's page).
+    async openPlain(name, { viewport = { width: 64, height: 64 }, deviceScaleFactor = 1 } = {}) {
+      const context = await browser.newContext({ viewport, deviceScaleFactor });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push('page error: ' + error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error') errors.push('console error: ' + message.text());
+      });
+      await page.goto(baseUrl + '/' + name);
+      return { page, errors, close: () => context.close() };
+    },
+
     // options: status (the stand-in agent's Status), storage (local storage to start with),
     // bridge (settings of the stand-in bridge), colorScheme ("light" or "dark").
     async open({ status, storage, bridge, colorScheme = 'light' } = {}) {

@@ -9,6 +9,7 @@
 
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "agent/tests/screen_test_support.hpp"
 #include "approvals/state_changes.hpp"
 #include "programs/program_resolution.hpp"
 #include "state/state_store.hpp"
@@ -36,10 +37,6 @@ using namespace std::chrono_literals;
 const std::string kPaused(kPausedSentence);
 const std::string kSearchPath = "/usr/bin:/bin";
 const std::string kFileId(64, 'a');
-
-std::string not_yet(const std::string& op) {
-  return "'" + op + "' is not in this build of Orvanta Agent yet.";
-}
 
 Json echo_offer(const std::string& command = "echo") {
   return Json{{"name", "echo"},
@@ -74,11 +71,7 @@ class DispatchTest : public ::testing::Test {
     AgentConfig settings = harness.config();
     settings.search_path = kSearchPath;
     settings.program_timeout = program_timeout;
-    if (with_screen) {
-      // The Agent only checks that a screen is there; the screen tools are not in this build.
-      auto owner = std::make_shared<int>(0);
-      settings.screen = std::shared_ptr<ScreenBackend>(owner, reinterpret_cast<ScreenBackend*>(owner.get()));
-    }
+    if (with_screen) settings.screen = std::make_shared<testing::FakeScreen>();
     return harness.make_agent(std::move(settings));
   }
 
@@ -150,15 +143,19 @@ TEST_F(DispatchTest, EachSwitchGuardsItsOwnOps) {
   }
   EXPECT_TRUE(log.lines().empty());
 
-  // Past their gates, the tools that are not in this build say so; the developer tools run.
+  // Past their gates, every tool runs: a call without arguments is refused by the tool itself.
   change([](State& state) { state.dev_access = state.android_dev = state.screen_control = true; });
-  // Every tool is built: a call without arguments is refused by the tool itself.
   EXPECT_EQ(refusal("folder_call"), "There is no folder tool ''.");
   EXPECT_EQ(refusal("dev_shell"), "Give the 'command' to run: 1 to 20000 characters.");
   EXPECT_EQ(refusal("dev_file"), "'' is not a file tool: read, write, edit, glob, grep or list.");
   EXPECT_EQ(refusal("screen_action"), "This PC has no screen Orvanta Agent can show.");
+  // With a screen the screen tools run: an action needs its arguments, a screenshot needs none.
   agent = make_agent(60s, true);
-  for (const std::string op : {"screen_action", "screen_screenshot"}) EXPECT_EQ(refusal(op), not_yet(op));
+  change([](State& state) { state.screen_control = true; });
+  EXPECT_EQ(refusal("screen_action").substr(0, 19), "'' is not an action");
+  const CallOutcome shot = call("screen_screenshot", Json{{"action", "click"}});
+  ASSERT_TRUE(shot) << shot.error();
+  EXPECT_EQ(shot->at("width"), 64);
   EXPECT_EQ(*call("dev_job", Json{{"action", "list"}}), (Json{{"jobs", Json::array()}}));
 }
 

@@ -140,10 +140,12 @@ TEST(Picture, JpegEncodesAndDecodesBack) {
 TEST(Picture, ResizeMatchesTheTriangleFilterWithinOneStep) {
   struct Case {
     std::uint32_t in_w, in_h, out_w, out_h;
+    std::uint8_t channels = 4;
   };
   for (const Case& c : {Case{192, 108, 143, 80}, Case{100, 100, 37, 61}, Case{13, 7, 40, 21},
-                        Case{1281, 3, 1280, 3}, Case{5, 5, 1, 1}}) {
-    const Picture in = noise(c.in_w, c.in_h, 4, c.in_w);
+                        Case{1281, 3, 1280, 3}, Case{5, 5, 1, 1}, Case{640, 360, 477, 268}, Case{3, 2, 2, 2},
+                        Case{192, 108, 143, 80, 3}, Case{13, 7, 40, 21, 3}}) {
+    const Picture in = noise(c.in_w, c.in_h, c.channels, c.in_w);
     const Picture fast = resize_to_rgb(in, c.out_w, c.out_h);
     const Picture slow = reference_resize(in, c.out_w, c.out_h);
     ASSERT_EQ(fast.pixels.size(), slow.pixels.size());
@@ -151,7 +153,8 @@ TEST(Picture, ResizeMatchesTheTriangleFilterWithinOneStep) {
     for (std::size_t i = 0; i < fast.pixels.size(); ++i) {
       worst = std::max(worst, std::abs(int(fast.pixels[i]) - int(slow.pixels[i])));
     }
-    EXPECT_LE(worst, 1) << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h;
+    EXPECT_LE(worst, 1) << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h << " with "
+                        << int(c.channels) << " channels";
   }
 }
 

@@ -1,0 +1,136 @@
+// The pointer ring's timing in the desktop's screen, over a stand-in ring window: flashes keep it
+// up until their time after the last, a capture hides it first, and its timers own what they use.
+#include "desktop_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orvanta::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeRing : public PointerRing {
+ public:
+  void show(std::int32_t left, std::int32_t top) override {
+    std::lock_guard lock(mutex_);
+    shows_.emplace_back(left, top);
+  }
+  void hide_if(std::function<bool()> still_wanted) override {
+    const bool wanted = still_wanted();
+    std::lock_guard lock(mutex_);
+    ++asked_;
+    hidden_ += wanted ? 1 : 0;
+  }
+  bool hide_and_wait(std::chrono::milliseconds) override {
+    std::lock_guard lock(mutex_);
+    ++waited_;
+    return acknowledge_;
+  }
+
+  void acknowledge(bool on) {
+    std::lock_guard lock(mutex_);
+    acknowledge_ = on;
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> shows() const {
+    std::lock_guard lock(mutex_);
+    return shows_;
+  }
+  int asked() const {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  int hidden() const {
+    std::lock_guard lock(mutex_);
+    return hidden_;
+  }
+  int waited() const {
+    std::lock_guard lock(mutex_);
+    return waited_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> shows_;
+  int asked_ = 0;
+  int hidden_ = 0;
+  int waited_ = 0;
+  bool acknowledge_ = true;
+};
+
+template <typename Check>
+bool eventually(Check check, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// No X server answers there: the ring is placed from the origin (0, 0).
+constexpr const char* kNoDisplay = ":987";
+
+TEST(DesktopScreenRing, BeforeTheRingWindowExistsFlashesDoNothing) {
+  auto screen = std::make_shared<DesktopScreen>(kNoDisplay);
+  screen->show_pointer_at(10, 10);
+  screen->hide_pointer();
+  EXPECT_EQ(screen->flash_count(), 0u);
+  EXPECT_EQ(screen->pointer_ring(), nullptr);
+}
+
+TEST(DesktopScreenRing, FlashesKeepTheRingUpUntilTheTimeAfterTheLast) {
+  auto screen = std::make_shared<DesktopScreen>(kNoDisplay);
+  auto ring = std::make_shared<FakeRing>();
+  screen->set_pointer_ring(ring);
+  screen->set_pointer_ring(std::make_shared<FakeRing>());  // set once: the first ring stays
+  EXPECT_EQ(screen->pointer_ring(), ring);
+
+  screen->show_pointer_at(100, 50);
+  screen->show_pointer_at(300, 200);
+  screen->show_pointer_at(-5, 0);
+  EXPECT_EQ(screen->flash_count(), 3u);
+  EXPECT_EQ(ring->shows(),
+            (std::vector<std::pair<std::int32_t, std::int32_t>>{{68, 18}, {268, 168}, {-37, -32}}));
+  ASSERT_TRUE(eventually([&] { return ring->asked() == 1; }));
+  std::this_thread::sleep_for(300ms);
+  // Only the last flash's timer hid it; the earlier two found a newer flash.
+  EXPECT_EQ(ring->asked(), 1);
+  EXPECT_EQ(ring->hidden(), 1);
+}
+
+TEST(DesktopScreenRing, ACaptureHidesTheRingFirstAndWaitsForIt) {
+  auto screen = std::make_shared<DesktopScreen>(kNoDisplay);
+  auto ring = std::make_shared<FakeRing>();
+  screen->set_pointer_ring(ring);
+  ring->acknowledge(false);
+  EXPECT_EQ(screen->capture_screen().error(),
+            "The screen could not be captured: the pointer ring could not be hidden in time.");
+  ring->acknowledge(true);
+  const Result<screen::ScreenCapture> capture = screen->capture_screen();
+  EXPECT_EQ(capture.error().substr(0, 31), "The screen could not be found: ");
+  EXPECT_EQ(ring->waited(), 2);
+}
+
+TEST(DesktopScreenRing, TheTimerOwnsTheScreenSoItMayBeLetGoWhileTheRingFlashes) {
+  auto ring = std::make_shared<FakeRing>();
+  std::weak_ptr<DesktopScreen> watched;
+  {
+    auto screen = std::make_shared<DesktopScreen>(kNoDisplay);
+    screen->set_pointer_ring(ring);
+    watched = screen;
+    screen->show_pointer_at(1, 1);
+  }
+  EXPECT_FALSE(watched.expired());  // the timer still holds it
+  ASSERT_TRUE(eventually([&] { return watched.expired(); }));
+  EXPECT_EQ(ring->hidden(), 1);
+}
+
+}  // namespace
+}  // namespace orvanta::shell
