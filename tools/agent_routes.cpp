@@ -347,6 +347,7 @@ void handle_poll(CloudState& state, const httplib::Request& req, httplib::Respon
   HeldPoll poll;
   poll.number = ++link->newest_poll;
   link->held.push_back(&poll);
+  link->most_held = std::max(link->most_held, link->held.size());
   state.changed.notify_all();  // an older held poll of this link gives way
 
   const auto deadline = start + std::chrono::seconds(*wait);

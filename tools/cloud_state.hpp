@@ -50,6 +50,7 @@ struct CloudLink {
   std::uint64_t offers_reported = 0;  // the offer generation the last paired answer carried
   std::uint64_t newest_poll = 0;      // a held poll older than this gives way to the newer one
   std::deque<HeldPoll*> held;         // the polls held now, oldest first
+  std::size_t most_held = 0;          // the most polls held at once so far
 };
 
 std::string_view stage_name(CloudLink::Stage stage);

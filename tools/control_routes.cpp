@@ -65,7 +65,8 @@ Json link_json(const LinkInfo& link) {
               {"state", link.state},
               {"pairing_request", link.pairing_request},
               {"agent", {{"name", link.agent_name}, {"label", link.agent_label}}},
-              {"status", link.last_status}};
+              {"status", link.last_status},
+              {"most_held_polls", link.most_held_polls}};
 }
 
 Json requests_json(const StandInCloud& cloud) {

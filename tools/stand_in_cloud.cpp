@@ -354,7 +354,7 @@ std::vector<LinkInfo> StandInCloud::links() const {
   for (auto& link : state.links) {
     expire_if_due(link, now);
     out.push_back(LinkInfo{link.id, link.code, std::string(stage_name(link.stage)), link.pairing_request,
-                           link.agent_name, link.agent_label, link.last_status});
+                           link.agent_name, link.agent_label, link.last_status, link.most_held});
   }
   return out;
 }

@@ -87,7 +87,8 @@ struct LinkInfo {
   Json pairing_request;  // the body of the start request
   std::string agent_name;
   std::string agent_label;
-  Json last_status;  // the `status` of the last poll; null before the first one
+  Json last_status;                 // the `status` of the last poll; null before the first one
+  std::size_t most_held_polls = 0;  // the most polls of the link the cloud held at once
 };
 
 class StandInCloud {

@@ -56,7 +56,7 @@ class PollAnswersTest : public ::testing::Test {
   async::TaskHandle waiting_call(const std::string& id) {
     const auto shared = agent->shared.lock();
     async::TaskHandle task = async::spawn(agent->executor, async::sleep_for(1h));
-    shared->calls[id] = task;
+    shared->calls[id] = CallEntry{task, 0};
     return task;
   }
 

@@ -54,8 +54,7 @@ class ResultsTest : public ::testing::Test {
   // Starts a call's task and enters it in the call table, as a poll answer does.
   void start_call(CloudCall call) {
     const auto shared = agent->shared.lock();
-    const std::string id = call.id;
-    shared->calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
+    agent::start_call(shared, agent, link, secret, std::move(call));
   }
 
   std::size_t running_calls() {
@@ -159,12 +158,12 @@ TEST_F(ResultsTest, ACallWhoseResultIsNotDeliveredStillLeavesTheTable) {
 
 TEST(DrainCallTable, AbortsEachTaskAndGivesTheIdsInOrder) {
   testing::AgentHarness harness;
-  std::map<std::string, async::TaskHandle> entries;
+  std::map<std::string, CallEntry> entries;
   for (const std::string id : {"b", "a", "c"}) {
-    entries[id] = async::spawn(harness.runtime().executor(), async::sleep_for(1h));
+    entries[id] = CallEntry{async::spawn(harness.runtime().executor(), async::sleep_for(1h)), 0};
   }
   std::vector<async::TaskHandle> tasks;
-  for (const auto& entry : entries) tasks.push_back(entry.second);
+  for (const auto& entry : entries) tasks.push_back(entry.second.task);
   EXPECT_EQ(drain_call_table(std::move(entries)), (std::vector<std::string>{"a", "b", "c"}));
   for (const async::TaskHandle& task : tasks)
     EXPECT_TRUE(testing::eventually([&] { return task.finished(); }));

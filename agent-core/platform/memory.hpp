@@ -1,0 +1,12 @@
+// Handing memory that the program freed back to the system. The allocator keeps freed memory for
+// later use in arenas of its own (one per thread that allocated it); after a burst of large
+// allocations that is much more than the program goes on to need.
+#pragma once
+
+namespace orvanta::platform {
+
+// Returns the free memory of every arena to the system, as far as the allocator can. Takes a few
+// milliseconds on a large heap: for after a large allocation was freed, not for every small one.
+void return_free_memory();
+
+}  // namespace orvanta::platform
