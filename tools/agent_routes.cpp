@@ -29,6 +29,7 @@ void answer_detail(httplib::Response& res, int status, std::string_view detail) 
 RequestRecord record_of(Endpoint endpoint, const httplib::Request& req) {
   RequestRecord record;
   record.endpoint = endpoint;
+  record.arrived = Clock::now();
   record.method = req.method;
   record.target = req.target;
   for (const auto& [name, value] : req.headers) {

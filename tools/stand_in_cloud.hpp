@@ -71,6 +71,7 @@ inline Fault fault_of(Fault::Kind kind) {
 // One agent-side request as it arrived.
 struct RequestRecord {
   Endpoint endpoint = Endpoint::start;
+  std::chrono::steady_clock::time_point arrived;  // when its head had been read
   std::string method;
   std::string target;                                        // path and query
   std::vector<std::pair<std::string, std::string>> headers;  // as sent, sorted by name

@@ -157,6 +157,25 @@ TEST_F(SkillSyncTest, TheFailureTextsOfOneFile) {
          return c.offer("one", {{"SKILL.md", skill_md("one")}});
        },
        "'SKILL.md' could not be downloaded: Try later."},
+      // A refusal is read for its detail, however long its body: never taken for a file too large.
+      {"an answer 404 with a long detail body",
+       [](testing::SkillCloud& c) {
+         tools::Fault refused = testing::status_fault(404);
+         refused.shape = tools::Fault::Shape::oversized;
+         refused.size = 2 * 1024 * 1024;
+         c.cloud().inject_fault(Endpoint::skill_file, refused);
+         return c.offer("one", {{"SKILL.md", skill_md("one")}});
+       },
+       "'SKILL.md' could not be downloaded: Too much."},
+      {"an answer 404 with a body over a skill file's limit",
+       [](testing::SkillCloud& c) {
+         tools::Fault refused = testing::status_fault(404);
+         refused.shape = tools::Fault::Shape::oversized;
+         refused.size = 5'242'881;
+         c.cloud().inject_fault(Endpoint::skill_file, refused);
+         return c.offer("one", {{"SKILL.md", skill_md("one")}});
+       },
+       "'SKILL.md' could not be downloaded: Orvanta Cloud answered 404."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
