@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "folders/folder_records.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/memory.hpp"
 #include "secrets/secret_store.hpp"
 
 namespace orvanta::agent {
@@ -60,6 +61,9 @@ Agent::Agent(AgentConfig config_in, async::Executor executor_in, async::Executor
 Agent::~Agent() = default;
 
 AgentPtr new_agent(AgentConfig config, async::Executor executor, async::Executor blocking) {
+  // Answer bodies of many megabytes come and go: each gets a mapping of its own, handed back
+  // when it is freed.
+  platform::give_large_blocks_their_own_mappings();
   return std::make_shared<Agent>(std::move(config), std::move(executor), std::move(blocking));
 }
 
