@@ -34,13 +34,13 @@ bool any_job_running(JobTable& jobs) {
 bool stop_agent_work(Agent& agent, std::chrono::milliseconds time_limit) {
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   stop_all_jobs(*agent.jobs);
-  std::map<std::string, async::TaskHandle> calls;
+  std::map<std::string, agent::CallEntry> calls;
   {
     const agent::SharedGuard shared = agent.shared.lock();
     calls.swap(shared->calls);
   }
   std::vector<async::TaskHandle> running;
-  for (const auto& entry : calls) running.push_back(entry.second);
+  for (const auto& entry : calls) running.push_back(entry.second.task);
   drain_call_table(std::move(calls));
 
   for (;;) {

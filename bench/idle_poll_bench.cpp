@@ -6,9 +6,7 @@
 //     S: the idle period (default 60), W: the poll's wait in seconds (default 20, the product's),
 //     PATH: the stand-in-cloud program (default: the one built beside this benchmark).
 #include <httplib.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,11 +27,8 @@
 #include "secrets/memory_secret_store.hpp"
 #include "state/state_store.hpp"
 
-#ifndef STAND_IN_CLOUD_PROGRAM
-#define STAND_IN_CLOUD_PROGRAM "stand-in-cloud"
-#endif
-
 #include "bench_support.hpp"
+#include "cloud_process.hpp"
 
 namespace orvanta {
 
@@ -57,47 +52,6 @@ using namespace std::chrono_literals;
 
 [[noreturn]] void die(const std::string& why) { bench::die("idle_poll_bench", why); }
 
-// The stand-in cloud as a child process; stopped with SIGTERM when this goes.
-class CloudProcess {
- public:
-  explicit CloudProcess(const std::string& program) {
-    int out[2];
-    if (::pipe(out) != 0) die("no pipe");
-    pid_ = ::fork();
-    if (pid_ < 0) die("fork failed");
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* lines = ::fdopen(out[0], "r");
-    char line[256] = {};
-    if (lines == nullptr || std::fgets(line, sizeof line, lines) == nullptr)
-      die("the cloud printed nothing: " + program);
-    std::fclose(lines);
-    const std::string_view text = line;
-    const auto at = text.find("http://");
-    if (at == std::string_view::npos) die("no address in: " + std::string(text));
-    base_ = std::string(text.substr(at));
-    while (!base_.empty() && (base_.back() == '\n' || base_.back() == '\r')) base_.pop_back();
-  }
-  ~CloudProcess() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  CloudProcess(const CloudProcess&) = delete;
-  CloudProcess& operator=(const CloudProcess&) = delete;
-  const std::string& base() const { return base_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string base_;
-};
-
 double cpu_millis() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -118,7 +72,7 @@ std::size_t thread_count() {
 }
 
 int run(int seconds, std::uint64_t wait, const std::string& cloud_program) {
-  CloudProcess cloud(cloud_program);
+  bench::CloudProcess cloud(cloud_program, "idle_poll_bench");
   httplib::Client control(cloud.base());
   const auto poll_count = [&]() -> std::int64_t {
     auto answer = control.Get("/control/requests");

@@ -29,6 +29,7 @@ void answer_detail(httplib::Response& res, int status, std::string_view detail) 
 RequestRecord record_of(Endpoint endpoint, const httplib::Request& req) {
   RequestRecord record;
   record.endpoint = endpoint;
+  record.arrived = Clock::now();
   record.method = req.method;
   record.target = req.target;
   for (const auto& [name, value] : req.headers) {
@@ -65,18 +66,76 @@ void drop_connection(const httplib::Request& req) {
   }
 }
 
-// Answers the fault; true when the request is to be handled as usual afterwards.
-bool apply_fault(CloudState& state, const Fault& fault, const httplib::Request& req, httplib::Response& res) {
-  switch (fault.kind) {
-    case Fault::Kind::status:
-      res.status = fault.status;
-      res.set_content(fault.body, "application/json");
-      return false;
-    case Fault::Kind::delay: {
-      std::unique_lock lock(state.mutex);
-      state.changed.wait_for(lock, fault.delay, [&] { return state.stopping; });
-      return !state.stopping;
+// Waits up to `delay` or until the cloud stops; true when it was not stopped.
+bool wait_unless_stopping(CloudState& state, std::chrono::milliseconds delay) {
+  std::unique_lock lock(state.mutex);
+  state.changed.wait_for(lock, delay, [&] { return state.stopping; });
+  return !state.stopping;
+}
+
+// A JSON object of exactly `size` bytes (at least its frame) with a `detail` and padding.
+std::string oversized_detail(std::size_t size) {
+  const std::string head = R"({"detail":"Too much.","padding":")";
+  const std::string tail = "\"}";
+  std::string body = head;
+  body.append(size > head.size() + tail.size() ? size - head.size() - tail.size() : 0, 'x');
+  body += tail;
+  return body;
+}
+
+// A paired poll answer of exactly `size` bytes (at least its frame) whose calls are all `{}`:
+// many small values that cost a reader far more than one long string does.
+std::string empty_objects_answer(std::size_t size) {
+  const std::string head = R"({"state":"paired","calls":[{})";
+  const std::string tail = "]}";
+  std::string body = head;
+  const std::size_t room = size > head.size() + tail.size() ? size - head.size() - tail.size() : 0;
+  body.reserve(size);
+  for (std::size_t i = 0; i + 3 <= room; i += 3) body += ",{}";
+  body.append(room % 3, ' ');
+  body += tail;
+  return body;
+}
+
+// The answer `status` with the fault's body sent as its shape says.
+void answer_shaped(CloudState& state, const Fault& fault, httplib::Response& res) {
+  res.status = fault.status;
+  if (fault.status == 204 || fault.status == 304) return;  // such answers have no body
+  switch (fault.shape) {
+    case Fault::Shape::whole: res.set_content(fault.body, "application/json"); return;
+    case Fault::Shape::not_json:
+      res.set_content(R"({"detail": this is not JSON)", "application/json");
+      return;
+    case Fault::Shape::oversized: res.set_content(oversized_detail(fault.size), "application/json"); return;
+    case Fault::Shape::breaks_off: {
+      // The head promises more than is ever sent; the provider's refusal closes the connection.
+      const std::string half = fault.body.substr(0, fault.body.size() / 2);
+      res.set_content_provider(fault.body.size() + 16, "application/json",
+                               [half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0 && !half.empty()) sink.write(half.data(), half.size());
+                                 return false;
+                               });
+      return;
     }
+    case Fault::Shape::slow: {
+      const std::string body = fault.body;
+      const auto delay = fault.delay;
+      res.set_content_provider(body.size(), "application/json",
+                               [&state, body, delay](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 if (!wait_unless_stopping(state, delay)) return false;
+                                 return sink.write(body.data(), body.size());
+                               });
+      return;
+    }
+  }
+}
+
+// Answers the fault; true when the request is to be handled as usual afterwards.
+bool apply_fault(CloudState& state, Endpoint endpoint, const Fault& fault, const httplib::Request& req,
+                 httplib::Response& res) {
+  switch (fault.kind) {
+    case Fault::Kind::status: answer_shaped(state, fault, res); return false;
+    case Fault::Kind::delay: return wait_unless_stopping(state, fault.delay);
     case Fault::Kind::broken_body:
       res.status = 200;
       res.set_content("{\"state\": this is not JSON", "application/json");
@@ -93,6 +152,17 @@ bool apply_fault(CloudState& state, const Fault& fault, const httplib::Request& 
     case Fault::Kind::drop:
       drop_connection(req);
       res.status = 500;
+      return false;
+    case Fault::Kind::hold: {
+      const std::size_t index = endpoint_index(endpoint);
+      std::unique_lock lock(state.mutex);
+      const std::uint64_t ticket = state.hold_tickets[index]++;
+      state.changed.wait(lock, [&] { return state.stopping || state.hold_released[index] > ticket; });
+      return !state.stopping;
+    }
+    case Fault::Kind::empty_objects:
+      res.status = 200;
+      res.set_content(empty_objects_answer(fault.size), "application/json");
       return false;
   }
   return false;
@@ -113,7 +183,7 @@ Handler endpoint(CloudState& state, Endpoint kind, Handler handler) {
       }
     }
     state.changed.notify_all();
-    if (fault && !apply_fault(state, *fault, req, res)) return;
+    if (fault && !apply_fault(state, kind, *fault, req, res)) return;
     handler(req, res);
   };
 }
@@ -221,9 +291,11 @@ bool has_news(const CloudState& state, const CloudLink& link) {
   return true;
 }
 
-// The answer to a poll, from the link as it stands. Calls and cancelled ids are handed out (and
-// forgotten) only when `hand_out`; a poll that gave way to a newer one leaves them for that one.
-void answer_poll(CloudState& state, CloudLink& link, bool hand_out, Clock::time_point now,
+// The answer to a poll, from the link as it stands. The calls and cancelled ids handed to this
+// poll while it was held go out with it, whatever else happened; those queued for the next poll
+// are handed out (and forgotten) only when `hand_out`: a poll that gave way to a newer one leaves
+// them for that one.
+void answer_poll(CloudState& state, CloudLink& link, HeldPoll& poll, bool hand_out, Clock::time_point now,
                  httplib::Response& res) {
   switch (link.stage) {
     case CloudLink::Stage::ended: answer_detail(res, 401, "This link was ended."); return;
@@ -250,6 +322,8 @@ void answer_poll(CloudState& state, CloudLink& link, bool hand_out, Clock::time_
     link.pairing_reported = true;
     link.offers_reported = state.offer_generation;
   }
+  for (auto& call : poll.calls) body["calls"].push_back(std::move(call));
+  for (auto& id : poll.cancelled) body["cancelled"].push_back(std::move(id));
   if (state.program_offers) body["programs"] = *state.program_offers;
   if (state.skill_offers) body["skills"] = *state.skill_offers;
   answer(res, 200, body);
@@ -271,20 +345,27 @@ void handle_poll(CloudState& state, const httplib::Request& req, httplib::Respon
   CloudLink* link = authorized_link(state, req, res, start);
   if (link == nullptr) return;
   link->last_status = body.contains("status") ? body["status"] : Json();
-  const std::uint64_t poll = ++link->newest_poll;
+  HeldPoll poll;
+  poll.number = ++link->newest_poll;
+  link->held.push_back(&poll);
+  link->most_held = std::max(link->most_held, link->held.size());
   state.changed.notify_all();  // an older held poll of this link gives way
 
   const auto deadline = start + std::chrono::seconds(*wait);
-  const auto superseded = [&] { return state.stopping || link->newest_poll != poll; };
+  const auto superseded = [&] { return state.stopping || link->newest_poll != poll.number; };
   while (true) {
     const auto now = Clock::now();
     expire_if_due(*link, now);
-    if (superseded() || has_news(state, *link) || now >= deadline) break;
+    if (superseded() || !poll.calls.empty() || !poll.cancelled.empty() || has_news(state, *link) ||
+        now >= deadline) {
+      break;
+    }
     auto until = deadline;
     if (link->stage == CloudLink::Stage::pending) until = std::min(until, link->expires_at);
     state.changed.wait_until(lock, until);
   }
-  answer_poll(state, *link, !superseded(), Clock::now(), res);
+  std::erase(link->held, &poll);
+  answer_poll(state, *link, poll, !superseded(), Clock::now(), res);
 }
 
 void handle_result(CloudState& state, const httplib::Request& req, httplib::Response& res) {

@@ -24,6 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::seconds code_lifetime{600};
 
+// A poll that the cloud holds, with the calls and cancelled ids handed to it while it waits.
+struct HeldPoll {
+  std::uint64_t number = 0;
+  std::vector<Json> calls;
+  std::vector<std::string> cancelled;
+};
+
 struct CloudLink {
   enum class Stage { pending, paired, refused, expired, ended };
 
@@ -38,10 +45,12 @@ struct CloudLink {
   std::string agent_label;
   Json last_status;
   std::deque<Json> calls;
-  std::vector<std::string> cancelled;
+  std::deque<std::string> cancelled;
   bool pairing_reported = false;      // a paired answer went out since the confirmation
   std::uint64_t offers_reported = 0;  // the offer generation the last paired answer carried
   std::uint64_t newest_poll = 0;      // a held poll older than this gives way to the newer one
+  std::deque<HeldPoll*> held;         // the polls held now, oldest first
+  std::size_t most_held = 0;          // the most polls held at once so far
 };
 
 std::string_view stage_name(CloudLink::Stage stage);
@@ -64,6 +73,9 @@ struct CloudState {
   std::map<std::string, std::vector<Json>, std::less<>> results;
   std::array<std::deque<QueuedFault>, endpoint_count> faults;
   std::array<std::size_t, endpoint_count> counts{};
+  // Requests kept by a `hold` fault take a ticket each; those with a ticket below `released` go on.
+  std::array<std::uint64_t, endpoint_count> hold_tickets{};
+  std::array<std::uint64_t, endpoint_count> hold_released{};
   std::vector<RequestRecord> requests;
   std::mt19937_64 random{std::random_device{}()};
 

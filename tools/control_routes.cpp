@@ -65,7 +65,8 @@ Json link_json(const LinkInfo& link) {
               {"state", link.state},
               {"pairing_request", link.pairing_request},
               {"agent", {{"name", link.agent_name}, {"label", link.agent_label}}},
-              {"status", link.last_status}};
+              {"status", link.last_status},
+              {"most_held_polls", link.most_held_polls}};
 }
 
 Json requests_json(const StandInCloud& cloud) {
@@ -86,20 +87,27 @@ Json requests_json(const StandInCloud& cloud) {
   return Json{{"counts", counts}, {"requests", list}};
 }
 
-// {"endpoint", "kind", "count", "status", "body", "delay_ms", "size"}; see tools/README.md.
+constexpr std::string_view endpoint_names_sentence =
+    "Name an endpoint (start, poll, result, skill-file, end)";
+
+// {"endpoint", "kind", "count", "status", "body", "shape", "delay_ms", "size"}; see tools/README.md.
 void inject_fault(StandInCloud& cloud, const httplib::Request& req, httplib::Response& res) {
   const auto body = object_body(req, res);
   if (!body) return;
   const auto endpoint = endpoint_from_name(text_member(*body, "endpoint"));
   const auto kind = fault_kind_from_name(text_member(*body, "kind"));
-  if (!endpoint || !kind) {
+  const std::string shape_name = body->contains("shape") ? text_member(*body, "shape") : "whole";
+  const auto shape = fault_shape_from_name(shape_name);
+  if (!endpoint || !kind || !shape) {
     answer_detail(res, 400,
-                  "Name an endpoint (start, poll, result, skill-file, end) and a kind "
-                  "(status, delay, broken-body, oversized-body, drop).");
+                  std::string(endpoint_names_sentence) +
+                      ", a kind (status, delay, broken-body, oversized-body, drop, hold, empty-objects) and "
+                      "optionally a shape (whole, breaks-off, slow, oversized, not-json).");
     return;
   }
   Fault fault;
   fault.kind = *kind;
+  fault.shape = *shape;
   fault.status = body->value("status", 500);
   if (const auto text = body->find("body"); text != body->end()) {
     fault.body = text->is_string() ? text->get<std::string>() : text->dump();
@@ -197,6 +205,21 @@ void add_control_routes(httplib::Server& server, StandInCloud& cloud) {
   });
   server.Post("/control/faults", [&cloud](const httplib::Request& req, httplib::Response& res) {
     inject_fault(cloud, req, res);
+  });
+  server.Delete("/control/faults", [&cloud](const httplib::Request&, httplib::Response& res) {
+    cloud.clear_faults();
+    answer(res, 200, Json::object());
+  });
+  server.Post("/control/faults/release", [&cloud](const httplib::Request& req, httplib::Response& res) {
+    const auto body = object_body(req, res);
+    if (!body) return;
+    const auto endpoint = endpoint_from_name(text_member(*body, "endpoint"));
+    if (!endpoint) {
+      answer_detail(res, 400, std::string(endpoint_names_sentence) + ".");
+      return;
+    }
+    cloud.release_held(*endpoint, body->value("count", 1));
+    answer(res, 200, Json::object());
   });
   server.Get("/control/requests", [&cloud](const httplib::Request&, httplib::Response& res) {
     answer(res, 200, requests_json(cloud));

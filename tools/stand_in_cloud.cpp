@@ -43,13 +43,40 @@ std::optional<Endpoint> endpoint_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Fault::Kind> fault_kind_from_name(std::string_view name) {
-  if (name == "status") return Fault::Kind::status;
-  if (name == "delay") return Fault::Kind::delay;
-  if (name == "broken-body") return Fault::Kind::broken_body;
-  if (name == "oversized-body") return Fault::Kind::oversized_body;
-  if (name == "drop") return Fault::Kind::drop;
+namespace {
+
+constexpr std::pair<std::string_view, Fault::Kind> fault_kind_names[] = {
+    {"status", Fault::Kind::status},
+    {"delay", Fault::Kind::delay},
+    {"broken-body", Fault::Kind::broken_body},
+    {"oversized-body", Fault::Kind::oversized_body},
+    {"drop", Fault::Kind::drop},
+    {"hold", Fault::Kind::hold},
+    {"empty-objects", Fault::Kind::empty_objects},
+};
+
+constexpr std::pair<std::string_view, Fault::Shape> fault_shape_names[] = {
+    {"whole", Fault::Shape::whole},       {"breaks-off", Fault::Shape::breaks_off},
+    {"slow", Fault::Shape::slow},         {"oversized", Fault::Shape::oversized},
+    {"not-json", Fault::Shape::not_json},
+};
+
+template <typename T, std::size_t N>
+std::optional<T> named(const std::pair<std::string_view, T> (&names)[N], std::string_view name) {
+  for (const auto& [text, value] : names) {
+    if (text == name) return value;
+  }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Fault::Kind> fault_kind_from_name(std::string_view name) {
+  return named(fault_kind_names, name);
+}
+
+std::optional<Fault::Shape> fault_shape_from_name(std::string_view name) {
+  return named(fault_shape_names, name);
 }
 
 bool RequestRecord::has_header(std::string_view name) const {
@@ -231,28 +258,36 @@ void StandInCloud::add_skill_file(std::string id, std::string bytes) {
   server_->state.skill_files[std::move(id)] = std::move(bytes);
 }
 
-bool StandInCloud::queue_call(std::string_view link_id, Json call) {
-  CloudState& state = server_->state;
+namespace {
+
+// Hands a call or a cancelled id to the oldest held poll of a paired link, else queues it for the
+// next poll. The cloud cannot tell whether the client of a held poll still listens.
+template <typename T>
+bool hand_to_link(CloudState& state, std::string_view link_id, T item, std::vector<T> HeldPoll::*held_list,
+                  std::deque<T> CloudLink::*queue_list) {
   {
     std::lock_guard lock(state.mutex);
     CloudLink* link = state.find_link(link_id, Clock::now());
     if (link == nullptr) return false;
-    link->calls.push_back(std::move(call));
+    if (link->stage == CloudLink::Stage::paired && !link->held.empty()) {
+      (link->held.front()->*held_list).push_back(std::move(item));
+    } else {
+      (link->*queue_list).push_back(std::move(item));
+    }
   }
   state.changed.notify_all();
   return true;
 }
 
+}  // namespace
+
+bool StandInCloud::queue_call(std::string_view link_id, Json call) {
+  return hand_to_link(server_->state, link_id, std::move(call), &HeldPoll::calls, &CloudLink::calls);
+}
+
 bool StandInCloud::cancel_call(std::string_view link_id, std::string call_id) {
-  CloudState& state = server_->state;
-  {
-    std::lock_guard lock(state.mutex);
-    CloudLink* link = state.find_link(link_id, Clock::now());
-    if (link == nullptr) return false;
-    link->cancelled.push_back(std::move(call_id));
-  }
-  state.changed.notify_all();
-  return true;
+  return hand_to_link(server_->state, link_id, std::move(call_id), &HeldPoll::cancelled,
+                      &CloudLink::cancelled);
 }
 
 std::vector<Json> StandInCloud::results(std::string_view call_id) const {
@@ -276,6 +311,20 @@ void StandInCloud::inject_fault(Endpoint endpoint, Fault fault, int count) {
   if (count <= 0) return;
   std::lock_guard lock(server_->state.mutex);
   server_->state.faults[endpoint_index(endpoint)].push_back(QueuedFault{std::move(fault), count});
+}
+
+void StandInCloud::clear_faults() {
+  std::lock_guard lock(server_->state.mutex);
+  for (auto& queue : server_->state.faults) queue.clear();
+}
+
+void StandInCloud::release_held(Endpoint endpoint, int count) {
+  if (count <= 0) return;
+  {
+    std::lock_guard lock(server_->state.mutex);
+    server_->state.hold_released[endpoint_index(endpoint)] += static_cast<std::uint64_t>(count);
+  }
+  server_->state.changed.notify_all();
 }
 
 std::size_t StandInCloud::request_count(Endpoint endpoint) const {
@@ -305,7 +354,7 @@ std::vector<LinkInfo> StandInCloud::links() const {
   for (auto& link : state.links) {
     expire_if_due(link, now);
     out.push_back(LinkInfo{link.id, link.code, std::string(stage_name(link.stage)), link.pairing_request,
-                           link.agent_name, link.agent_label, link.last_status});
+                           link.agent_name, link.agent_label, link.last_status, link.most_held});
   }
   return out;
 }

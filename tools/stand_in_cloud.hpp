@@ -23,24 +23,36 @@ inline constexpr std::size_t endpoint_count = 5;
 std::string_view endpoint_name(Endpoint endpoint);  // "start", "poll", "result", "skill-file", "end"
 std::optional<Endpoint> endpoint_from_name(std::string_view name);
 
-// What a faulted request gets instead of its normal handling. Except for `delay`, a faulted request
-// changes nothing in the cloud's state (a faulted poll hands out no calls, a faulted result is not
-// recorded).
+// What a faulted request gets instead of its normal handling. Except for `delay` and `hold`, a
+// faulted request changes nothing in the cloud's state (a faulted poll hands out no calls, a
+// faulted result is not recorded).
 struct Fault {
   enum class Kind {
-    status,          // answer `status` with `body` (content type application/json)
+    status,          // answer `status` with `body` (content type application/json), sent as `shape` says
     delay,           // wait `delay`, then handle the request as usual
     broken_body,     // answer 200 with a body that is not JSON
     oversized_body,  // answer 200 with a JSON string of exactly `size` bytes
     drop,            // close the connection without answering
+    hold,            // keep the request until release_held() lets it go, then handle it as usual
+    empty_objects,   // answer 200 with a paired poll answer of exactly `size` bytes: calls of `{}` only
+  };
+  // How the body of a `status` answer goes out. Answers 204 and 304 never carry a body.
+  enum class Shape {
+    whole,       // `body` as it stands
+    breaks_off,  // the head announces more than `body`; half of `body` is sent, then the connection closes
+    slow,        // the head at once, `body` only after `delay`
+    oversized,   // {"detail": "Too much.", "padding": "xxx..."} of exactly `size` bytes
+    not_json,    // a body that is not JSON
   };
   Kind kind = Kind::status;
   int status = 500;
   std::string body;
+  Shape shape = Shape::whole;
   std::chrono::milliseconds delay{0};
   std::size_t size = 5'242'881;  // one byte more than a skill file may have
 };
 std::optional<Fault::Kind> fault_kind_from_name(std::string_view name);
+std::optional<Fault::Shape> fault_shape_from_name(std::string_view name);  // "whole", "breaks-off", ...
 
 // An answer with `status` and `body`; a fault of another kind with its defaults.
 inline Fault status_fault(int status, std::string body = {}) {
@@ -59,6 +71,7 @@ inline Fault fault_of(Fault::Kind kind) {
 // One agent-side request as it arrived.
 struct RequestRecord {
   Endpoint endpoint = Endpoint::start;
+  std::chrono::steady_clock::time_point arrived;  // when its head had been read
   std::string method;
   std::string target;                                        // path and query
   std::vector<std::pair<std::string, std::string>> headers;  // as sent, sorted by name
@@ -75,7 +88,8 @@ struct LinkInfo {
   Json pairing_request;  // the body of the start request
   std::string agent_name;
   std::string agent_label;
-  Json last_status;  // the `status` of the last poll; null before the first one
+  Json last_status;                 // the `status` of the last poll; null before the first one
+  std::size_t most_held_polls = 0;  // the most polls of the link the cloud held at once
 };
 
 class StandInCloud {
@@ -111,8 +125,10 @@ class StandInCloud {
   std::string add_skill_file(std::string bytes);
   void add_skill_file(std::string id, std::string bytes);
 
-  // Calls (any JSON value, passed on unchanged) handed out once each by the link's next paired poll
-  // answer; cancelled ids likewise. False for an unknown link id.
+  // Calls (any JSON value, passed on unchanged) handed out once each by a paired poll answer;
+  // cancelled ids likewise. Like a server that cannot tell that a client went away, a call queued
+  // while a poll of the link is held is handed to the oldest held poll at once, and that poll
+  // answers with it even if nobody reads the answer any more. False for an unknown link id.
   bool queue_call(std::string_view link_id, Json call);
   bool cancel_call(std::string_view link_id, std::string call_id);
 
@@ -125,6 +141,10 @@ class StandInCloud {
 
   // The next `count` requests of that endpoint get the fault (after any faults queued before).
   void inject_fault(Endpoint endpoint, Fault fault, int count = 1);
+  // Forgets every fault not yet used, of every endpoint.
+  void clear_faults();
+  // Lets the `count` oldest requests of that endpoint that a `hold` fault keeps go on.
+  void release_held(Endpoint endpoint, int count = 1);
 
   std::size_t request_count(Endpoint endpoint) const;
   // True when at least `count` requests of that endpoint arrived before the time-out.

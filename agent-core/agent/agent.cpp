@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "folders/folder_records.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/memory.hpp"
 #include "secrets/secret_store.hpp"
 
 namespace orvanta::agent {
@@ -61,6 +62,9 @@ Agent::Agent(AgentConfig config_in, async::Executor executor_in, async::Executor
 Agent::~Agent() = default;
 
 AgentPtr new_agent(AgentConfig config, async::Executor executor, async::Executor blocking) {
+  // Answer bodies of many megabytes come and go: each gets a mapping of its own, handed back
+  // when it is freed.
+  platform::give_large_blocks_their_own_mappings();
   return std::make_shared<Agent>(std::move(config), std::move(executor), std::move(blocking));
 }
 
@@ -69,10 +73,9 @@ Result<std::string> add_folder(Agent& agent, std::string_view path, std::string_
   // The pairing is checked inside the change, so a pairing forgotten meanwhile cannot get a folder.
   Result<std::string> added = update_state(agent.store, [&](State& state) -> Result<std::string> {
     if (!state.link || !state.link->agent) return fail(std::string(kNotPaired));
-    Result<Folder> folder = new_folder(state.folders, path, name, mode, description);
-    if (!folder) return fail(std::move(folder).error());
-    std::string id = folder->id;
-    state.folders.push_back(std::move(*folder));
+    ASSIGN_OR_RETURN(Folder folder, new_folder(state.folders, path, name, mode, description));
+    std::string id = folder.id;
+    state.folders.push_back(std::move(folder));
     return id;
   });
   if (!added) return added;
@@ -99,15 +102,12 @@ Status<> update_folder(Agent& agent, std::string_view id, std::string_view name,
     const auto folder = std::find_if(state.folders.begin(), state.folders.end(),
                                      [&](const Folder& entry) { return entry.id == id; });
     if (folder == state.folders.end()) return fail(no_such_folder(id));
-    Result<std::string> checked_name = check_folder_name(name, folder_own_name(folder->path));
-    if (!checked_name) return fail(std::move(checked_name).error());
-    const Result<Mode> checked_mode = parse_folder_mode(mode);
-    if (!checked_mode) return fail(checked_mode.error());
-    Result<std::string> checked_description = check_folder_description(description);
-    if (!checked_description) return fail(std::move(checked_description).error());
-    folder->name = std::move(*checked_name);
-    folder->mode = *checked_mode;
-    folder->description = std::move(*checked_description);
+    ASSIGN_OR_RETURN(std::string checked_name, check_folder_name(name, folder_own_name(folder->path)));
+    ASSIGN_OR_RETURN(const Mode checked_mode, parse_folder_mode(mode));
+    ASSIGN_OR_RETURN(std::string checked_description, check_folder_description(description));
+    folder->name = std::move(checked_name);
+    folder->mode = checked_mode;
+    folder->description = std::move(checked_description);
     return done;
   });
   if (updated) agent.wake.fire();

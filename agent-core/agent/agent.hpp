@@ -59,12 +59,20 @@ struct AgentConfig {
   std::shared_ptr<orvanta::screen::ScreenBackend> screen;  // may be empty
 };
 
+// A running call's task in the call table, with the token that tells this task's entry from a
+// later one under the same call id.
+struct CallEntry {
+  async::TaskHandle task;
+  std::uint64_t token = 0;
+};
+
 // The Agent's in-memory part, reachable only through Agent::shared.lock().
 struct AgentShared {
   std::optional<std::string> cached_secret;  // absent: not known, the next need reads the store
   std::optional<std::string> refusal_message;
   std::optional<std::string> note;
-  std::map<std::string, async::TaskHandle> calls;  // call id -> its running task
+  std::map<std::string, CallEntry> calls;  // call id -> its running task
+  std::uint64_t last_call_token = 0;
   std::set<std::string> waiting_keys;
   std::map<std::string, std::string> download_errors;  // skill name -> last download failure
   bool connected = false;

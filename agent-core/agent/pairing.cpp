@@ -32,6 +32,8 @@ constexpr std::string_view kNoRandom =
     "This PC's random source failed, so no pairing key could be made. Try again.";
 constexpr std::size_t kSecretBytes = 32;
 
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
 std::string name_sentence() {
   return "Type a name for the agent: one line, up to " + std::to_string(kMaxAgentNameChars) + " characters.";
 }
@@ -58,10 +60,15 @@ async::Task<Result<PairingAnswer>> ask_cloud_to_pair(Agent& agent, std::string c
   http::Request request =
       cloud_request("POST", cloud_url + std::string(kAgentLinksPath) + "/start", std::nullopt, request_body,
                     agent.config.request_timeout, kSmallAnswerMaxBody);
-  Result<http::Response, http::Error> response = co_await agent.client.send(std::move(request));
-  if (!response) co_return fail(cloud_error_text(response.error()));
-  if (response->status < 200 || response->status > 299) co_return fail(read_error_detail(*response));
-  co_return decode_pairing_answer(response->body);
+  Result<http::Answer, http::Error> answer = co_await agent.client.open(std::move(request));
+  if (!answer) co_return fail(cloud_error_text(answer.error()));
+  if (!is_success(answer->status())) {
+    std::string sentence = co_await read_error_detail(std::move(*answer));
+    co_return fail(std::move(sentence));
+  }
+  const Result<std::string, http::Error> body = co_await answer->read_body();
+  if (!body) co_return fail(cloud_error_text(body.error()));
+  co_return decode_pairing_answer(*body);
 }
 
 }  // namespace
@@ -127,37 +134,31 @@ Result<PairingAnswer> decode_pairing_answer(std::string_view body) {
 }
 
 async::Task<Status<>> start_pairing(AgentPtr agent, std::string typed_name) {
-  Result<std::string> name = check_agent_name(typed_name);
-  if (!name) co_return fail(std::move(name).error());
+  CO_ASSIGN_OR_RETURN(const std::string name, check_agent_name(typed_name));
 
   async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
   if (snapshot_state(agent->store).link) co_return fail(std::string(kAlreadyPaired));
 
   const CloudAddress cloud = current_cloud_url(*agent);
-  Result<std::string> secret = new_link_secret();
-  if (!secret) co_return fail(std::move(secret).error());
-
-  Result<PairingAnswer> answer =
-      co_await ask_cloud_to_pair(*agent, cloud.url, pairing_request(agent->config, *name, *secret));
-  if (!answer) co_return fail(std::move(answer).error());
-
-  if (Status<> stored = agent->config.secret_store->set_secret(*secret); !stored) {
-    co_return fail(std::move(stored).error());
-  }
+  CO_ASSIGN_OR_RETURN(const std::string secret, new_link_secret());
+  CO_ASSIGN_OR_RETURN(
+      const PairingAnswer answer,
+      co_await ask_cloud_to_pair(*agent, cloud.url, pairing_request(agent->config, name, secret)));
+  CO_TRY(agent->config.secret_store->set_secret(secret));
 
   Link link;
-  link.id = answer->id;
+  link.id = answer.id;
   link.cloud_url = cloud.url;
-  link.name = *name;
-  link.code = answer->code;
-  link.expires_at = expiry_time(unix_now(), answer->expires_in);
+  link.name = name;
+  link.code = answer.code;
+  link.expires_at = expiry_time(unix_now(), answer.expires_in);
   update_state(agent->store, [&](State& state) {
     forget_link(state);
     state.link = link;
   });
   {
     const SharedGuard shared = agent->shared.lock();
-    shared->cached_secret = *secret;
+    shared->cached_secret = secret;
     shared->refusal_message.reset();
     shared->note.reset();
     shared->connected = true;
@@ -196,10 +197,15 @@ async::Task<bool> end_link(AgentPtr agent, Link link) {
   if (!secret || !*secret) co_return false;
   http::Request request = cloud_request("DELETE", link_url(link), **secret, std::nullopt,
                                         agent->config.request_timeout, kSmallAnswerMaxBody);
-  Result<http::Response, http::Error> response = co_await agent->client.send(std::move(request));
-  if (!response) co_return false;
-  const long status = response->status;
-  co_return (status >= 200 && status <= 299) || status == 401 || status == 404;
+  Result<http::Answer, http::Error> answer = co_await agent->client.open(std::move(request));
+  if (!answer) co_return false;
+  const long status = answer->status();
+  if (is_success(status) || status == 401 || status == 404) {
+    answer->discard();  // the link is ended there: nothing else in the answer counts
+    co_return true;
+  }
+  static_cast<void>(co_await read_error_detail(std::move(*answer)));
+  co_return false;
 }
 
 }  // namespace orvanta::agent

@@ -102,16 +102,22 @@ LoopStep apply_pending(Agent& agent, const Link& link, const std::string& secret
   return step(LoopStep::Kind::Pending);
 }
 
-// Takes out and aborts the cancelled calls; gives whether an offer newly waits for the person.
-bool apply_paired_in_memory(const SharedGuard& shared, const State& state, const PollAnswer::Paired& paired) {
-  shared->connected = true;
-  for (const std::string& id : paired.cancelled) {
+// Takes the cancelled calls out of the call table and aborts their tasks; an id that is not
+// there is ignored silently.
+void cancel_calls(const SharedGuard& shared, const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
     const auto entry = shared->calls.find(id);
     if (entry == shared->calls.end()) continue;
     log::info(log::kAgent, "call_cancelled", {log::text("call", id)});
-    entry->second.abort();
+    entry->second.task.abort();
     shared->calls.erase(entry);
   }
+}
+
+// Takes out and aborts the cancelled calls; gives whether an offer newly waits for the person.
+bool apply_paired_in_memory(const SharedGuard& shared, const State& state, const PollAnswer::Paired& paired) {
+  shared->connected = true;
+  cancel_calls(shared, paired.cancelled);
   std::set<std::string> keys = waiting_tool_keys(state);
   bool newly_waiting = false;
   for (const std::string& key : keys) {
@@ -119,6 +125,30 @@ bool apply_paired_in_memory(const SharedGuard& shared, const State& state, const
   }
   shared->waiting_keys = std::move(keys);
   return newly_waiting;
+}
+
+// Starts the answer's calls, each while the poll's secret is still the one in use, and answers
+// the calls beyond the number the agent takes at once; gives the number of calls started. A call
+// whose id still runs is ignored: the table keeps one task per id, and the cloud's cancellation,
+// pausing and forgetting the pairing can always reach it.
+std::size_t start_answer_calls(const AgentPtr& agent, const Link& link, const std::string& secret,
+                               PollAnswer::Paired& paired) {
+  std::size_t started = 0;
+  for (CloudCall& call : paired.calls) {
+    const SharedGuard shared = agent->shared.lock();
+    if (!secret_is_current(shared, secret)) return started;
+    const auto running = shared->calls.find(call.id);
+    if (running != shared->calls.end() && !running->second.task.finished()) continue;
+    start_call(shared, agent, link, secret, std::move(call));
+    ++started;
+  }
+  if (!paired.calls_over_limit.empty()) {
+    log::warn(log::kAgent, "too_many_calls",
+              {log::number("taken", static_cast<std::int64_t>(paired.calls.size())),
+               log::number("refused", static_cast<std::int64_t>(paired.calls_over_limit.size()))});
+    async::spawn(agent->executor, refuse_calls(agent, link, secret, std::move(paired.calls_over_limit)));
+  }
+  return started;
 }
 
 LoopStep apply_paired(const AgentPtr& agent, const Link& link, const std::string& secret,
@@ -141,19 +171,7 @@ LoopStep apply_paired(const AgentPtr& agent, const Link& link, const std::string
     newly_waiting = apply_paired_in_memory(shared, *changed, paired);
   }
   if (newly_waiting) fire_show_window_hook(*agent);
-
-  // A call whose id still runs is ignored: the table keeps one task per id, and the cloud's
-  // cancellation, pausing and forgetting the pairing can always reach it.
-  std::size_t started = 0;
-  for (CloudCall& call : paired.calls) {
-    const SharedGuard shared = agent->shared.lock();
-    if (!secret_is_current(shared, secret)) break;
-    const auto running = shared->calls.find(call.id);
-    if (running != shared->calls.end() && !running->second.finished()) continue;
-    std::string id = call.id;
-    shared->calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
-    ++started;
-  }
+  const std::size_t started = start_answer_calls(agent, link, secret, paired);
   return LoopStep{LoopStep::Kind::Paired, started, {}};
 }
 
@@ -191,6 +209,18 @@ async::Task<LoopStep> handle_poll_answer(AgentPtr agent, Link link, std::string 
   }
   const bool ended = co_await end_pairing(agent, link, std::nullopt, std::string(kCodeRanOutNote));
   co_return step(ended ? LoopStep::Kind::Expired : LoopStep::Kind::Wait);
+}
+
+void apply_late_answer(const AgentPtr& agent, const Link& link, const std::string& secret,
+                       PollAnswer answer) {
+  PollAnswer::Paired* paired = answer.get<PollAnswer::Paired>();
+  if (paired == nullptr || !link_is_current(*agent, link)) return;
+  {
+    const SharedGuard shared = agent->shared.lock();
+    if (!secret_is_current(shared, secret)) return;
+    cancel_calls(shared, paired->cancelled);
+  }
+  start_answer_calls(agent, link, secret, *paired);
 }
 
 void forget_pairing(Agent& agent, std::optional<std::string> note) {

@@ -39,6 +39,13 @@ inline constexpr std::string_view kCodeRanOutNote = "The code ran out before it 
 async::Task<LoopStep> handle_poll_answer(AgentPtr agent, state::Link link, std::string secret,
                                          PollAnswer answer);
 
+// Applies the answer of a poll that the run loop let go when a wake-up made it poll again: the
+// cloud may have handed that poll calls already, so its cancellations and calls count, while the
+// link it was polled for is still the current one; the rest of it (the state, the agent, the
+// offers) the newer poll brings again.
+void apply_late_answer(const AgentPtr& agent, const state::Link& link, const std::string& secret,
+                       PollAnswer answer);
+
 // Forgets everything the link brought to this PC: the running calls are aborted first, then the
 // link, offers, approvals, placed skills, folders and power switches go, the developer jobs are
 // stopped, the folders "skills" and "skill-cache" are removed and the link secret is deleted.

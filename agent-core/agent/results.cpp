@@ -34,11 +34,34 @@ Json result_body(const Result<Json>& outcome) {
   return body;
 }
 
-async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call) {
+void start_call(const SharedGuard& shared, const AgentPtr& agent, Link link, std::string secret,
+                CloudCall call) {
+  const std::uint64_t token = ++shared->last_call_token;
+  std::string id = call.id;
+  async::TaskHandle task = async::spawn(
+      agent->executor, run_call(agent, std::move(link), std::move(secret), std::move(call), token));
+  shared->calls[std::move(id)] = CallEntry{std::move(task), token};
+}
+
+async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call,
+                           std::uint64_t token) {
   const CallOutcome outcome = co_await dispatch_call(*agent, call.op, std::move(call.args));
   co_await post_result(*agent, std::move(link), std::move(secret), call.id, result_body(outcome));
   const SharedGuard shared = agent->shared.lock();
-  shared->calls.erase(call.id);
+  const auto entry = shared->calls.find(call.id);
+  if (entry != shared->calls.end() && entry->second.token == token) shared->calls.erase(entry);
+}
+
+async::Task<void> refuse_calls(AgentPtr agent, Link link, std::string secret,
+                               std::vector<std::string> call_ids) {
+  const Json body = result_body(fail(std::string(kTooManyCallsSentence)));
+  for (const std::string& id : call_ids) {
+    {
+      const SharedGuard shared = agent->shared.lock();
+      if (shared->cached_secret != secret) co_return;
+    }
+    co_await post_result(*agent, link, secret, id, body);
+  }
 }
 
 async::Task<void> post_result(Agent& agent, Link link, std::string secret, std::string call_id, Json body) {
@@ -46,9 +69,16 @@ async::Task<void> post_result(Agent& agent, Link link, std::string secret, std::
   for (std::size_t attempt = 0; attempt < kResultAttempts; ++attempt) {
     http::Request request =
         cloud_request("POST", url, secret, body, agent.config.request_timeout, kSmallAnswerMaxBody);
-    Result<http::Response, http::Error> answer = co_await agent.client.send(std::move(request));
-    if (answer && delivered(answer->status)) co_return;
-    const std::string error = answer ? read_error_detail(*answer) : cloud_error_text(answer.error());
+    Result<http::Answer, http::Error> answer = co_await agent.client.open(std::move(request));
+    std::string error;
+    if (!answer) {
+      error = cloud_error_text(answer.error());
+    } else if (delivered(answer->status())) {
+      answer->discard();  // delivered: what the cloud says besides does not matter
+      co_return;
+    } else {
+      error = co_await read_error_detail(std::move(*answer));
+    }
     log::warn(log::kAgent, "result_not_sent",
               {log::text("call", call_id), log::number("attempt", static_cast<std::int64_t>(attempt)),
                log::shown("error", error)});
@@ -75,11 +105,11 @@ async::Task<void> apply_paused(AgentPtr agent, bool paused) {
   agent->wake.fire();
 }
 
-std::vector<std::string> drain_call_table(std::map<std::string, async::TaskHandle> entries) {
+std::vector<std::string> drain_call_table(std::map<std::string, CallEntry> entries) {
   std::vector<std::string> ids;
   ids.reserve(entries.size());
-  for (auto& [id, task] : entries) {
-    task.abort();
+  for (auto& [id, entry] : entries) {
+    entry.task.abort();
     ids.push_back(id);
   }
   return ids;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +22,23 @@ inline constexpr std::size_t kResultAttempts = 3;
 // The body of a result: {"ok": true, "result": value} or {"ok": false, "error": sentence}.
 json::Json result_body(const Result<json::Json>& outcome);
 
+// Starts the call's task and enters it in the call table under the call's id with a token of its
+// own (replacing an entry under that id), while the Agent's lock is held: the task cannot reach its
+// own removal before its entry is there.
+void start_call(const SharedGuard& shared, const AgentPtr& agent, state::Link link, std::string secret,
+                CloudCall call);
+
 // The body of one call's task: dispatches the call, posts its outcome to the link and with the
-// secret of the poll that brought it, then removes the call's entry from the call table.
-async::Task<void> run_call(AgentPtr agent, state::Link link, std::string secret, CloudCall call);
+// secret of the poll that brought it, then removes the call's entry from the call table, but only
+// while it is this task's own (`token`): the call may have been cancelled and sent again meanwhile.
+async::Task<void> run_call(AgentPtr agent, state::Link link, std::string secret, CloudCall call,
+                           std::uint64_t token);
+
+// Answers each call that was not run because one answer brought more than the agent takes at
+// once with kTooManyCallsSentence, one post after another, while `secret` is the link secret in
+// use (a pairing forgotten meanwhile ends the posts).
+async::Task<void> refuse_calls(AgentPtr agent, state::Link link, std::string secret,
+                               std::vector<std::string> call_ids);
 
 // Posts a result body for the call, up to three attempts; answers 200-299 and 404 count as
 // delivered. Each failed attempt logs `result_not_sent` and is followed by `short_pause`.
@@ -37,6 +52,6 @@ async::Task<void> apply_paused(AgentPtr agent, bool paused);
 
 // Aborts the task of every entry taken out of the call table and gives the call ids in the
 // table's order.
-std::vector<std::string> drain_call_table(std::map<std::string, async::TaskHandle> entries);
+std::vector<std::string> drain_call_table(std::map<std::string, CallEntry> entries);
 
 }  // namespace orvanta::agent

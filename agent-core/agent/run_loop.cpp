@@ -1,11 +1,13 @@
 #include "agent/run_loop.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <variant>
 
 #include "agent/cloud_api.hpp"
 #include "agent/cloud_status.hpp"
+#include "agent/poll_flight.hpp"
 #include "agent/skill_sync.hpp"
 #include "base/log.hpp"
 #include "state/state_store.hpp"
@@ -35,9 +37,12 @@ async::Task<LoopStep> forget_lost_secret(AgentPtr agent, Link link) {
   co_return step(forgot ? LoopStep::Kind::Unpaired : LoopStep::Kind::Wait);
 }
 
-// Steps 2 to 8 of a cycle: the poll for the current link, raced against the wake-up (a wake-up
-// sends the poll again with a fresh status), and its answer applied.
-async::Task<LoopStep> poll_cycle(AgentPtr agent) {
+// Steps 2 to 8 of a cycle: the poll for the current link, raced against the wake-up, and its
+// answer applied. A wake-up sends the poll again at once with a fresh status; the poll it
+// overtook is let go but still read (`let_go`), since the cloud may have handed it calls. So that
+// no more than two polls are ever under way, a wake-up that comes while the poll let go at the
+// one before is still under way waits for that poll to end before it polls again.
+async::Task<LoopStep> poll_cycle(AgentPtr agent, std::unique_ptr<PollFlight>& let_go) {
   for (;;) {
     const State state = snapshot_state(agent->store);
     if (!state.link) co_return step(LoopStep::Kind::Wait);
@@ -60,15 +65,20 @@ async::Task<LoopStep> poll_cycle(AgentPtr agent) {
       continue;
     }
 
-    const std::uint64_t wait_secs = agent->config.poll_wait_secs;
-    const auto timeout =
-        std::chrono::milliseconds(std::chrono::seconds(wait_secs)) + agent->config.poll_slack;
-    auto first = co_await (poll_link(agent->client, link, secret, cloud_status(*agent), wait_secs, timeout) ||
-                           agent->wake.wait());
-    if (first.index() != 0) continue;  // woken: poll again with the new status
+    auto flight = std::make_unique<PollFlight>(agent, link, secret, cloud_status(*agent));
+    const auto first = co_await (flight->answered() || agent->wake.wait());
+    if (first.index() != 0) {
+      // Woken: poll again with the new status. An answer that came just now is applied here.
+      if (std::optional<PollAnswer> came = flight->let_go()) {
+        apply_late_answer(agent, link, secret, std::move(*came));
+      }
+      if (let_go && !let_go->has_ended()) co_await let_go->ended();
+      let_go = std::move(flight);
+      continue;
+    }
 
     if (!link_is_current(*agent, link)) co_return step(LoopStep::Kind::Wait);
-    LoopStep done_step = co_await handle_poll_answer(agent, link, secret, std::move(std::get<0>(first)));
+    LoopStep done_step = co_await handle_poll_answer(agent, link, secret, flight->take());
     if (done_step.kind == LoopStep::Kind::Paired) start_skill_sync(agent, link, secret);
     co_return done_step;
   }
@@ -96,9 +106,10 @@ void start_skill_sync(AgentPtr agent, Link link, std::string secret) {
 
 async::Task<void> run_loop(AgentPtr agent) {
   std::uint64_t failures = 0;
+  std::unique_ptr<PollFlight> let_go;  // the poll overtaken at the last wake-up, while it lasts
   for (;;) {
     const async::Clock::time_point cycle_start = async::Clock::now();
-    const LoopStep cycle = co_await poll_cycle(agent);
+    const LoopStep cycle = co_await poll_cycle(agent, let_go);
     const auto pace = [&] { return async::sleep_until(cycle_start + agent->config.short_pause); };
     switch (cycle.kind) {
       case LoopStep::Kind::Wait:

@@ -1,8 +1,9 @@
 // The run loop: the one task that keeps this PC linked to Orvanta Cloud. Each cycle keeps one
 // long poll open, raced against the Agent's wake-up so that changes made on the PC reach the
-// cloud at once, applies the answer, and decides when to poll again: at once after calls, no
-// sooner than `short_pause` after the cycle began after a quiet answer, after a growing pause
-// after failures, and not at all while the PC is not paired.
+// cloud at once (the poll a wake-up overtakes is still read: the cloud may have handed it calls),
+// applies the answer, and decides when to poll again: at once after calls, no sooner than
+// `short_pause` after the cycle began after a quiet answer, after a growing pause after
+// failures, and not at all while the PC is not paired.
 #pragma once
 
 #include <array>

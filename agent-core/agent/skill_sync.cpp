@@ -83,13 +83,19 @@ async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, st
   http::Request request =
       cloud_request("GET", link_url(link, "/skill-files/" + id), secret, std::nullopt,
                     agent.config.skill_file_timeout, static_cast<std::size_t>(kSkillFileMaxBytes));
-  Result<http::Response, http::Error> answer = co_await agent.client.send(std::move(request));
-  if (!answer) {
-    if (answer.error().kind == http::Error::Kind::TooLarge) co_return fail(std::string(kSkillFileTooLarge));
-    co_return fail(cloud_error_text(answer.error()));
+  Result<http::Answer, http::Error> answer = co_await agent.client.open(std::move(request));
+  if (!answer) co_return fail(cloud_error_text(answer.error()));
+  // A refusal's body is read for its detail only: a long one is no skill file.
+  if (answer->status() < 200 || answer->status() > 299) {
+    std::string sentence = co_await read_error_detail(std::move(*answer));
+    co_return fail(std::move(sentence));
   }
-  if (answer->status < 200 || answer->status > 299) co_return fail(read_error_detail(*answer));
-  co_return std::move(answer->body);
+  Result<std::string, http::Error> bytes = co_await answer->read_body();
+  if (!bytes) {
+    if (bytes.error().kind == http::Error::Kind::TooLarge) co_return fail(std::string(kSkillFileTooLarge));
+    co_return fail(cloud_error_text(bytes.error()));
+  }
+  co_return std::move(*bytes);
 }
 
 async::Task<Status<>> fetch_skill_file(Agent& agent, Link link, std::string secret, SyncedFile file) {

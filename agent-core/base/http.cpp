@@ -14,7 +14,13 @@
 namespace orvanta::http {
 namespace {
 
-using Outcome = Result<Response, Error>;
+// What the client's thread tells the waiting coroutine, in this order: the status line and
+// headers have arrived, the transfer has ended (a transfer that fails early sends only the end).
+enum class Event { headers, ended };
+
+// The most bytes of headers taken from one answer, and of a discarded body's rest.
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
+constexpr std::size_t kDiscardLimit = 64 * 1024;
 
 Failure<Error> error(Error::Kind kind, std::string detail) { return fail(Error{kind, std::move(detail)}); }
 
@@ -87,10 +93,36 @@ long clamp_millis(std::chrono::milliseconds duration) {
   return static_cast<long>(std::min<std::chrono::milliseconds::rep>(count, std::numeric_limits<long>::max()));
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The status code of a status line ("HTTP/1.1 404 Not Found"), or 0.
+long status_of(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  long code = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = space + 1; i < line.size() && digits < 3 && line[i] >= '0' && line[i] <= '9'; ++i) {
+    code = code * 10 + (line[i] - '0');
+    ++digits;
+  }
+  return digits == 3 ? code : 0;
+}
+
+}  // namespace
+
 // One request, shared by the waiting coroutine and the client's thread. The coroutine fills it
-// and hands it over; from then on only the client's thread touches it until it signals `done`.
+// and hands it over; from then on only the client's thread touches it, except for what it has
+// published with an event: the status and headers (never changed after the headers event) and
+// the body and outcome (after the ended event).
 struct Transfer {
-  explicit Transfer(const async::Executor& executor) : done(executor, 1) {}
+  explicit Transfer(const async::Executor& executor) : events(executor, 2) {}
   ~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
     if (headers != nullptr) curl_slist_free_all(headers);
@@ -105,16 +137,66 @@ struct Transfer {
   std::string request_body;  // libcurl sends it from here: it does not copy a request body
   std::size_t max_body = 0;
 
+  long status = 0;
+  Headers answer_headers;
+  bool headers_done = false;
+  std::size_t header_bytes = 0;
+  bool headers_too_long = false;
+
+  bool discarding = false;  // the caller discarded the body: its rest is counted, not kept
+  std::size_t discarded = 0;
+
   std::string body;
   bool too_large = false;
   char error_text[CURL_ERROR_SIZE] = {};
-  std::optional<Outcome> outcome;
-  async::asio::experimental::concurrent_channel<void(boost::system::error_code)> done;
+  std::optional<Status<Error>> ended;
+  async::asio::experimental::concurrent_channel<void(boost::system::error_code, Event)> events;
 };
+
+namespace {
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (transfer->headers_done) return length;  // the trailers of a chunked body
+  transfer->header_bytes += length;
+  if (transfer->header_bytes > kMaxHeaderBytes) {
+    transfer->headers_too_long = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    transfer->status = status_of(line);
+    transfer->answer_headers.clear();  // a new answer begins (after an interim one)
+    return length;
+  }
+  const std::string_view text = trim_blanks(line);
+  if (text.empty()) {
+    if (transfer->status >= 100 && transfer->status < 200) return length;  // an interim answer ended
+    transfer->headers_done = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && static_cast<std::uint64_t>(announced) <= transfer->max_body) {
+      transfer->body.reserve(static_cast<std::size_t>(announced));
+    }
+    (void)transfer->events.try_send(boost::system::error_code{}, Event::headers);
+    return length;
+  }
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos) {
+    transfer->answer_headers.emplace_back(std::string(text.substr(0, colon)),
+                                          std::string(trim_blanks(text.substr(colon + 1))));
+  }
+  return length;
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
+  if (transfer->discarding) {
+    transfer->discarded += length;
+    return transfer->discarded > kDiscardLimit ? 0 : length;
+  }
   if (length > transfer->max_body - transfer->body.size()) {
     transfer->too_large = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
@@ -156,6 +238,8 @@ struct Client::Impl {
   bool submit(const std::shared_ptr<Transfer>& transfer);
   // Drops a request that nobody waits for any more, with its connection.
   void abandon(const std::shared_ptr<Transfer>& transfer);
+  // Lets a request run on, throwing the rest of its body away.
+  void discard(const std::shared_ptr<Transfer>& transfer);
   void close();
 
   const Client::Options options;
@@ -164,15 +248,17 @@ struct Client::Impl {
 
  private:
   struct Command {
+    enum class Kind { add, abandon, discard };
     std::shared_ptr<Transfer> transfer;
-    bool add;
+    Kind kind;
   };
 
+  void hand_over(Command command);
   void run();
   void apply(const Command& command);
   void collect_finished();
   void finish(const std::shared_ptr<Transfer>& transfer, CURLcode result);
-  void finish_with(const std::shared_ptr<Transfer>& transfer, Outcome outcome);
+  void finish_with(const std::shared_ptr<Transfer>& transfer, Status<Error> outcome);
 
   std::thread thread;
   std::mutex mutex;  // guards the two members below
@@ -225,6 +311,9 @@ Status<Error> Client::Impl::prepare(Transfer& transfer, const Request& request) 
       .set(CURLOPT_PROXY, proxy.proxy.c_str())
       .set(CURLOPT_NOPROXY, proxy.no_proxy.c_str())
       .set(CURLOPT_HTTPHEADER, transfer.headers)
+      .set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)  // a proxy's own answer is not the server's
+      .set(CURLOPT_HEADERFUNCTION, &on_header)
+      .set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer))
       .set(CURLOPT_WRITEFUNCTION, &on_body)
       .set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer))
       .set(CURLOPT_ERRORBUFFER, transfer.error_text);
@@ -251,17 +340,25 @@ bool Client::Impl::submit(const std::shared_ptr<Transfer>& transfer) {
   {
     std::lock_guard lock(mutex);
     if (closing) return false;
-    inbox.push_back({transfer, true});
+    inbox.push_back({transfer, Command::Kind::add});
   }
   curl_multi_wakeup(multi);
   return true;
 }
 
 void Client::Impl::abandon(const std::shared_ptr<Transfer>& transfer) {
+  hand_over({transfer, Command::Kind::abandon});
+}
+
+void Client::Impl::discard(const std::shared_ptr<Transfer>& transfer) {
+  hand_over({transfer, Command::Kind::discard});
+}
+
+void Client::Impl::hand_over(Command command) {
   {
     std::lock_guard lock(mutex);
     if (closing) return;
-    inbox.push_back({transfer, false});
+    inbox.push_back(std::move(command));
   }
   curl_multi_wakeup(multi);
 }
@@ -299,7 +396,7 @@ void Client::Impl::run() {
     late.swap(inbox);
   }
   for (const Command& command : late) {
-    if (command.add)
+    if (command.kind == Command::Kind::add)
       finish_with(command.transfer, error(Error::Kind::Unreachable, "The HTTP client was closed."));
   }
   auto ending = std::move(running);
@@ -311,17 +408,29 @@ void Client::Impl::run() {
 }
 
 void Client::Impl::apply(const Command& command) {
-  CURL* easy = command.transfer->easy;
-  if (command.add) {
-    const CURLMcode added = curl_multi_add_handle(multi, easy);
-    if (added != CURLM_OK) {
-      finish_with(command.transfer, error(Error::Kind::Unreachable, curl_multi_strerror(added)));
+  Transfer& transfer = *command.transfer;
+  CURL* easy = transfer.easy;
+  switch (command.kind) {
+    case Command::Kind::add: {
+      const CURLMcode added = curl_multi_add_handle(multi, easy);
+      if (added != CURLM_OK) {
+        finish_with(command.transfer, error(Error::Kind::Unreachable, curl_multi_strerror(added)));
+        return;
+      }
+      running.emplace(easy, command.transfer);
       return;
     }
-    running.emplace(easy, command.transfer);
-  } else if (running.erase(easy) != 0) {
-    // Removing an unfinished transfer closes its connection.
-    curl_multi_remove_handle(multi, easy);
+    case Command::Kind::abandon:
+      // Removing an unfinished transfer closes its connection.
+      if (running.erase(easy) != 0) curl_multi_remove_handle(multi, easy);
+      return;
+    case Command::Kind::discard:
+      if (running.contains(easy)) {
+        transfer.discarding = true;
+        transfer.discarded = transfer.body.size();
+        std::string().swap(transfer.body);
+      }
+      return;
   }
 }
 
@@ -342,10 +451,18 @@ void Client::Impl::collect_finished() {
 
 void Client::Impl::finish(const std::shared_ptr<Transfer>& transfer, CURLcode result) {
   if (result == CURLE_OK) {
-    Response response;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.status);
-    response.body = std::move(transfer->body);
-    finish_with(transfer, std::move(response));
+    if (!transfer->headers_done) {
+      // An answer whose head ended without its own blank line: the head is all there is.
+      curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &transfer->status);
+      transfer->headers_done = true;
+      (void)transfer->events.try_send(boost::system::error_code{}, Event::headers);
+    }
+    finish_with(transfer, done);
+    return;
+  }
+  if (transfer->headers_too_long) {
+    finish_with(transfer, error(Error::Kind::Unreachable, "The answer's headers are longer than " +
+                                                              std::to_string(kMaxHeaderBytes) + " bytes."));
     return;
   }
   if (transfer->too_large) {
@@ -359,9 +476,9 @@ void Client::Impl::finish(const std::shared_ptr<Transfer>& transfer, CURLcode re
   finish_with(transfer, error(kind, std::move(detail)));
 }
 
-void Client::Impl::finish_with(const std::shared_ptr<Transfer>& transfer, Outcome outcome) {
-  transfer->outcome.emplace(std::move(outcome));
-  (void)transfer->done.try_send(boost::system::error_code{});
+void Client::Impl::finish_with(const std::shared_ptr<Transfer>& transfer, Status<Error> outcome) {
+  transfer->ended.emplace(std::move(outcome));
+  (void)transfer->events.try_send(boost::system::error_code{}, Event::ended);
 }
 
 Client::Client() : Client(Options{}) {}
@@ -388,18 +505,70 @@ struct AbandonUnlessAnswered {
 
 }  // namespace
 
-async::Task<Result<Response, Error>> Client::send(Request request) {
+struct Answer::Parts {
+  std::shared_ptr<Client::Impl> impl;
+  std::shared_ptr<Transfer> transfer;
+  bool ended_seen = false;  // the ended event was received
+  bool settled = false;     // the body was read to its end or discarded
+};
+
+Answer::Answer(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+Answer::Answer(Answer&& other) noexcept = default;
+
+Answer& Answer::operator=(Answer&& other) noexcept {
+  if (this != &other) {
+    Answer dropped(std::move(*this));
+    parts_ = std::move(other.parts_);
+  }
+  return *this;
+}
+
+Answer::~Answer() {
+  if (parts_ && !parts_->settled) parts_->impl->abandon(parts_->transfer);
+}
+
+long Answer::status() const { return parts_->transfer->status; }
+
+const Headers& Answer::headers() const { return parts_->transfer->answer_headers; }
+
+async::Task<Result<std::string, Error>> Answer::read_body() {
+  Parts& parts = *parts_;
+  while (!parts.ended_seen) {
+    const Event event = co_await parts.transfer->events.async_receive(async::asio::use_awaitable);
+    parts.ended_seen = event == Event::ended;
+  }
+  parts.settled = true;
+  const Status<Error>& ended = *parts.transfer->ended;
+  if (!ended) co_return fail(ended.error());
+  co_return std::move(parts.transfer->body);
+}
+
+void Answer::discard() {
+  if (!parts_ || parts_->settled) return;
+  parts_->settled = true;
+  parts_->impl->discard(parts_->transfer);
+}
+
+async::Task<Result<Answer, Error>> Client::open(Request request) {
   std::shared_ptr<Impl> impl = impl_;
   if (impl->multi == nullptr) co_return error(Error::Kind::Unreachable, "The HTTP client could not start.");
   auto transfer = std::make_shared<Transfer>(co_await async::asio::this_coro::executor);
-  if (auto prepared = impl->prepare(*transfer, request); !prepared)
-    co_return fail(std::move(prepared).error());
+  CO_TRY(impl->prepare(*transfer, request));
   if (!impl->submit(transfer)) co_return error(Error::Kind::Unreachable, "The HTTP client was closed.");
 
   AbandonUnlessAnswered guard{impl, transfer};
-  co_await transfer->done.async_receive(async::asio::use_awaitable);
+  const Event first = co_await transfer->events.async_receive(async::asio::use_awaitable);
   guard.answered = true;
-  co_return std::move(*transfer->outcome);
+  if (first == Event::ended) co_return fail(transfer->ended->error());  // it failed before its head came
+  co_return Answer(std::make_unique<Answer::Parts>(Answer::Parts{impl, transfer, false, false}));
+}
+
+async::Task<Result<Response, Error>> Client::send(Request request) {
+  CO_ASSIGN_OR_RETURN(Answer answer, co_await open(std::move(request)));
+  const long status = answer.status();
+  CO_ASSIGN_OR_RETURN(std::string body, co_await answer.read_body());
+  co_return Response{status, std::move(body)};
 }
 
 }  // namespace orvanta::http

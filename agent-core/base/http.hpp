@@ -3,6 +3,10 @@
 // Accept, no Expect), a 10 s connect time-out, a total time-out per request, proxies from the
 // environment (ALL_PROXY, HTTP_PROXY, HTTPS_PROXY, NO_PROXY, each also in lower case) but never
 // for loopback addresses, and a cap on the size of an answer's body.
+//
+// An answer is handed over as soon as its status line and headers have arrived (open), so that
+// the caller decides by the status alone whether the body is read, and a body that breaks off, is
+// slow or is too large changes only what reads it.
 #pragma once
 
 #include <chrono>
@@ -48,6 +52,38 @@ struct Error {
   std::string detail;  // for logs and tests; never holds a header value
 };
 
+class Client;
+
+// An answer whose status line and headers have arrived; its body may still be on its way. Read
+// the body, discard it, or drop the answer: dropping it before its body has ended drops the
+// request and its connection, as an abandoned wait does.
+class Answer {
+ public:
+  Answer(Answer&& other) noexcept;
+  Answer& operator=(Answer&& other) noexcept;
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+  ~Answer();
+
+  long status() const;
+  const Headers& headers() const;  // as received, in order; names as the server wrote them
+
+  // Waits for the whole body, at most the request's max_body bytes: TooLarge as soon as more has
+  // arrived, Timeout when the request's time-out runs out first, Unreachable when the body breaks
+  // off. Read it once.
+  async::Task<Result<std::string, Error>> read_body();
+
+  // Lets the client take the rest of the body and throw it away: a short rest keeps the
+  // connection for later requests, a longer one (over 64 KiB) drops it.
+  void discard();
+
+ private:
+  friend class Client;
+  struct Parts;
+  explicit Answer(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
 class Client {
  public:
   struct Options {
@@ -59,7 +95,11 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // Sends one request. Abandoning the wait (task aborted) drops the request and its connection.
+  // Sends one request and waits for the answer's status line and headers. Abandoning the wait
+  // (task aborted) drops the request and its connection.
+  async::Task<Result<Answer, Error>> open(Request request);
+
+  // Sends one request and waits for the whole answer: open, then read_body.
   async::Task<Result<Response, Error>> send(Request request);
 
   struct Impl;

@@ -163,13 +163,23 @@ std::string deeper_than(int max_depth) {
   return "arrays and objects nest deeper than " + std::to_string(max_depth) + " levels";
 }
 
-// What scan_value does with a value it reads: skipping keeps nothing.
+// What scan_value does with a value it reads: skipping keeps nothing, and counts the open
+// containers only when a depth limit is set (max_depth below 0: none).
 struct Skipper {
   static constexpr bool kKeepsText = false;
+  int max_depth = -1;
+  int depth = 0;
   std::string problem;
-  bool open(bool /*object*/) { return true; }
+  bool open(bool /*object*/) {
+    if (max_depth >= 0 && depth >= max_depth) {
+      problem = deeper_than(max_depth);
+      return false;
+    }
+    ++depth;
+    return true;
+  }
   bool key(std::string /*key*/) { return true; }
-  void close() {}
+  void close() { --depth; }
   void string(std::string /*text*/) {}
   bool number(std::string_view /*literal*/) { return true; }
   void boolean(bool /*value*/) {}
@@ -513,12 +523,20 @@ Result<Json> Reader::read_value(int max_depth) {
   return std::move(builder.result);
 }
 
-Status<> Reader::skip_value() {
-  if (auto ready = expect_value(); !ready) return ready;
-  Skipper skipper;
-  if (auto scanned = scan_value(skipper); !scanned) return scanned;
-  value_consumed();
+Status<> Reader::skip_value() { return skip_value(-1); }
+
+Status<> Reader::skip_value(int max_depth) {
+  TRY(raw_value(max_depth));
   return done;
+}
+
+Result<std::string_view> Reader::raw_value(int max_depth) {
+  TRY(expect_value());
+  const std::size_t start = pos_;
+  Skipper skipper{std::max(max_depth, -1), 0, {}};
+  TRY(scan_value(skipper));
+  value_consumed();
+  return text_.substr(start, pos_ - start);
 }
 
 Status<> Reader::finish() {

@@ -62,6 +62,12 @@ class Reader {
 
   // Skips the next value, which must still be well-formed, at any depth and without recursion.
   Status<> skip_value();
+  // The same, but the value may nest at most `max_depth` levels (the value itself counting as
+  // level 1); a deeper one is an error like any other fault of the text.
+  Status<> skip_value(int max_depth);
+  // Skips the next value as skip_value(max_depth) does and gives its text as it stands, for a
+  // caller that decides later whether to read it (with json::parse).
+  Result<std::string_view> raw_value(int max_depth);
 
   // Succeeds when nothing but white space is left.
   Status<> finish();

@@ -199,6 +199,107 @@ TEST_F(StandInCloudTest, OfTwoHeldPollsTheNewerOneTakesOver) {
   EXPECT_EQ(body_of(taken)["calls"], Json::array({Json{{"id", "call-2"}}}));
 }
 
+TEST_F(StandInCloudTest, AHeldPollWhoseClientLeftStillTakesTheCallsQueuedMeanwhile) {
+  const std::string id = paired_link();
+  poll(id, 0);
+  // The client gives up after one second; the cloud cannot tell and keeps holding the poll.
+  auto left = std::async(std::launch::async, [&] {
+    httplib::Client impatient(cloud.base_url());
+    impatient.set_read_timeout(1, 0);
+    return impatient.Post(("/api/v1/agent-links/" + id + "/poll?wait=30").c_str(), bearer(),
+                          Json{{"status", Json::object()}}.dump(), "application/json");
+  });
+  ASSERT_TRUE(cloud.wait_for_requests(Endpoint::poll, 2, 5s));
+  EXPECT_FALSE(left.get()) << "the client gave up";
+  ASSERT_TRUE(cloud.queue_call(id, Json{{"id", "call-lost"}}));
+  ASSERT_TRUE(cloud.cancel_call(id, "call-0"));
+  // The held poll answered its gone client with them; the next poll gets neither.
+  const Json next = body_of(poll(id, 0));
+  EXPECT_EQ(next["calls"], Json::array());
+  EXPECT_EQ(next["cancelled"], Json::array());
+}
+
+TEST_F(StandInCloudTest, AStatusFaultShapesItsBody) {
+  const std::string id = paired_link();
+  const std::string detail = R"({"detail":"Down for a moment."})";
+  const auto shaped = [&](int status, Fault::Shape shape) {
+    Fault made = fault(Fault::Kind::status);
+    made.status = status;
+    made.body = detail;
+    made.shape = shape;
+    made.delay = 300ms;
+    made.size = 1000;
+    return made;
+  };
+  cloud.inject_fault(Endpoint::poll, shaped(500, Fault::Shape::whole));
+  cloud.inject_fault(Endpoint::poll, shaped(500, Fault::Shape::not_json));
+  cloud.inject_fault(Endpoint::poll, shaped(500, Fault::Shape::oversized));
+  cloud.inject_fault(Endpoint::poll, shaped(404, Fault::Shape::slow));
+  cloud.inject_fault(Endpoint::poll, shaped(204, Fault::Shape::oversized));
+  cloud.inject_fault(Endpoint::poll, shaped(401, Fault::Shape::breaks_off));
+  auto whole = poll(id, 0);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 500);
+  EXPECT_EQ(whole->body, detail);
+  EXPECT_TRUE(body_of(poll(id, 0)).is_discarded());
+  auto oversized = poll(id, 0);
+  ASSERT_TRUE(oversized);
+  EXPECT_EQ(oversized->body.size(), 1000u);
+  EXPECT_EQ(body_of(oversized)["detail"], "Too much.");
+  auto slow = poll(id, 0);
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->status, 404);
+  EXPECT_EQ(slow->body, detail);
+  auto empty = poll(id, 0);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->status, 204);
+  EXPECT_TRUE(empty->body.empty());
+  EXPECT_FALSE(poll(id, 0)) << "the body broke off";
+}
+
+TEST_F(StandInCloudTest, AHoldFaultKeepsRequestsUntilTheyAreReleasedOldestFirst) {
+  const std::string id = paired_link();
+  cloud.inject_fault(Endpoint::result, fault(Fault::Kind::hold), 2);
+  const auto post = [&](const std::string& call) {
+    return std::async(std::launch::async, [this, id, call] {
+      return client().Post(("/api/v1/agent-links/" + id + "/calls/" + call + "/result").c_str(), bearer(),
+                           R"({"ok":true,"result":null})", "application/json");
+    });
+  };
+  auto first = post("c1");
+  ASSERT_TRUE(cloud.wait_for_requests(Endpoint::result, 1, 5s));
+  auto second = post("c2");
+  ASSERT_TRUE(cloud.wait_for_requests(Endpoint::result, 2, 5s));
+  EXPECT_TRUE(cloud.results("c1").empty());
+  cloud.release_held(Endpoint::result);
+  ASSERT_EQ(first.get()->status, 200);
+  EXPECT_EQ(cloud.results("c1").size(), 1u);
+  EXPECT_TRUE(cloud.results("c2").empty());
+  cloud.release_held(Endpoint::result);
+  ASSERT_EQ(second.get()->status, 200);
+  EXPECT_EQ(cloud.results("c2").size(), 1u);
+
+  cloud.inject_fault(Endpoint::result, fault(Fault::Kind::drop), 3);
+  cloud.clear_faults();
+  EXPECT_EQ(post("c3").get()->status, 200);
+}
+
+TEST_F(StandInCloudTest, AnEmptyObjectsFaultAnswersAPairedAnswerOfManySmallObjects) {
+  const std::string id = paired_link();
+  for (const std::size_t size : {std::size_t{1000}, std::size_t{1001}, std::size_t{1002}}) {
+    Fault many = fault(Fault::Kind::empty_objects);
+    many.size = size;
+    cloud.inject_fault(Endpoint::poll, many);
+    auto answer = poll(id, 0);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body.size(), size);
+    const Json body = body_of(answer);
+    EXPECT_EQ(body["state"], "paired");
+    EXPECT_GT(body["calls"].size(), 300u);
+    EXPECT_EQ(body["calls"][0], Json::object());
+  }
+}
+
 TEST_F(StandInCloudTest, PairedAnswersCarryCancelledIdsOnceAndOffersEveryTime) {
   const std::string id = paired_link();
   const Json programs = Json::array({Json{{"name", "git"}}});

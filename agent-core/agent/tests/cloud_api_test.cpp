@@ -40,7 +40,9 @@ std::string describe(const PollAnswer& answer) {
   const auto list = [](const std::optional<std::vector<Json>>& offers) {
     return offers ? json::compact(Json(*offers)) : std::string("-");
   };
-  return text + " programs " + list(paired.programs) + " skills " + list(paired.skills);
+  text += " programs " + list(paired.programs) + " skills " + list(paired.skills);
+  for (const std::string& id : paired.calls_over_limit) text += " over " + id;
+  return text;
 }
 
 const std::string kUnreadable = "failed [Orvanta Cloud's answer could not be read.]";
@@ -115,22 +117,90 @@ TEST(DecodePollAnswer, ReadsEveryKindOfAnswer) {
   }
 }
 
-TEST(DecodePollAnswer, CapsTheNumberOfCalls) {
-  const auto answer_with = [](std::size_t count) {
+TEST(DecodePollAnswer, TakesAtMostTheCallLimitAndKeepsOnlyTheIdsOfTheRest) {
+  const auto answer_with = [](std::size_t count, Json extra) {
     Json calls = Json::array();
     for (std::size_t i = 0; i < count; ++i)
-      calls.push_back(Json{{"id", "c" + std::to_string(i)}, {"op", "ping"}});
+      calls.push_back(Json{{"id", "c" + std::to_string(i)}, {"op", "ping"}, {"args", {{"n", i}}}});
+    for (Json& call : extra) calls.push_back(std::move(call));
     return json::compact(Json{{"state", "paired"}, {"calls", calls}});
   };
-  const PollAnswer most = decode_poll_answer(200, answer_with(kMaxCallsPerAnswer));
+  const PollAnswer most = decode_poll_answer(200, answer_with(kMaxCallsPerAnswer, Json::array()));
   ASSERT_TRUE(most.is<PollAnswer::Paired>());
   EXPECT_EQ(most.get<PollAnswer::Paired>()->calls.size(), kMaxCallsPerAnswer);
-  EXPECT_EQ(describe(decode_poll_answer(200, answer_with(kMaxCallsPerAnswer + 1))), kUnreachable);
+  EXPECT_TRUE(most.get<PollAnswer::Paired>()->calls_over_limit.empty());
+
+  // Beyond the limit only the ids of valid calls are kept, and their arguments are not read: a
+  // repeated key there does not matter, where it does in a call that is taken.
+  std::string over = answer_with(
+      kMaxCallsPerAnswer,
+      Json::array({Json{{"id", "late-1"}}, Json{{"id", "bad id"}}, Json::object(), Json{{"id", "late-2"}}}));
+  const std::string repeated = R"({"id":"late-3","args":{"k":1,"k":2}})";
+  over.insert(over.size() - 2, "," + repeated);
+  const PollAnswer answer = decode_poll_answer(200, over);
+  ASSERT_TRUE(answer.is<PollAnswer::Paired>()) << describe(answer);
+  const PollAnswer::Paired& paired = *answer.get<PollAnswer::Paired>();
+  ASSERT_EQ(paired.calls.size(), kMaxCallsPerAnswer);
+  EXPECT_EQ(paired.calls.back().id, "c999");
+  EXPECT_EQ(json::compact(paired.calls.back().args), R"({"n":999})");
+  EXPECT_EQ(paired.calls_over_limit, (std::vector<std::string>{"late-1", "late-2", "late-3"}));
+
+  const std::string taken = R"({"state":"paired","calls":[)" + repeated + "]}";
+  EXPECT_EQ(describe(decode_poll_answer(200, taken)), kUnreachable);
+}
+
+// What the reader skips costs nothing but a check that it is JSON within the depth limit.
+TEST(DecodePollAnswer, ReadsOnlyWhatItKeeps) {
+  Json programs = Json::array();
+  for (int i = 0; i < 25; ++i) programs.push_back(Json{{"name", "p" + std::to_string(i)}});
+  Json skills = Json::array();
+  for (int i = 0; i < 60; ++i) skills.push_back(i);
+  std::string text = json::compact(Json{{"state", "paired"}, {"programs", programs}, {"skills", skills}});
+  const PollAnswer kept = decode_poll_answer(200, text);
+  ASSERT_TRUE(kept.is<PollAnswer::Paired>());
+  ASSERT_EQ(kept.get<PollAnswer::Paired>()->programs->size(), 20u);
+  EXPECT_EQ(kept.get<PollAnswer::Paired>()->programs->back(), (Json{{"name", "p19"}}));
+  EXPECT_EQ(kept.get<PollAnswer::Paired>()->skills->size(), 50u);
+
+  const std::string deep = std::string(126, '[') + std::string(126, ']');
+  const std::string too_deep = std::string(127, '[') + std::string(127, ']');
+  std::string many_objects = R"({"state":"paired","calls":[{})";
+  for (int i = 0; i < 100000; ++i) many_objects += ",{}";
+  many_objects += "]}";
+  const std::vector<DecodeCase> cases = {
+      {200, R"({"state":"paired","extra":)" + deep + "}", kEmptyPaired},
+      {200, R"({"state":"paired","extra":)" + too_deep + "}", kUnreachable},
+      {200,
+       R"({"state":"paired","calls":[{"id":"c","args":)" + std::string(124, '[') + std::string(124, ']') +
+           "}]}",
+       "paired [|] calls c::" + std::string(124, '[') + std::string(124, ']') +
+           " cancelled programs - skills -"},
+      {200,
+       R"({"state":"paired","calls":[{"id":"c","args":)" + std::string(125, '[') + std::string(125, ']') +
+           "}]}",
+       kUnreachable},
+      {200, R"({"state":"paired","extra":1,"extra":{"a":1,"a":2},"n":1e999})", kEmptyPaired},
+      {200, R"({"state":"paired","agent":{"name":"a","name":"b"}})", kUnreachable},
+      {200, R"({"state":"paired","calls":[{"id":"a","id":"b"}]})", kUnreachable},
+      {200, R"({"state":"pending","expires_in":1e999})", "pending -"},
+      {200, R"({"state":"pending","expires_in":-0})", "pending 0"},
+      {200, R"({"state":"paired"} x)", kUnreachable},
+      {200, many_objects, kEmptyPaired},
+  };
+  for (const DecodeCase& c : cases) {
+    EXPECT_EQ(describe(decode_poll_answer(c.status, c.body)), c.expected) << c.body.substr(0, 80);
+  }
 }
 
 TEST(ReadErrorDetail, GivesTheDetailOrNamesTheStatus) {
   EXPECT_EQ(read_error_detail(403, R"({"detail":"No more agents on this plan."})"),
             "No more agents on this plan.");
+  EXPECT_EQ(read_error_detail(500, R"({"other":[{},{}],"detail":"Later."})"), "Later.");
+  EXPECT_EQ(read_error_detail(500, R"({"detail":"a","detail":"b"})"), "Orvanta Cloud answered 500.");
+  EXPECT_EQ(read_error_detail(500, R"({"detail":"Later."} trailing)"), "Orvanta Cloud answered 500.");
+  EXPECT_EQ(read_error_detail(
+                500, R"({"detail":"Later.","deep":)" + std::string(127, '[') + std::string(127, ']') + "}"),
+            "Orvanta Cloud answered 500.");
   EXPECT_EQ(read_error_detail(http::Response{403, R"({"detail":" spaced "})"}), " spaced ");
   EXPECT_EQ(read_error_detail(404, ""), "Orvanta Cloud answered 404.");
   EXPECT_EQ(read_error_detail(400, "{\"detail\":\"x\""), "Orvanta Cloud answered 400.");

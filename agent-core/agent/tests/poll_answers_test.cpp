@@ -56,7 +56,7 @@ class PollAnswersTest : public ::testing::Test {
   async::TaskHandle waiting_call(const std::string& id) {
     const auto shared = agent->shared.lock();
     async::TaskHandle task = async::spawn(agent->executor, async::sleep_for(1h));
-    shared->calls[id] = task;
+    shared->calls[id] = CallEntry{task, 0};
     return task;
   }
 
@@ -255,6 +255,27 @@ TEST_F(PollAnswersTest, ACallWhoseIdStillRunsIsIgnored) {
   cancel.cancelled = {"c-1"};
   apply(cancel);
   EXPECT_TRUE(testing::eventually([&] { return first.finished(); }));
+}
+
+TEST_F(PollAnswersTest, CallsBeyondWhatTheAgentTakesAtOnceAreAnsweredBusy) {
+  const async::TaskHandle busy = waiting_call("busy");
+  PollAnswer::Paired paired = paired_answer();
+  // The calls the agent takes (all of the one id that still runs, so none starts anew) and two more.
+  paired.calls.assign(kMaxCallsPerAnswer, CloudCall{"busy", "ping", nullptr});
+  paired.calls_over_limit = {"late-1", "late-2"};
+  testing::LogCapture log;
+  EXPECT_EQ(apply(paired).calls, 0u);
+  const Json busy_body = Json{{"ok", false}, {"error", std::string(kTooManyCallsSentence)}};
+  for (const std::string id : {"late-1", "late-2"}) {
+    const std::vector<Json> results = link_harness.cloud.wait_for_results(id, 1, 20s);
+    ASSERT_EQ(results.size(), 1u) << id;
+    EXPECT_EQ(results[0], busy_body) << id;
+  }
+  const std::vector<std::string> warned = log.events("too_many_calls");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_NE(warned[0].find(" WARN agent_core::agent: too_many_calls taken=1000 refused=2"), std::string::npos)
+      << warned[0];
+  EXPECT_FALSE(busy.finished());
 }
 
 TEST_F(PollAnswersTest, ALateAnswerOfAReplacedLinkTouchesNothing) {

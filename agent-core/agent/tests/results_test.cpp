@@ -54,8 +54,7 @@ class ResultsTest : public ::testing::Test {
   // Starts a call's task and enters it in the call table, as a poll answer does.
   void start_call(CloudCall call) {
     const auto shared = agent->shared.lock();
-    const std::string id = call.id;
-    shared->calls[id] = async::spawn(agent->executor, run_call(agent, link, secret, std::move(call)));
+    agent::start_call(shared, agent, link, secret, std::move(call));
   }
 
   std::size_t running_calls() {
@@ -157,14 +156,52 @@ TEST_F(ResultsTest, ACallWhoseResultIsNotDeliveredStillLeavesTheTable) {
   EXPECT_EQ(cloud().request_count(Endpoint::result), 3u);
 }
 
+// The cloud cancels a call and sends the same id again while the first task finishes its post.
+// The cancellation's abort reaches the first task only after its post was answered, when it has
+// passed its last wait, so the task runs on to its end: that end must leave the new task's entry
+// alone, or nothing could cancel, pause or forget the new task any more. The held posts at the
+// cloud fix the order: the entry is replaced while the first post is held, then that post is let go.
+TEST_F(ResultsTest, AnOldTaskOfAReusedCallIdLeavesTheNewTasksEntry) {
+  cloud().inject_fault(Endpoint::result, tools::fault_of(Fault::Kind::hold), 2);
+  start_call(CloudCall{"c-1", "ping", nullptr});
+  ASSERT_TRUE(cloud().wait_for_requests(Endpoint::result, 1, 20s));
+  async::TaskHandle first;
+  {
+    const auto shared = agent->shared.lock();
+    first = shared->calls.at("c-1").task;
+    shared->calls.erase("c-1");  // taken out, as the cancellation does; its abort comes too late
+  }
+  start_call(CloudCall{"c-1", "ping", nullptr});  // sent again
+  ASSERT_TRUE(cloud().wait_for_requests(Endpoint::result, 2, 20s));
+
+  cloud().release_held(Endpoint::result);  // the first post is answered: its task ends
+  ASSERT_TRUE(testing::eventually([&] { return first.finished(); }));
+  first.abort();
+  async::TaskHandle second;
+  {
+    const auto shared = agent->shared.lock();
+    ASSERT_EQ(shared->calls.count("c-1"), 1u) << "the old task removed the new task's entry";
+    second = shared->calls.at("c-1").task;
+  }
+  EXPECT_FALSE(second.finished());
+
+  // So pausing still reaches the new task: it stops and the paused sentence goes out for it.
+  link_harness.harness.run(apply_paused(agent, true));
+  EXPECT_TRUE(testing::eventually([&] { return second.finished(); }));
+  const std::vector<Json> results = cloud().results("c-1");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["ok"], true);
+  EXPECT_EQ(results[1], kPausedBody);
+}
+
 TEST(DrainCallTable, AbortsEachTaskAndGivesTheIdsInOrder) {
   testing::AgentHarness harness;
-  std::map<std::string, async::TaskHandle> entries;
+  std::map<std::string, CallEntry> entries;
   for (const std::string id : {"b", "a", "c"}) {
-    entries[id] = async::spawn(harness.runtime().executor(), async::sleep_for(1h));
+    entries[id] = CallEntry{async::spawn(harness.runtime().executor(), async::sleep_for(1h)), 0};
   }
   std::vector<async::TaskHandle> tasks;
-  for (const auto& entry : entries) tasks.push_back(entry.second);
+  for (const auto& entry : entries) tasks.push_back(entry.second.task);
   EXPECT_EQ(drain_call_table(std::move(entries)), (std::vector<std::string>{"a", "b", "c"}));
   for (const async::TaskHandle& task : tasks)
     EXPECT_TRUE(testing::eventually([&] { return task.finished(); }));

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/pairing.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "approvals/state_changes.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
@@ -91,11 +94,8 @@ TEST_F(RunLoopTest, FailuresBackOffAndCountUntilAPollSucceeds) {
   start();
   pair_and_confirm();
   testing::LogCapture log;
-  const auto began = Clock::now();
   for (int i = 0; i < 4; ++i) cloud().inject_fault(Endpoint::poll, answered(500, R"({"detail":"Down."})"));
   ASSERT_TRUE(testing::eventually([&] { return log.events("poll_failed").size() == 4; }));
-  // The first three back-offs (20, 50 and 150 ms) lie between the first and the fourth failure.
-  EXPECT_GE(Clock::now() - began, 220ms);
   std::vector<std::string> failed = log.events("poll_failed");
   for (std::size_t i = 0; i < failed.size(); ++i) {
     EXPECT_NE(
@@ -115,16 +115,153 @@ TEST_F(RunLoopTest, FailuresBackOffAndCountUntilAPollSucceeds) {
   EXPECT_TRUE(confirmed());
 }
 
-TEST_F(RunLoopTest, QuietAnswersBeginAtMostOneCycleAPause) {
+// When polls go out: each case drives a paired agent whose quiet polls the cloud answers at once,
+// and gives the times its polls reached the cloud; the gaps between them must fall in the ranges
+// of the row. The ranges are wide: each bound stands well apart from what a fault would give.
+constexpr auto kPace = 1500ms;
+
+struct TimedRun {
+  testing::LinkHarness& h;
+  AgentPtr agent;
+  std::string what;
+
+  std::size_t polls() { return h.cloud.request_count(Endpoint::poll); }
+  // Waits for the poll with that index (counted from 0) and gives when it arrived.
+  Clock::time_point poll_at(std::size_t index) {
+    EXPECT_TRUE(h.cloud.wait_for_requests(Endpoint::poll, index + 1, 20s)) << "poll " << index;
+    std::size_t seen = 0;
+    for (const tools::RequestRecord& record : h.cloud.requests()) {
+      if (record.endpoint == Endpoint::poll && seen++ == index) return record.arrived;
+    }
+    return Clock::now();
+  }
+  // Waits for the next poll to arrive and gives its index. The loop paces after it, so a fault
+  // injected now meets the poll after it.
+  std::size_t next_poll() {
+    const std::size_t index = polls();
+    poll_at(index);
+    return index;
+  }
+};
+
+// A failing answer whose sentence names the case, so that its poll_failed events are told apart.
+Fault failing(const TimedRun& run) { return answered(500, Json{{"detail", run.what}}.dump()); }
+
+struct TimedCase {
+  std::string what;
+  std::array<std::chrono::milliseconds, 4> backoff;
+  std::function<std::vector<Clock::time_point>(TimedRun&)> drive;
+  std::vector<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> gaps;
+  std::vector<std::string> failures;  // the `failures` of the poll_failed events, in order
+};
+
+void run_timed_case(const TimedCase& c, const testing::LogCapture& log) {
+  SCOPED_TRACE(c.what);
+  testing::LinkHarness h;
   AgentConfig settings = h.config();
-  settings.poll_wait_secs = 0;  // the cloud answers pending at once
-  settings.short_pause = 100ms;
-  start(settings);
-  ASSERT_TRUE(h.harness.run(start_pairing(agent, "Desk")));
-  ASSERT_TRUE(cloud().wait_for_requests(Endpoint::poll, 1, 20s));
-  const auto first = Clock::now();
-  ASSERT_TRUE(cloud().wait_for_requests(Endpoint::poll, 5, 20s));
-  EXPECT_GE(Clock::now() - first, 300ms);  // four more cycles, each at least 100 ms after the one before
+  settings.poll_wait_secs = 0;  // the cloud answers quiet polls at once
+  settings.short_pause = kPace;
+  settings.poll_backoff = c.backoff;
+  AgentPtr agent = h.make_agent(settings);
+  h.start_run_loop(agent);
+  h.pair(agent);
+  ASSERT_TRUE(testing::eventually([&] {
+    const State state = snapshot_state(agent->store);
+    return state.link && state.link->agent;
+  }));
+  TimedRun run{h, agent, c.what};
+  const std::vector<Clock::time_point> times = c.drive(run);
+  ASSERT_EQ(times.size(), c.gaps.size() + 1);
+  for (std::size_t i = 0; i < c.gaps.size(); ++i) {
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i + 1] - times[i]);
+    EXPECT_GE(gap, c.gaps[i].first) << "gap " << i;
+    EXPECT_LE(gap, c.gaps[i].second) << "gap " << i;
+  }
+  std::vector<std::string> failed;  // this case's: its cloud's failures name the case
+  for (const std::string& line : log.events("poll_failed")) {
+    if (line.find("error=" + c.what + " failures=") != std::string::npos) failed.push_back(line);
+  }
+  ASSERT_EQ(failed.size(), c.failures.size());
+  for (std::size_t i = 0; i < failed.size(); ++i) {
+    EXPECT_NE(failed[i].find("failures=" + c.failures[i]), std::string::npos) << failed[i];
+  }
+}
+
+TEST(TimedPolls, PacingBackOffAndWakeUps) {
+  const std::array<std::chrono::milliseconds, 4> kSlowBackoff{3 * kPace, kPace, kPace, kPace};
+  const std::vector<TimedCase> cases = {
+      {"quiet answers begin one cycle a pace",
+       kSlowBackoff,
+       [](TimedRun& run) {
+         const std::size_t base = run.next_poll();
+         return std::vector{run.poll_at(base), run.poll_at(base + 1), run.poll_at(base + 2)};
+       },
+       {{1350ms, 2100ms}, {1350ms, 2100ms}},
+       {}},
+      {"a slow answer polls again at once",
+       kSlowBackoff,
+       [](TimedRun& run) {
+         const std::size_t base = run.next_poll();
+         Fault slow = tools::fault_of(Fault::Kind::delay);
+         slow.delay = 2250ms;
+         run.h.cloud.inject_fault(Endpoint::poll, slow);
+         return std::vector{run.poll_at(base + 1), run.poll_at(base + 2)};
+       },
+       {{2250ms, 2850ms}},  // paced from the answer it would be 3750 ms
+       {}},
+      {"a wake-up does not shorten the pace",
+       kSlowBackoff,
+       [](TimedRun& run) {
+         const std::size_t base = run.next_poll();
+         std::this_thread::sleep_for(300ms);
+         run.agent->wake.fire();
+         return std::vector{run.poll_at(base), run.poll_at(base + 1)};
+       },
+       {{1350ms, 2100ms}},
+       {}},
+      {"the pace counts from the cycle start across a poll overtaken by a wake-up",
+       kSlowBackoff,
+       [](TimedRun& run) {
+         const std::size_t base = run.next_poll();
+         Fault held = tools::fault_of(Fault::Kind::delay);
+         held.delay = 6000ms;  // the cloud holds this poll; the wake-up overtakes it
+         run.h.cloud.inject_fault(Endpoint::poll, held);
+         const Clock::time_point overtaken = run.poll_at(base + 1);
+         std::this_thread::sleep_until(overtaken + 1050ms);
+         run.agent->wake.fire();
+         return std::vector{overtaken, run.poll_at(base + 2), run.poll_at(base + 3)};
+       },
+       {{1000ms, 1700ms}, {150ms, 1050ms}},  // paced from the fresh poll the last gap would be 1500 ms
+       {}},
+      {"a wake-up during a back-off polls at once and keeps the count",
+       kSlowBackoff,
+       [](TimedRun& run) {
+         const std::size_t base = run.next_poll();
+         run.h.cloud.inject_fault(Endpoint::poll, failing(run), 2);
+         const Clock::time_point first = run.poll_at(base + 1);
+         std::this_thread::sleep_until(first + 450ms);
+         run.agent->wake.fire();
+         return std::vector{first, run.poll_at(base + 2), run.poll_at(base + 3)};
+       },
+       {{400ms, 1200ms}, {1350ms, 2100ms}},  // a count set back would wait 4500 ms again
+       {"1", "2"}},
+      {"failures wait the back-off of their count",
+       {300ms, 600ms, 900ms, 1200ms},
+       [](TimedRun& run) {
+         const std::size_t base = run.next_poll();
+         run.h.cloud.inject_fault(Endpoint::poll, failing(run), 4);
+         std::vector<Clock::time_point> times;
+         for (std::size_t i = 1; i <= 5; ++i) times.push_back(run.poll_at(base + i));
+         return times;
+       },
+       {{300ms, 900ms}, {600ms, 1200ms}, {900ms, 1500ms}, {1200ms, 1800ms}},
+       {"1", "2", "3", "4"}},
+  };
+  // The cases run side by side, each with a cloud and an agent of its own: they mostly wait.
+  testing::LogCapture log;
+  std::vector<std::thread> runs;
+  for (const TimedCase& c : cases) runs.emplace_back([&c, &log] { run_timed_case(c, log); });
+  for (std::thread& run : runs) run.join();
 }
 
 TEST_F(RunLoopTest, AWakeUpSendsTheWaitingPollAgainWithTheNewStatus) {
@@ -217,6 +354,9 @@ TEST_F(RunLoopTest, UnpairingDuringAPollLeavesTheLoopWaiting) {
   settings.poll_wait_secs = 30;
   start(settings);
   pair_and_confirm();
+  // During a poll: the one after the confirming answer is held at the cloud. (Unpairing before it
+  // is sent may let a poll begun just before the unpairing reach the cloud just after it.)
+  ASSERT_TRUE(cloud().wait_for_requests(Endpoint::poll, 2, 20s));
   h.harness.run(unpair(agent));
   EXPECT_FALSE(snapshot_state(agent->store).link);
   const std::size_t requests = cloud().requests().size();
@@ -224,6 +364,30 @@ TEST_F(RunLoopTest, UnpairingDuringAPollLeavesTheLoopWaiting) {
   EXPECT_EQ(cloud().requests().size(), requests);
   const auto shared = agent->shared.lock();
   EXPECT_FALSE(shared->note);
+}
+
+TEST_F(RunLoopTest, SyncsAskedForWhileOneRunsMakeExactlyOneMoreRun) {
+  agent = h.make_agent();
+  const Link link = h.pair(agent);
+  const std::string secret = h.harness.secrets().secret().value();
+  // An offered skill whose one file the cloud does not have: each sync run asks for it once.
+  update_state(agent->store, [](State& state) {
+    const Json file{{"path", "SKILL.md"}, {"id", std::string(64, 'a')}, {"size", 1}};
+    approvals::set_skills(state, {Json{{"name", "notes"}, {"files", Json::array({file})}}});
+  });
+  cloud().inject_fault(Endpoint::skill_file, tools::fault_of(Fault::Kind::hold));
+  start_skill_sync(agent, link, secret);
+  ASSERT_TRUE(cloud().wait_for_requests(Endpoint::skill_file, 1, 20s));
+  for (int i = 0; i < 3; ++i) start_skill_sync(agent, link, secret);  // while the first run waits
+  cloud().release_held(Endpoint::skill_file);
+  ASSERT_TRUE(testing::eventually([&] {
+    const auto shared = agent->shared.lock();
+    return !shared->skill_sync_running;
+  }));
+  EXPECT_EQ(cloud().request_count(Endpoint::skill_file), 2u);
+  const auto shared = agent->shared.lock();
+  EXPECT_FALSE(shared->skill_sync_again);
+  EXPECT_EQ(shared->download_errors.count("notes"), 1u);
 }
 
 TEST_F(RunLoopTest, ASyncAskedForWhileOneRunsIsRunOnceMore) {

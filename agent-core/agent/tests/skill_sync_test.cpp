@@ -126,6 +126,16 @@ TEST_F(SkillSyncTest, TheFailureTextsOfOneFile) {
     std::function<Json(testing::SkillCloud&)> arrange;  // gives the offer
     std::string starts_with;
   };
+  // A 404 whose body, of `size` bytes, has the detail "Too much.".
+  const auto refused_with_body = [](std::size_t size) {
+    return [size](testing::SkillCloud& c) {
+      tools::Fault refused = testing::status_fault(404);
+      refused.shape = tools::Fault::Shape::oversized;
+      refused.size = size;
+      c.cloud().inject_fault(Endpoint::skill_file, refused);
+      return c.offer("one", {{"SKILL.md", skill_md("one")}});
+    };
+  };
   const std::vector<Case> cases = {
       {"too large",
        [](testing::SkillCloud& c) {
@@ -157,6 +167,11 @@ TEST_F(SkillSyncTest, TheFailureTextsOfOneFile) {
          return c.offer("one", {{"SKILL.md", skill_md("one")}});
        },
        "'SKILL.md' could not be downloaded: Try later."},
+      // A refusal is read for its detail, however long its body: never taken for a file too large.
+      {"an answer 404 with a long detail body", refused_with_body(2 * 1024 * 1024),
+       "'SKILL.md' could not be downloaded: Too much."},
+      {"an answer 404 with a body over a skill file's limit", refused_with_body(5'242'881),
+       "'SKILL.md' could not be downloaded: Orvanta Cloud answered 404."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

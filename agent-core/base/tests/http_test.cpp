@@ -161,6 +161,23 @@ Request request_to(std::string method, std::string url) {
   return request;
 }
 
+// An answer at /drip that never ends: one byte every 20 ms, from a worker that sets `answering`
+// (when given) once it writes. `ended` learns whether the answer was written to its end: false
+// once the client has closed the connection.
+void add_drip_route(httplib::Server& routes, std::promise<bool>& ended,
+                    std::atomic<bool>* answering = nullptr) {
+  routes.Get("/drip", [&ended, answering](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider(
+        "text/plain",
+        [answering](std::size_t, httplib::DataSink& sink) {
+          if (answering != nullptr) answering->store(true);
+          std::this_thread::sleep_for(20ms);
+          return sink.write("x", 1);
+        },
+        [&ended](bool success) { ended.set_value(success); });
+  });
+}
+
 class HttpClient : public ::testing::Test {
  protected:
   Result<Response, Error> send(Client& client, Request request) {
@@ -263,7 +280,9 @@ TEST_F(HttpClient, SendsOnlyTheCallersHeaders) {
 // 200: shows the request exactly as it was written.
 class OneShotServer {
  public:
-  OneShotServer() {
+  explicit OneShotServer(
+      std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+      : answer_(std::move(answer)) {
     listening_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -305,11 +324,11 @@ class OneShotServer {
       if (got <= 0) break;
       head_.append(buffer, static_cast<std::size_t>(got));
     }
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-    (void)send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+    (void)send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
     close(connection);
   }
 
+  std::string answer_;
   int listening_ = -1;
   int port_ = 0;
   std::string head_;
@@ -328,6 +347,130 @@ TEST_F(HttpClient, WritesTheRequestHeadWithNothingAdded) {
   const std::vector<std::string> expected = {"DELETE /api/v1/agent-links/L1 HTTP/1.1", "Host: " + host,
                                              "Authorization: Bearer secret", "X-Empty:"};
   EXPECT_EQ(server.head_lines(), expected);
+}
+
+TEST_F(HttpClient, AnInterimAnswerIsSkippedAndTheHeadersComeAsSent) {
+  OneShotServer server(
+      "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+      "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nX-Reason:  gone  \r\nConnection: close\r\n\r\nnone");
+  auto answer = run(
+      runtime_, client_.open(request_to("GET", "http://127.0.0.1:" + std::to_string(server.port()) + "/x")));
+  ASSERT_TRUE(answer && answer->ok()) << (answer && !answer->ok() ? answer->error().detail : "");
+  Answer& head = answer->value();
+  EXPECT_EQ(head.status(), 404);
+  const Headers expected = {{"Content-Length", "4"}, {"X-Reason", "gone"}, {"Connection", "close"}};
+  EXPECT_EQ(head.headers(), expected);
+  auto body = run(runtime_, head.read_body());
+  ASSERT_TRUE(body && body->ok());
+  EXPECT_EQ(body->value(), "none");
+}
+
+// What goes wrong with a body fails only the reading of that body: the status came first.
+TEST_F(HttpClient, TheStatusComesBeforeABodyThatIsSlowBrokenOrTooLarge) {
+  TestServer server([](httplib::Server& routes, TestServer& self) {
+    routes.Get("/slow", [&self](const httplib::Request&, httplib::Response& response) {
+      response.status = 401;
+      response.set_content_provider(4, "text/plain",
+                                    [&self](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      self.stall(3000ms);
+                                      return sink.write("late", 4);
+                                    });
+    });
+    routes.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 410;
+      response.set_content_provider(100, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+        sink.write("half", 4);
+        return false;  // the connection closes with 96 bytes missing
+      });
+    });
+    routes.Get("/large", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 200;
+      response.set_content(std::string(5000, 'a'), "text/plain");
+    });
+  });
+  struct Case {
+    std::string path;
+    long status;
+    Error::Kind reading;
+  };
+  for (const Case& c :
+       {Case{"/slow", 401, Error::Kind::Timeout}, Case{"/broken", 410, Error::Kind::Unreachable},
+        Case{"/large", 200, Error::Kind::TooLarge}}) {
+    Request request = request_to("GET", server.url(c.path));
+    request.timeout = 500ms;
+    request.max_body = 1000;
+    auto answer = run(runtime_, client_.open(request));
+    ASSERT_TRUE(answer && answer->ok()) << c.path;
+    EXPECT_EQ(answer->value().status(), c.status) << c.path;
+    auto body = run(runtime_, answer->value().read_body());
+    ASSERT_TRUE(body) << c.path;
+    ASSERT_FALSE(body->ok()) << c.path;
+    EXPECT_EQ(body->error().kind, c.reading) << c.path << ": " << body->error().detail;
+    // send() reads the whole answer: the body's failure is the request's.
+    const auto whole = send(request);
+    ASSERT_FALSE(whole.ok()) << c.path;
+    EXPECT_EQ(whole.error().kind, c.reading) << c.path;
+  }
+}
+
+TEST_F(HttpClient, ADiscardedShortBodyKeepsTheConnectionAndALongOneDropsIt) {
+  std::promise<bool> long_ended;
+  auto long_ended_cleanly = long_ended.get_future();
+  std::mutex ports_mutex;
+  std::vector<int> ports;
+  TestServer server([&](httplib::Server& routes, TestServer&) {
+    routes.set_keep_alive_max_count(100);
+    routes.set_keep_alive_timeout(1);
+    routes.Get("/short", [&](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(ports_mutex);
+      ports.push_back(request.remote_port);
+      response.set_content("ok", "text/plain");
+    });
+    routes.Get("/long", [&](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider(
+          "text/plain",
+          [](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(5ms);
+            const std::string chunk(16 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());
+          },
+          [&](bool success) { long_ended.set_value(success); });
+    });
+  });
+  for (int i = 0; i < 2; ++i) {
+    auto answer = run(runtime_, client_.open(request_to("GET", server.url("/short"))));
+    ASSERT_TRUE(answer && answer->ok());
+    answer->value().discard();
+  }
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(ports_mutex);
+    return ports.size() == 2;
+  }));
+  EXPECT_EQ(ports[0], ports[1]) << "the second request went over the first one's connection";
+
+  Request endless = request_to("GET", server.url("/long"));
+  endless.timeout = 60s;
+  auto answer = run(runtime_, client_.open(endless));
+  ASSERT_TRUE(answer && answer->ok());
+  answer->value().discard();
+  // The server's writes fail once the client has closed the connection.
+  ASSERT_EQ(long_ended_cleanly.wait_for(kPatience), std::future_status::ready);
+  EXPECT_FALSE(long_ended_cleanly.get());
+}
+
+TEST_F(HttpClient, DroppingAnAnswerDropsItsConnection) {
+  std::promise<bool> ended;
+  auto ended_cleanly = ended.get_future();
+  TestServer server([&](httplib::Server& routes, TestServer&) { add_drip_route(routes, ended); });
+  Request request = request_to("GET", server.url("/drip"));
+  request.timeout = 60s;
+  {
+    auto answer = run(runtime_, client_.open(request));
+    ASSERT_TRUE(answer && answer->ok());
+    EXPECT_EQ(answer->value().status(), 200);
+  }
+  ASSERT_EQ(ended_cleanly.wait_for(kPatience), std::future_status::ready);
+  EXPECT_FALSE(ended_cleanly.get());
 }
 
 TEST_F(HttpClient, TheRequestsOwnTimeOutGivesTimeout) {
@@ -421,18 +564,7 @@ TEST_F(HttpClient, AbortingTheWaitDropsTheConnection) {
   std::atomic<bool> answering{false};
   std::promise<bool> ended;
   auto ended_cleanly = ended.get_future();
-  TestServer server([&](httplib::Server& routes, TestServer&) {
-    routes.Get("/drip", [&](const httplib::Request&, httplib::Response& response) {
-      response.set_chunked_content_provider(
-          "text/plain",
-          [&](std::size_t, httplib::DataSink& sink) {
-            answering.store(true);
-            std::this_thread::sleep_for(20ms);
-            return sink.write("x", 1);
-          },
-          [&](bool success) { ended.set_value(success); });
-    });
-  });
+  TestServer server([&](httplib::Server& routes, TestServer&) { add_drip_route(routes, ended, &answering); });
   std::atomic<bool> request_ended{false};
   auto body = [](Client& client, std::string url, std::atomic<bool>& after) -> Task<void> {
     Request request = request_to("GET", std::move(url));

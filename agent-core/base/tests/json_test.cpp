@@ -303,6 +303,26 @@ TEST(Reader, SkipValueStillChecksTheText) {
   EXPECT_FALSE(unbalanced.skip_value().ok());
 }
 
+TEST(Reader, ABoundedSkipRefusesWhatNestsDeeperAndGivesTheTextItSkipped) {
+  Reader reader(R"({"a": [[1], {"b": [2]}] , "c": [[[3]]], "d": "x"})");
+  ASSERT_TRUE(reader.begin_object().ok());
+  ASSERT_EQ(**reader.next_key(), "a");
+  const auto text = reader.raw_value(3);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, R"([[1], {"b": [2]}])");
+  ASSERT_EQ(**reader.next_key(), "c");
+  const auto deep = reader.skip_value(2);
+  ASSERT_FALSE(deep.ok());
+  EXPECT_THAT(deep.error(), HasSubstr("column 34: arrays and objects nest deeper than 2 levels"));
+  EXPECT_FALSE(reader.next_key().ok()) << "a refused value ends the reading";
+
+  Reader scalar("  7 ");
+  EXPECT_EQ(*scalar.raw_value(0), "7");
+  EXPECT_TRUE(scalar.finish().ok());
+  Reader container("[]");
+  EXPECT_FALSE(container.skip_value(0).ok());
+}
+
 TEST(Reader, ReadValueOverTheLimitDoesNotRecurse) {
   const std::string deep(1 << 20, '[');
   const auto value = parse(deep);
