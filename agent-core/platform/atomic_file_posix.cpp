@@ -26,15 +26,20 @@ std::pair<std::string, std::string> split_folder(std::string_view path) {
   return {std::move(folder), std::string(path.substr(slash + 1))};
 }
 
-// Creates the temporary file: exclusively, never through a link. A fixed name is cleared first.
+// Creates the temporary file: exclusively, never through a link.
 Result<std::pair<UniqueFd, std::string>, FileWriteError> create_temporary(int folder_fd,
                                                                           std::string_view name,
                                                                           const AtomicWriteOptions& options) {
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (!options.temporary_name.empty()) {
+    // Taken: a leftover of a write that did not finish, or a link planted there. It goes, and the
+    // file is created afresh.
     const std::string& temporary = options.temporary_name;
-    if (::unlinkat(folder_fd, temporary.c_str(), 0) != 0 && errno != ENOENT) return system_failure(errno);
     UniqueFd fd(::openat(folder_fd, temporary.c_str(), kFlags, options.new_file_mode));
+    if (!fd && errno == EEXIST) {
+      if (::unlinkat(folder_fd, temporary.c_str(), 0) != 0 && errno != ENOENT) return system_failure(errno);
+      fd = UniqueFd(::openat(folder_fd, temporary.c_str(), kFlags, options.new_file_mode));
+    }
     if (!fd) return system_failure(errno);
     return std::pair{std::move(fd), temporary};
   }

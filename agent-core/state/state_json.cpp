@@ -75,8 +75,16 @@ class Layout {
     return layout;
   }
 
-  // Text made by a layout at the depth of the current place, as it is.
-  void text(std::string_view made) { put(made); }
+  // Text made by a layout at the depth of the current place, as it is. A long one goes to the
+  // sink as a piece of its own rather than through the buffer.
+  void text(std::string_view made) {
+    if (sink_ != nullptr && made.size() >= kBufferSize / 2) {
+      flush();
+      hand_on(made);
+      return;
+    }
+    put(made);
+  }
 
   void open_object() { open('{'); }
   void close_object() { close('}'); }
@@ -180,11 +188,14 @@ class Layout {
 
   void flush() {
     if (sink_ == nullptr || used_ == 0) return;
-    if (!sink_error_) {
-      auto taken = (*sink_)(std::string_view(out_.data(), used_));
-      if (!taken) sink_error_ = std::move(taken).error();
-    }
+    hand_on(std::string_view(out_.data(), used_));
     used_ = 0;
+  }
+
+  void hand_on(std::string_view piece) {
+    if (sink_error_) return;
+    auto taken = (*sink_)(piece);
+    if (!taken) sink_error_ = std::move(taken).error();
   }
 
   void put(std::string_view bytes) {
@@ -257,11 +268,43 @@ class Layout {
   std::vector<char> has_members_;  // one entry for each open container: 1 once it has one
 };
 
+// Byte-for-byte equality by the schema, paths too (unlike same_state): whether a list's text as
+// written before can stand for it.
+template <typename Codec, typename T>
+bool identical(Codec, const T& a, const T& b);
+bool identical(schema::ArgPartObject, const ArgPart& a, const ArgPart& b);
+template <typename Record>
+bool identical(schema::Nested<Record>, const Record& a, const Record& b);
+template <typename Element, typename T>
+bool identical(schema::List<Element>, const std::vector<T>& a, const std::vector<T>& b);
+
+template <typename Codec, typename T>
+bool identical(Codec, const T& a, const T& b) {
+  return a == b;
+}
+
+bool identical(schema::ArgPartObject, const ArgPart& a, const ArgPart& b) {
+  return a.kind == b.kind && a.text == b.text;
+}
+
+template <typename Record>
+bool identical(schema::Nested<Record>, const Record& a, const Record& b) {
+  return schema::all_fields<Record>(
+      [&](const auto& field) { return identical(field.codec, a.*(field.member), b.*(field.member)); });
+}
+
+template <typename Element, typename T>
+bool identical(schema::List<Element>, const std::vector<T>& a, const std::vector<T>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const T& x, const T& y) { return identical(Element{}, x, y); });
+}
+
 // Writes the records of a State in the order of their schema. A text that is not UTF-8 cannot be
 // written as JSON: the first one found is kept as the error.
 class StateWriter {
  public:
   explicit StateWriter(const PieceSink* sink) : out_(sink) {}
+  explicit StateWriter(Layout layout) : out_(std::move(layout)) {}
 
   // The whole text, when made without a sink.
   Result<std::string> text_of(const State& state) {
@@ -278,7 +321,53 @@ class StateWriter {
     return sent;
   }
 
+  // The same, with the lists identical to the memo's taken from it; the memo is renewed once the
+  // whole text is made.
+  Status<> send(const std::shared_ptr<const State>& state, StateTextMemo& memo) {
+    const State* before = memo.lists.size() == schema::kFieldCount<State> ? memo.state.get() : nullptr;
+    std::vector<std::shared_ptr<const std::string>> lists(schema::kFieldCount<State>);
+    std::size_t place = 0;
+    out_.open_object();
+    schema::for_each_field<State>([&](const auto& field) {
+      out_.key(field.key);
+      state_field(field.codec, field, *state, before, before == nullptr ? nullptr : &memo.lists[place],
+                  lists[place]);
+      ++place;
+    });
+    out_.close_object();
+    auto sent = out_.finish();
+    if (error_) return fail(std::move(*error_));
+    memo.state = state;
+    memo.lists = std::move(lists);
+    return sent;
+  }
+
  private:
+  // A field of the State other than a list: written as any field.
+  template <typename Codec, typename Field>
+  void state_field(Codec codec, const Field& field, const State& state, const State*,
+                   const std::shared_ptr<const std::string>*, std::shared_ptr<const std::string>&) {
+    write(codec, state.*(field.member), field.key);
+  }
+
+  // A list of the State: the memo's text when the memo's State holds the identical list, else
+  // made on its own; kept for the next text either way.
+  template <typename Element, typename Field>
+  void state_field(schema::List<Element> codec, const Field& field, const State& state, const State* before,
+                   const std::shared_ptr<const std::string>* before_text,
+                   std::shared_ptr<const std::string>& kept) {
+    const auto& items = state.*(field.member);
+    if (before != nullptr && *before_text && identical(codec, before->*(field.member), items)) {
+      kept = *before_text;
+    } else {
+      StateWriter list(Layout::at_depth(1));  // a member of the State object
+      list.write(codec, items, field.key);
+      if (list.error_) note_error(std::move(*list.error_));
+      kept = std::make_shared<const std::string>(std::move(list.out_).take());
+    }
+    out_.text(*kept);
+  }
+
   template <typename Record>
   void record(const Record& value) {
     out_.open_object();
@@ -614,6 +703,11 @@ Result<std::string> state_to_json(const State& state) { return StateWriter(nullp
 
 Status<> write_state_json(const State& state, const PieceSink& sink) {
   return StateWriter(&sink).send(state);
+}
+
+Status<> write_state_json(const std::shared_ptr<const State>& state, const PieceSink& sink,
+                          StateTextMemo& memo) {
+  return StateWriter(&sink).send(state, memo);
 }
 
 Result<State> state_from_json(std::string_view bytes) { return StateReader(bytes).read(); }

@@ -113,6 +113,38 @@ std::shared_ptr<const State> share_state(StateStore& store) { return *store.curr
 
 State snapshot_state(StateStore& store) { return *share_state(store); }
 
+namespace {
+
+// Writes the text that `make` puts in `text` (which it finds empty) as the new state.json at
+// `path`. The text is made whole, then written at once: a file written in one piece costs the file
+// system less than one that grows piece by piece. A State that cannot be written stops the save
+// before anything is renamed, so state.json stays as it was.
+template <typename Make>
+Result<platform::AtomicWriteDone> save_text(const std::string& path, std::string& text, const Make& make) {
+  const std::filesystem::path target(path);
+  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(platform::os_error_text(error.value()));
+
+  platform::AtomicWriteOptions options;
+  options.temporary_name = target.filename().replace_extension("json.part").string();
+  const auto write = [&](const platform::ContentSink& put) -> Status<platform::FileWriteError> {
+    text.clear();
+    Status<> made = make([&text](std::string_view piece) -> Status<> {
+      text.append(piece);
+      return done;
+    });
+    if (!made) return fail(platform::FileWriteError{0, std::move(made).error()});
+    return put(text);
+  };
+  auto saved = platform::write_file_atomically(path, write, options);
+  if (!saved) return fail(std::move(saved).error().text);
+  return std::move(*saved);
+}
+
+}  // namespace
+
 namespace state_store_detail {
 
 void run_change(StateStore& store, void* context, void (*run)(void* context, State& state)) {
@@ -137,7 +169,10 @@ void run_change(StateStore& store, void* context, void (*run)(void* context, Sta
       log::warn(log::kApprovals, "state_kept_aside", {log::shown("path", **kept)});
     }
   }
-  auto saved = save_state(store.path_, *after);
+  // The lists that did not change are written from the last save's memo, into the last save's room.
+  auto saved = save_text(store.path_, store.save_text_, [&](const PieceSink& sink) {
+    return write_state_json(after, sink, store.text_memo_);
+  });
   if (!saved) {
     warn_not_saved(saved.error());
   } else if (saved->folder_not_flushed) {
@@ -149,32 +184,8 @@ void run_change(StateStore& store, void* context, void (*run)(void* context, Sta
 }  // namespace state_store_detail
 
 Result<platform::AtomicWriteDone> save_state(const std::string& path, const State& state) {
-  const std::filesystem::path target(path);
-  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return fail(platform::os_error_text(error.value()));
-
-  platform::AtomicWriteOptions options;
-  options.temporary_name = target.filename().replace_extension("json.part").string();
-  // The text goes to the file as it is made; a State that cannot be written stops the save
-  // before the rename, so state.json stays as it was.
-  const auto write = [&state](const platform::ContentSink& put) -> Status<platform::FileWriteError> {
-    std::optional<platform::FileWriteError> refused;
-    Status<> made = write_state_json(state, [&](std::string_view piece) -> Status<> {
-      if (auto taken = put(piece); !taken) {
-        refused = std::move(taken).error();
-        return fail(refused->text);
-      }
-      return done;
-    });
-    if (refused) return fail(std::move(*refused));
-    if (!made) return fail(platform::FileWriteError{0, std::move(made).error()});
-    return done;
-  };
-  auto saved = platform::write_file_atomically(path, write, options);
-  if (!saved) return fail(std::move(saved).error().text);
-  return std::move(*saved);
+  std::string text;
+  return save_text(path, text, [&state](const PieceSink& sink) { return write_state_json(state, sink); });
 }
 
 }  // namespace orvanta::state

@@ -18,6 +18,7 @@
 #include "base/result.hpp"
 #include "platform/atomic_file.hpp"
 #include "state/state.hpp"
+#include "state/state_json.hpp"
 
 namespace orvanta::state {
 
@@ -49,8 +50,10 @@ class StateStore {
   const std::string path_;
   // The current State: the readers' lock, held only to copy or swap the pointer.
   Locked<std::shared_ptr<const State>> current_;
-  std::mutex changes_;  // one change (and its save) at a time; guards keep_aside_pending_
+  std::mutex changes_;  // one change (and its save) at a time; guards the members below
   bool keep_aside_pending_;
+  StateTextMemo text_memo_;  // the lists' texts of the last save, for the next
+  std::string save_text_;    // the room the last save's text took, reused by the next
 };
 
 // Reads state.json from `state_dir`. Never fails and never writes: a missing file gives the
@@ -100,5 +103,10 @@ std::invoke_result_t<Change&, State&> update_state(StateStore& store, Change&& c
 // description of the first step that failed; a folder that could not be flushed after the rename
 // is a success that says so.
 Result<platform::AtomicWriteDone> save_state(const std::string& path, const State& state);
+
+// The same, taking the text of each list identical to the memo's from it and leaving the memo
+// with what this save wrote.
+Result<platform::AtomicWriteDone> save_state(const std::string& path,
+                                             const std::shared_ptr<const State>& state, StateTextMemo& memo);
 
 }  // namespace orvanta::state

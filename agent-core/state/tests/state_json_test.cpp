@@ -1,6 +1,7 @@
 #include "state/state_json.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,59 @@ TEST(StateJsonTest, PathWithoutUnicodeFormIsNotWritten) {
     ASSERT_FALSE(text.ok());
     EXPECT_NE(text.error().find("no Unicode form"), std::string::npos) << text.error();
   }
+}
+
+// With a memo, each text in a row of changes is the text made without one, also when a list
+// changes in a way that the State's equality ignores (a path spelt otherwise); a text that fails
+// leaves the memo as it was, so the next text fails the same way.
+TEST(StateJsonTest, TextWithAMemoIsTheTextWithoutOne) {
+  const std::vector<std::pair<const char*, std::function<void(State&)>>> changes = {
+      {"nothing", [](State&) {}},
+      {"a switch", [](State& s) { s.paused = false; }},
+      {"a folder added", [](State& s) { s.folders.push_back(s.folders.at(0)); }},
+      {"a path spelt otherwise", [](State& s) { s.folders.at(0).path = "/home/me//Documents/"; }},
+      {"a script's program spelt otherwise",
+       [](State& s) { s.approved_skills.at(0).scripts.at(0).program = "/usr/bin/./python3"; }},
+      {"an argument's kind", [](State& s) { s.approved.at(0).args.at(1).kind = ArgPart::Kind::Value; }},
+      {"a file's size", [](State& s) { s.placed_skills.at(0).files.at(0).size = 8; }},
+      {"the lists emptied",
+       [](State& s) {
+         s.approved.clear();
+         s.approved_skills.clear();
+         s.placed_skills.clear();
+       }},
+  };
+  const auto write_with = [](const std::shared_ptr<const State>& state, StateTextMemo& memo) {
+    std::string text;
+    Status<> written = write_state_json(
+        state,
+        [&](std::string_view piece) -> Status<> {
+          text.append(piece);
+          return done;
+        },
+        memo);
+    return written.ok() ? Result<std::string>(text) : fail(std::move(written).error());
+  };
+  StateTextMemo memo;
+  auto state = std::make_shared<State>(full_state());
+  for (int i = 0; i < 300; ++i) state->folders.push_back(state->folders.at(1));  // texts of many pieces
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    auto next = std::make_shared<State>(*state);
+    change(*next);
+    auto text = write_with(next, memo);
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(*text, write_ok(*next));
+    EXPECT_EQ(memo.state, next);
+    state = next;
+  }
+
+  auto spoilt = std::make_shared<State>(*state);
+  spoilt->folders.at(1).path = "/home/me/\xFF";
+  const std::shared_ptr<const State> kept = memo.state;
+  EXPECT_FALSE(write_with(spoilt, memo).ok());
+  EXPECT_EQ(memo.state, kept);
+  EXPECT_FALSE(write_with(spoilt, memo).ok());
 }
 
 }  // namespace
