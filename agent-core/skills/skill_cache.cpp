@@ -35,15 +35,6 @@ using platform::UniqueFd;
 // File times come from a coarse clock that may lag the wall clock a little.
 constexpr auto kFileTimeMargin = std::chrono::seconds(5);
 
-// The id rule of cache entry names: 64 lower-case hex digits (so never a path of its own).
-bool is_entry_id(std::string_view id) {
-  if (id.size() != 64) return false;
-  for (const char c : id) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 // Opens the cache folder itself without following a link in its place; errno on failure.
 Result<UniqueFd, int> open_folder_nofollow(std::string_view path) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return fail(EINVAL);
@@ -129,7 +120,7 @@ int remove_contents(int folder_fd) {
 }  // namespace
 
 Result<std::string> read_cache_entry(std::string_view cache_dir, std::string_view id) {
-  if (!is_entry_id(id)) return fail(platform::os_error_text(EINVAL));
+  if (!is_file_id(id)) return fail(platform::os_error_text(EINVAL));
   auto folder = open_folder_nofollow(cache_dir);
   if (!folder) return fail(platform::os_error_text(folder.error()));
   const std::string name(id);
@@ -151,7 +142,7 @@ bool cache_entry_matches(std::string_view cache_dir, std::string_view id) {
 }
 
 bool cache_entry_present(std::string_view cache_dir, std::string_view id) {
-  if (!is_entry_id(id)) return false;
+  if (!is_file_id(id)) return false;
   auto folder = open_folder_nofollow(cache_dir);
   if (!folder) return false;
   const std::string name(id);
@@ -185,7 +176,7 @@ CacheContents::Ids list_entry_ids(int folder_fd) {
   }
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (!is_entry_id(name)) continue;
+    if (!is_file_id(name)) continue;
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_UNKNOWN) {  // file systems that do not say: look without following
       struct stat info {};

@@ -1,7 +1,5 @@
 #include "skills/skill_listing.hpp"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,16 +21,6 @@ namespace {
 constexpr std::size_t kMaxFilesPerSkill = 200;
 constexpr std::size_t kMaxPathChars = 1024;
 constexpr std::uint64_t kMaxFileSize = 5242880;  // 5 MiB
-
-const RE2& skill_name_pattern() {
-  static const RE2 pattern("[a-z][a-z0-9_-]{0,39}");
-  return pattern;
-}
-
-const RE2& file_id_pattern() {
-  static const RE2 pattern("[0-9a-f]{64}");
-  return pattern;
-}
 
 // A member of the wrong JSON type counts as missing: the empty text.
 std::string text_member(const json::Json& object, const char* key) {
@@ -90,7 +78,11 @@ std::string with_name(const std::string& name, std::string_view rest) {
 }  // namespace
 
 bool is_skill_name(std::string_view name) {
-  return RE2::FullMatch(re2::StringPiece(name.data(), name.size()), skill_name_pattern());
+  // A lower-case letter, then up to 39 lower-case letters, digits, '_' or '-'.
+  const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+  return !name.empty() && name.size() <= 40 && letter(name.front()) &&
+         std::all_of(name.begin() + 1, name.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; });
 }
 
 bool is_skill_relative_path(std::string_view path) {
@@ -135,8 +127,7 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
     if (!is_skill_relative_path(file.path)) {
       return fail(with_name(name, ": the path '" + file.path + "' is not one inside the skill's folder."));
     }
-    if (file.size > kMaxFileSize ||
-        !RE2::FullMatch(re2::StringPiece(file.id.data(), file.id.size()), file_id_pattern())) {
+    if (file.size > kMaxFileSize || !is_file_id(file.id)) {
       return fail(with_name(name, ": '" + file.path + "' could not be read."));
     }
     files.push_back(std::move(file));
@@ -227,6 +218,12 @@ std::optional<SyncedFile> skill_file_by_path(const SkillListing& listing, std::s
 }
 
 bool content_matches_id(std::string_view bytes, std::string_view id) { return sha256_hex(bytes) == id; }
+
+bool is_file_id(std::string_view id) {
+  return id.size() == 64 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
 
 std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<SyncedFile>& files) {
   std::vector<std::pair<std::string, std::string>> pairs;

@@ -44,6 +44,9 @@ std::optional<state::SyncedFile> skill_file_by_path(const SkillListing& listing,
 // True when the lower-case hex SHA-256 of `bytes` equals `id` exactly.
 bool content_matches_id(std::string_view bytes, std::string_view id);
 
+// A skill file's id as the cloud names it: 64 lower-case hex digits (so never a path of its own).
+bool is_file_id(std::string_view id);
+
 // The (path, id) pairs sorted by path, then id, byte by byte.
 std::vector<std::pair<std::string, std::string>> sorted_file_ids(const std::vector<state::SyncedFile>& files);
 
