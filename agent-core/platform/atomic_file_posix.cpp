@@ -86,9 +86,14 @@ AtomicWriteResult write_file_atomically_at(int folder_fd, std::string_view name,
   if (!written) return give_up(std::move(written).error());
 
   if (options.keep_replaced_mode) {
+    // The replaced file's bits, set only where the new file's differ (a mode change costs the
+    // file system far more than a look).
     struct stat existing {};
+    struct stat fresh {};
     if (::fstatat(folder_fd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        S_ISREG(existing.st_mode) &&
+        (::fstat(fd, &fresh) != 0 || (fresh.st_mode & 07777) != (existing.st_mode & 07777)) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0) {
       return give_up(FileWriteError{errno, os_error_text(errno)});
     }
   }
