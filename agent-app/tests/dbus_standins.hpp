@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -338,18 +339,39 @@ class ItemClient {
   }
 
   // A click on the menu entry with that label; gives whether the item took it.
+  // Waits up to 5 s for the entry to be in the menu and for the menu to take the click. A menu
+  // that refuses the click (an entry it no longer has, while it renews its layout) did nothing,
+  // so the click is tried again. A program that left the bus before it answered took the click
+  // (Quit ends it at once); a click that timed out is not tried again.
   bool click(const std::string& label) {
-    const std::optional<std::string> menu_path = property("Menu");
-    if (!menu_path) return false;
-    for (const MenuEntry& entry : menu()) {
-      if (entry.label != label) continue;
-      GVariant* answer = bus_.call(service_, *menu_path, "com.canonical.dbusmenu", "Event",
-                                   g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u));
-      if (answer == nullptr) return false;
-      g_variant_unref(answer);
-      return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string refusal = "no such entry";
+    for (;;) {
+      if (const std::optional<std::string> menu_path = property("Menu")) {
+        for (const MenuEntry& entry : menu()) {
+          if (entry.label != label) continue;
+          GVariant* answer =
+              bus_.call(service_, *menu_path, "com.canonical.dbusmenu", "Event",
+                        g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u), &refusal);
+          if (answer != nullptr) {
+            g_variant_unref(answer);
+            return true;
+          }
+          if (refusal.find("disconnected from message bus without replying") != std::string::npos)
+            return true;
+          if (refusal.find("Timeout") != std::string::npos || refusal.find("NoReply") != std::string::npos) {
+            ADD_FAILURE() << "clicking '" << label << "': " << refusal;
+            return false;
+          }
+          break;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "clicking '" << label << "': " << refusal;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
   }
 
   // The panel's secondary activation (a middle click on the icon).
