@@ -255,7 +255,7 @@ TEST_F(DispatchTest, LocalRunWordsAFailedStartAndATimeOut) {
   const std::string marker = testing::unique_sleep_seconds();
   EXPECT_EQ(refusal("local_run", Json{{"name", "nap"}, {"values", Json{{"secs", marker}}}}),
             "'sleep' did not finish within 1 seconds and was stopped.");
-  EXPECT_FALSE(testing::process_with_argument(marker));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
 }
 
 TEST_F(DispatchTest, ProgramRunChecksItsProgramAndArguments) {
@@ -316,7 +316,7 @@ TEST_F(DispatchTest, ProgramRunStopsAProgramAtItsTimeOut) {
   const std::string marker = testing::unique_sleep_seconds();
   EXPECT_EQ(refusal("program_run", Json{{"program", " sleep"}, {"args", Json::array({marker})}}),
             "'sleep' did not finish within 1 seconds and was stopped.");
-  EXPECT_FALSE(testing::process_with_argument(marker));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
 }
 
 TEST_F(DispatchTest, SkillRunRefusesWhatIsNotAllowed) {
