@@ -3,13 +3,14 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
 #include <optional>
 #include <random>
 #include <string>
@@ -47,6 +48,23 @@ inline std::string unique_sleep_seconds() {
   return std::to_string(1000 + device() % 9000) + "." + std::to_string(100000 + device() % 900000);
 }
 
+// The whole content of a file under /proc, or empty when it cannot be read (its process may end
+// while it is read, which an ifstream reports by throwing).
+inline std::string proc_file(const std::string& path) {
+  std::string content;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    content.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return content;
+}
+
 // True while a living process has `argument` among its arguments.
 inline bool process_with_argument(const std::string& argument) {
   DIR* proc = ::opendir("/proc");
@@ -55,13 +73,13 @@ inline bool process_with_argument(const std::string& argument) {
   while (dirent* entry = ::readdir(proc)) {
     const std::string pid = entry->d_name;
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
-    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const std::string args = proc_file("/proc/" + pid + "/cmdline");
     if (args.find(std::string(1, '\0') + argument + std::string(1, '\0')) == std::string::npos) continue;
-    std::ifstream status("/proc/" + pid + "/stat");
-    std::string skip, name, state;
-    status >> skip >> name >> state;
-    if (state != "Z") found = true;
+    // The state follows the name in parentheses, which may itself hold blanks and parentheses.
+    const std::string stat = proc_file("/proc/" + pid + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z')
+      found = true;
   }
   ::closedir(proc);
   return found;
