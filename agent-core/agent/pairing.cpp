@@ -10,6 +10,7 @@
 #include "approvals/state_changes.hpp"
 #include "base/clock.hpp"
 #include "base/digest.hpp"
+#include "base/http.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
@@ -31,8 +32,6 @@ constexpr std::string_view kNotTold =
 constexpr std::string_view kNoRandom =
     "This PC's random source failed, so no pairing key could be made. Try again.";
 constexpr std::size_t kSecretBytes = 32;
-
-bool is_success(long status) { return status >= 200 && status <= 299; }
 
 std::string name_sentence() {
   return "Type a name for the agent: one line, up to " + std::to_string(kMaxAgentNameChars) + " characters.";
@@ -62,7 +61,7 @@ async::Task<Result<PairingAnswer>> ask_cloud_to_pair(Agent& agent, std::string c
                     agent.config.request_timeout, kSmallAnswerMaxBody);
   Result<http::Answer, http::Error> answer = co_await agent.client.open(std::move(request));
   if (!answer) co_return fail(cloud_error_text(answer.error()));
-  if (!is_success(answer->status())) {
+  if (!http::is_success(answer->status())) {
     std::string sentence = co_await read_error_detail(std::move(*answer));
     co_return fail(std::move(sentence));
   }
@@ -200,7 +199,7 @@ async::Task<bool> end_link(AgentPtr agent, Link link) {
   Result<http::Answer, http::Error> answer = co_await agent->client.open(std::move(request));
   if (!answer) co_return false;
   const long status = answer->status();
-  if (is_success(status) || status == 401 || status == 404) {
+  if (http::is_success(status) || status == 401 || status == 404) {
     answer->discard();  // the link is ended there: nothing else in the answer counts
     co_return true;
   }

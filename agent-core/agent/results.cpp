@@ -4,6 +4,7 @@
 
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
+#include "base/http.hpp"
 #include "base/log.hpp"
 #include "state/state_store.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 
 using json::Json;
 
-bool delivered(long status) { return (status >= 200 && status <= 299) || status == 404; }
+bool delivered(long status) { return http::is_success(status) || status == 404; }
 
 }  // namespace
 

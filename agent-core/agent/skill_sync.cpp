@@ -86,7 +86,7 @@ async::Task<Result<std::string>> download_skill_file(Agent& agent, Link link, st
   Result<http::Answer, http::Error> answer = co_await agent.client.open(std::move(request));
   if (!answer) co_return fail(cloud_error_text(answer.error()));
   // A refusal's body is read for its detail only: a long one is no skill file.
-  if (answer->status() < 200 || answer->status() > 299) {
+  if (!http::is_success(answer->status())) {
     std::string sentence = co_await read_error_detail(std::move(*answer));
     co_return fail(std::move(sentence));
   }

@@ -54,6 +54,9 @@ struct Error {
 
 class Client;
 
+// True for a status from 200 to 299: the request was done.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+
 // An answer whose status line and headers have arrived; its body may still be on its way. Read
 // the body, discard it, or drop the answer: dropping it before its body has ended drops the
 // request and its connection, as an abandoned wait does.
