@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -28,34 +27,24 @@
 #include "agent/agent.hpp"
 #include "agent/cloud_answers.hpp"
 #include "agent/cloud_api.hpp"
-#include "agent/pairing.hpp"
-#include "agent/run_loop.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
-#include "secrets/memory_secret_store.hpp"
-#include "state/state_store.hpp"
 
 #include "bench_support.hpp"
 #include "cloud_process.hpp"
+#include "paired_agent.hpp"
 
 namespace orvanta {
 
 using agent::AgentConfig;
-using agent::AgentPtr;
 using agent::kPollAnswerMaxBody;
-using agent::new_agent;
-using agent::run_loop;
-using agent::start_pairing;
-using secrets::MemorySecretStore;
 using state::Link;
-using state::snapshot_state;
 
 namespace {
 
 using bench::Clock;
 using bench::percentile;
-using bench::run_task;
 using json::Json;
 using namespace std::chrono_literals;
 
@@ -143,31 +132,9 @@ int run(int rounds, const std::string& cloud_program) {
   bench::CloudProcess cloud(cloud_program, kName);
   Control control(cloud.base());
 
-  char folder_template[] = "/tmp/linkbench-hostile-XXXXXX";
-  if (::mkdtemp(folder_template) == nullptr) die("no temporary folder");
-  const std::string folder = folder_template;
-
   async::Runtime runtime;
-  AgentConfig config;
-  config.state_dir = folder;
-  config.home_dir = folder;
-  config.cloud_url_override = cloud.base();
-  config.search_path = "/usr/bin:/bin";
-  config.secret_store = std::make_shared<MemorySecretStore>();  // every timing is the product's own
-  AgentPtr agent = new_agent(config, runtime.executor(), runtime.blocking_executor());
-
-  async::TaskHandle loop = async::spawn(agent->executor, run_loop(agent));
-  const Status<> started = run_task(agent->executor, start_pairing(agent, "Desk"));
-  if (!started) die("pairing did not start: " + started.error());
-  const Link link = *snapshot_state(agent->store).link;
-  std::this_thread::sleep_for(300ms);
-  control.post("/control/confirm",
-               Json{{"code", link.code.value_or("")}, {"name", "desk"}, {"label", "Desk"}});
-  const auto deadline = Clock::now() + 30s;
-  while (!snapshot_state(agent->store).link->agent) {
-    if (Clock::now() > deadline) die("never paired");
-    std::this_thread::sleep_for(10ms);
-  }
+  bench::PairedAgent paired(runtime, cloud.base(), AgentConfig{}, kName, 30s);
+  const Link& link = paired.link();
 
   MemorySampler sampler;
   std::size_t call_number = 0;
@@ -214,8 +181,7 @@ int run(int rounds, const std::string& cloud_program) {
     hostile_trips.push_back(hostile_trip);
   }
   const double resident_after = megabytes(resident_bytes());
-  loop.abort();
-  agent.reset();
+  paired.stop();
 
   // For scale: the hostile body read in this process by the decoder and by the document parser.
   const std::string body = empty_objects_answer(kPollAnswerMaxBody);
@@ -266,8 +232,6 @@ int run(int rounds, const std::string& cloud_program) {
       percentile(decode_ms, 50), megabytes(decode_held), percentile(parse_ms, 50), megabytes(parse_held),
       percentile(parse_ms, 50) / percentile(decode_ms, 50));
 
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
 

@@ -20,25 +20,18 @@
 #include <thread>
 
 #include "agent/agent.hpp"
-#include "agent/pairing.hpp"
-#include "agent/run_loop.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
-#include "secrets/memory_secret_store.hpp"
 #include "state/state_store.hpp"
 
 #include "bench_support.hpp"
 #include "cloud_process.hpp"
+#include "paired_agent.hpp"
 
 namespace orvanta {
 
 using agent::AgentConfig;
 using agent::AgentPtr;
-using agent::new_agent;
-using agent::run_loop;
-using agent::start_pairing;
-using secrets::MemorySecretStore;
-using state::Link;
 using state::snapshot_state;
 
 namespace {
@@ -46,7 +39,6 @@ namespace {
 using bench::Clock;
 using bench::micros;
 using bench::percentile;
-using bench::run_task;
 using json::Json;
 using namespace std::chrono_literals;
 
@@ -80,33 +72,12 @@ int run(int seconds, std::uint64_t wait, const std::string& cloud_program) {
     return Json::parse(answer->body)["counts"]["poll"].get<std::int64_t>();
   };
 
-  char folder_template[] = "/tmp/linkbench-idle-XXXXXX";
-  if (::mkdtemp(folder_template) == nullptr) die("no temporary folder");
-  const std::string folder = folder_template;
-
   async::Runtime runtime;
   AgentConfig config;
-  config.state_dir = folder;
-  config.home_dir = folder;
-  config.cloud_url_override = cloud.base();
-  config.search_path = "/usr/bin:/bin";
   config.poll_wait_secs = wait;  // every other timing is the product's own
-  config.secret_store = std::make_shared<MemorySecretStore>();
-  AgentPtr agent = new_agent(config, runtime.executor(), runtime.blocking_executor());
-
-  async::TaskHandle loop = async::spawn(agent->executor, run_loop(agent));
-  const Status<> started = run_task(agent->executor, start_pairing(agent, "Desk"));
-  if (!started) die("pairing did not start: " + started.error());
-  const Link link = *snapshot_state(agent->store).link;
-  std::this_thread::sleep_for(300ms);  // the loop's poll of the new link is held by now
-  const Json confirm{{"code", link.code.value_or("")}, {"name", "desk"}, {"label", "Desk"}};
-  auto confirmed = control.Post("/control/confirm", json::compact(confirm), "application/json");
-  if (!confirmed || confirmed->status != 200) die("the code was not confirmed");
-  const auto deadline = Clock::now() + std::chrono::seconds(wait) + 30s;
-  while (!snapshot_state(agent->store).link->agent) {
-    if (Clock::now() > deadline) die("never paired");
-    std::this_thread::sleep_for(10ms);
-  }
+  bench::PairedAgent paired(runtime, cloud.base(), config, "idle_poll_bench",
+                            std::chrono::seconds(wait) + 30s);
+  const AgentPtr& agent = paired.agent();
   std::this_thread::sleep_for(2s);  // the first paired answer's follow-ups settle
 
   const std::int64_t polls_before = poll_count();
@@ -133,10 +104,6 @@ int run(int seconds, std::uint64_t wait, const std::string& cloud_program) {
   std::printf("  scaled to 60 s: %.2f ms; goal < 50 ms: %s (%.2fx of the goal)\n", per_minute,
               per_minute < 50 ? "met" : "MISSED", per_minute / 50.0);
 
-  loop.abort();
-  agent.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
 
