@@ -19,7 +19,7 @@ using android::AdbRunner;
 using android::android_tool;
 using android::push_sources_of;
 using programs::resolve_program;
-using state::snapshot_state;
+using state::share_state;
 
 async::Task<CallOutcome> run_android_call(Agent& agent, json::Json args) {
   if (std::optional<std::string> refused = require_android_dev(agent, kAndroidOffSentence)) {
@@ -27,7 +27,7 @@ async::Task<CallOutcome> run_android_call(Agent& agent, json::Json args) {
   }
   // What android_push may send is read from the State as it is when the call starts.
   android::PushSources push_sources = push_sources_of(
-      snapshot_state(agent.store), folders::AgentFiles{agent.config.state_dir, agent.config.autostart_entry});
+      *share_state(agent.store), folders::AgentFiles{agent.config.state_dir, agent.config.autostart_entry});
 
   std::string tool;
   json::Json tool_args = json::Json::object();

@@ -44,7 +44,7 @@ using state::ApprovedScript;
 using state::ApprovedSkill;
 using state::Link;
 using state::PlacedSkill;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 using state::SyncedFile;
 using state::update_state;
@@ -60,7 +60,7 @@ std::string changed_meanwhile(std::string_view name) {
 // After a revocation: the revoked offer now waits, and is known as waiting before the next poll
 // answer is compared with the stored keys, so it does not bring the window forward.
 void store_waiting_keys(Agent& agent) {
-  std::set<std::string> keys = waiting_tool_keys(snapshot_state(agent.store));
+  std::set<std::string> keys = waiting_tool_keys(*share_state(agent.store));
   agent.shared.lock()->waiting_keys = std::move(keys);
 }
 
@@ -78,7 +78,7 @@ void remove_after_lost_link(Agent& agent, std::string_view name, bool placed) {
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(skills_dir(agent)), ignored);  // only when empty
   }
-  if (!snapshot_state(agent.store).link) static_cast<void>(remove_skill_cache(skill_cache_dir(agent)));
+  if (!share_state(agent.store)->link) static_cast<void>(remove_skill_cache(skill_cache_dir(agent)));
 }
 
 Failure<std::string> lost_link(Agent& agent, std::string_view name, bool placed, LinkSeen seen) {
@@ -149,7 +149,8 @@ void revoke_skill(Agent& agent, std::string_view name) {
 async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
   const async::AsyncLock::Guard skill_lock = co_await agent->skill_lock.lock();
 
-  const State state = snapshot_state(agent->store);
+  const std::shared_ptr<const State> shared_state = share_state(agent->store);
+  const State& state = *shared_state;
   const std::optional<SkillListing> listing = find_skill(state, name);
   if (!listing) co_return fail("There is no skill " + text::in_quotes(name) + " to allow.");
   if (!state.link || !state.link->agent) co_return fail(std::string(kNotPaired));
@@ -167,7 +168,8 @@ async::Task<Status<>> allow_skill(AgentPtr agent, std::string name) {
   const std::string folder = platform::join_path(skills_dir(*agent), name);
   // The offer as it stands now, for the link it was downloaded for: an unpairing took the offers
   // with it, a pairing anew brought its own.
-  const State again = snapshot_state(agent->store);
+  const std::shared_ptr<const State> shared_again = share_state(agent->store);
+  const State& again = *shared_again;
   if (!again.link || again.link->id != link.id) {
     remove_after_lost_link(*agent, name, false);
     co_return fail(changed_meanwhile(name));
@@ -218,7 +220,8 @@ Status<> record_allowed_skill(Agent& agent, std::string_view link_id, const Appr
 }
 
 Result<std::string> ensure_skill_folder(Agent& agent, std::string_view name) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   const bool placed = std::any_of(state.placed_skills.begin(), state.placed_skills.end(),
                                   [&](const PlacedSkill& skill) { return skill.name == name; });
   if (!is_skill_name(name) || !(placed || find_skill(state, name))) {

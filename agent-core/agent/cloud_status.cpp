@@ -23,7 +23,7 @@ using skills::SkillListing;
 using state::Approved;
 using state::ApprovedScript;
 using state::ApprovedSkill;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 
 namespace {
@@ -44,7 +44,7 @@ json::Json first_names(const std::vector<std::string>& names, std::size_t count)
 
 }  // namespace
 
-json::Json cloud_status(Agent& agent) { return cloud_status_of(snapshot_state(agent.store), agent.config); }
+json::Json cloud_status(Agent& agent) { return cloud_status_of(*share_state(agent.store), agent.config); }
 
 json::Json cloud_status_of(const State& state, const AgentConfig& config) {
   json::Json folders = json::Json::array();

@@ -13,7 +13,7 @@ namespace orvanta::agent {
 
 using folders::folder_tool;
 using folders::FolderToolSettings;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 
 namespace {
@@ -35,7 +35,8 @@ class StopWhenDone {
 }  // namespace
 
 async::Task<CallOutcome> run_folder_call(Agent& agent, Json args) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   if (state.paused) co_return fail(std::string(kPausedSentence));
   const std::string tool = json::text_member(args, "tool");
   std::optional<std::string> folder;

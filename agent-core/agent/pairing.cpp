@@ -20,7 +20,7 @@ namespace orvanta::agent {
 
 using approvals::forget_link;
 using state::Link;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 using state::update_state;
 
@@ -136,7 +136,7 @@ async::Task<Status<>> start_pairing(AgentPtr agent, std::string typed_name) {
   CO_ASSIGN_OR_RETURN(const std::string name, check_agent_name(typed_name));
 
   async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
-  if (snapshot_state(agent->store).link) co_return fail(std::string(kAlreadyPaired));
+  if (share_state(agent->store)->link) co_return fail(std::string(kAlreadyPaired));
 
   const CloudAddress cloud = current_cloud_url(*agent);
   CO_ASSIGN_OR_RETURN(const std::string secret, new_link_secret());
@@ -174,7 +174,7 @@ async::Task<void> cancel_pairing(AgentPtr agent) {
     shared->note.reset();
   }
   async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
-  const std::optional<Link> link = snapshot_state(agent->store).link;
+  const std::optional<Link> link = share_state(agent->store)->link;
   if (!link || link->agent) co_return;
   co_await end_link(agent, *link);
   forget_pairing(*agent, std::nullopt);
@@ -183,7 +183,7 @@ async::Task<void> cancel_pairing(AgentPtr agent) {
 
 async::Task<void> unpair(AgentPtr agent) {
   async::AsyncLock::Guard pairing = co_await agent->pairing_lock.lock();
-  const std::optional<Link> link = snapshot_state(agent->store).link;
+  const std::optional<Link> link = share_state(agent->store)->link;
   if (!link) co_return;
   const bool told = co_await end_link(agent, *link);
   forget_pairing(*agent, told ? std::nullopt : std::optional<std::string>(kNotTold));

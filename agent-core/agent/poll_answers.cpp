@@ -22,7 +22,7 @@ using approvals::forget_link;
 using approvals::set_programs;
 using approvals::set_skills;
 using state::Link;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 using state::update_state;
 
@@ -38,7 +38,8 @@ bool secret_is_current(const SharedGuard& shared, const std::string& secret) {
 }
 
 bool link_is_current(Agent& agent, const Link& link) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   return state.link && state.link->id == link.id;
 }
 

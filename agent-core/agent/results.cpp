@@ -11,7 +11,7 @@
 namespace orvanta::agent {
 
 using state::Link;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 using state::update_state;
 
@@ -96,7 +96,8 @@ async::Task<void> apply_paused(AgentPtr agent, bool paused) {
       const SharedGuard shared = agent->shared.lock();
       drained = drain_call_table(std::exchange(shared->calls, {}));
     }
-    const State state = snapshot_state(agent->store);
+    const std::shared_ptr<const State> shared_state = share_state(agent->store);
+    const State& state = *shared_state;
     const Result<std::optional<std::string>> secret = cached_link_secret(*agent);
     if (state.link && secret && *secret) {
       const Json body = result_body(fail(std::string(kPausedSentence)));

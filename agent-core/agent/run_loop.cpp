@@ -15,7 +15,7 @@
 namespace orvanta::agent {
 
 using state::Link;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 
 namespace {
@@ -25,7 +25,8 @@ using async::operator||;
 LoopStep step(LoopStep::Kind kind) { return LoopStep{kind, 0, {}}; }
 
 bool link_is_current(Agent& agent, const Link& link) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   return state.link && state.link->id == link.id;
 }
 
@@ -44,7 +45,8 @@ async::Task<LoopStep> forget_lost_secret(AgentPtr agent, Link link) {
 // one before is still under way waits for that poll to end before it polls again.
 async::Task<LoopStep> poll_cycle(AgentPtr agent, std::unique_ptr<PollFlight>& let_go) {
   for (;;) {
-    const State state = snapshot_state(agent->store);
+    const std::shared_ptr<const State> shared_state = share_state(agent->store);
+    const State& state = *shared_state;
     if (!state.link) co_return step(LoopStep::Kind::Wait);
     const Link link = *state.link;
 

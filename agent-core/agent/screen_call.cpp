@@ -21,7 +21,7 @@ using screen::ScreenBackend;
 using screen::ScreenCapture;
 using screen::ScreenSize;
 using screen::StopCheck;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 
 namespace {
@@ -69,7 +69,7 @@ StopCheck stop_check(std::shared_ptr<CallWatch> watch) {
     const Clock::time_point now = Clock::now();
     if (!watch->stop_reason && now - watch->last_read >= kSwitchReadEvery) {
       watch->last_read = now;
-      watch->stop_reason = switch_refusal(snapshot_state(watch->agent->store));
+      watch->stop_reason = switch_refusal(*share_state(watch->agent->store));
     }
     return watch->stop_reason;
   };
@@ -129,7 +129,8 @@ Result<Json> run_screen_call(const std::optional<Json>& args, ScreenBackend& bac
 }
 
 async::Task<Result<Json>> screen_call_gate(Agent& agent, std::optional<Json> args) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   if (std::optional<std::string> refusal = switch_refusal(state)) co_return fail(std::move(*refusal));
   const std::shared_ptr<ScreenBackend> backend = agent.config.screen;
   if (!backend) co_return fail(std::string(kNoScreenSentence));

@@ -28,7 +28,7 @@ using programs::RunSpec;
 using skills::split_command_line;
 using state::ApprovedScript;
 using state::ApprovedSkill;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 
 namespace {
@@ -75,7 +75,8 @@ Result<Json> run_outcome(RunOutcome outcome, const ApprovedScript& script,
 async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
   const std::string skill = text_arg(args, "skill");
   const std::string script_name = text_arg(args, "script");
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   if (state.paused) co_return fail(std::string(kPausedSentence));
   if (!find_skill(state, skill)) co_return fail("This agent has no skill " + text::in_quotes(skill) + ".");
   const std::optional<ApprovedSkill> approval = find_approved_skill(state, skill);

@@ -28,14 +28,15 @@ using skills::SkillListing;
 using skills::store_skill_file;
 using state::ApprovedSkill;
 using state::Link;
-using state::snapshot_state;
+using state::share_state;
 using state::State;
 using state::SyncedFile;
 
 namespace {
 
 bool link_is_current(Agent& agent, const Link& link) {
-  const State state = snapshot_state(agent.store);
+  const std::shared_ptr<const State> shared_state = share_state(agent.store);
+  const State& state = *shared_state;
   return state.link && state.link->id == link.id;
 }
 
@@ -118,7 +119,8 @@ async::Task<void> sync_skill_files(AgentPtr agent, Link link, std::string secret
   // Taken before the snapshot: whatever the allow command stores from here on, for offers this
   // snapshot may not hold yet, is spared by the clean-up at the end.
   const auto run_started = std::chrono::system_clock::now();
-  const State state = snapshot_state(agent->store);
+  const std::shared_ptr<const State> shared_state = share_state(agent->store);
+  const State& state = *shared_state;
   if (!state.link || state.link->id != link.id) co_return;  // the offers of another link, or none
   const std::vector<SkillListing> listings = offered_skills(state.skills);
   const std::string cache_dir = skill_cache_dir(*agent);
