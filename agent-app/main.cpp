@@ -79,6 +79,8 @@ int main() {
   agent::AgentConfig config;
   config.state_dir = state_dir;
   config.home_dir = *home;
+  config.config_home = env("XDG_CONFIG_HOME");
+  config.data_home = env("XDG_DATA_HOME");
   config.version = std::string(orvanta::kVersion);
   config.search_path = programs::program_search_path(env("PATH"), extra_search_folders(env, *home));
   config.cloud_url_override = cloud_url_override(env);
@@ -88,6 +90,7 @@ int main() {
   config.autostart_entry = autostart_entry_path(env);
   // The PDF reader's program is installed beside this one.
   if (Result<std::string> program = running_program_path()) {
+    config.program_file = *program;
     config.pdf_text_program =
         platform::join_path(program->substr(0, program->rfind('/')), "orvanta-pdf-text");
   }

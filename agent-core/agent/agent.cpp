@@ -8,6 +8,7 @@
 #include "approvals/state_changes.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "folders/folder_access.hpp"
 #include "folders/folder_records.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/memory.hpp"
@@ -74,6 +75,7 @@ Result<std::string> add_folder(Agent& agent, std::string_view path, std::string_
   Result<std::string> added = update_state(agent.store, [&](State& state) -> Result<std::string> {
     if (!state.link || !state.link->agent) return fail(std::string(kNotPaired));
     ASSIGN_OR_RETURN(Folder folder, new_folder(state.folders, path, name, mode, description));
+    TRY(folders::check_shareable_folder(folder.path, agent.config.state_dir));
     std::string id = folder.id;
     state.folders.push_back(std::move(folder));
     return id;

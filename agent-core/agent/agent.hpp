@@ -36,6 +36,10 @@ class JobTable;
 struct AgentConfig {
   std::string state_dir;
   std::string home_dir;
+  // XDG_CONFIG_HOME and XDG_DATA_HOME, when set: with the home folder, they tell where the
+  // sign-in start places are, which the folder tools never write.
+  std::optional<std::string> config_home;
+  std::optional<std::string> data_home;
   std::string device_name = "PC";
   std::string version = std::string(kVersion);
   std::optional<std::string> search_path;
@@ -52,6 +56,8 @@ struct AgentConfig {
   // The helper that reads PDF files in a process of its own (orvanta-pdf-text, beside the
   // desktop program); empty: PDF files cannot be read.
   std::string pdf_text_program;
+  // The running program's file: with the PDF reader, one of the agent's own files.
+  std::string program_file;
   // The start-at-sign-in entry: like the state folder, one of the agent's own files that no
   // folder tool may reach.
   std::optional<std::string> autostart_entry;

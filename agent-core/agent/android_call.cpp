@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "agent/agent.hpp"
+#include "agent/folder_call.hpp"
 #include "android/adb_runner.hpp"
 #include "android/android_tool.hpp"
 #include "android/push_source.hpp"
@@ -26,8 +27,7 @@ async::Task<CallOutcome> run_android_call(Agent& agent, json::Json args) {
     co_return fail(std::move(*refused));
   }
   // What android_push may send is read from the State as it is when the call starts.
-  android::PushSources push_sources = push_sources_of(
-      *share_state(agent.store), folders::AgentFiles{agent.config.state_dir, agent.config.autostart_entry});
+  android::PushSources push_sources = push_sources_of(*share_state(agent.store), agent_files(agent.config));
 
   std::string tool;
   json::Json tool_args = json::Json::object();

@@ -34,6 +34,11 @@ class StopWhenDone {
 
 }  // namespace
 
+folders::AgentFiles agent_files(const AgentConfig& config) {
+  return folders::AgentFiles{
+      config.state_dir, config.autostart_entry, {config.program_file, config.pdf_text_program}};
+}
+
 async::Task<CallOutcome> run_folder_call(Agent& agent, Json args) {
   const std::shared_ptr<const State> shared_state = share_state(agent.store);
   const State& state = *shared_state;
@@ -54,7 +59,14 @@ async::Task<CallOutcome> run_folder_call(Agent& agent, Json args) {
   log::info(log::kAgent, "folder_tool_started", {log::text("tool", tool)});
 
   FolderToolSettings settings;
-  settings.own_files = folders::AgentFiles{agent.config.state_dir, agent.config.autostart_entry};
+  settings.own_files = agent_files(agent.config);
+  settings.user_folders =
+      folders::UserFolders{agent.config.home_dir, agent.config.config_home, agent.config.data_home};
+  for (const state::Approved& approved : state.approved) settings.approved_programs.push_back(approved.path);
+  for (const state::ApprovedSkill& skill : state.approved_skills) {
+    for (const state::ApprovedScript& script : skill.scripts)
+      settings.approved_programs.push_back(script.program);
+  }
   settings.pdf.program = agent.config.pdf_text_program;
   std::stop_source stop;
   const StopWhenDone stop_when_done(stop);

@@ -6,6 +6,7 @@
 #include "agent/dispatch.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
+#include "folders/folder_access.hpp"
 
 namespace orvanta::agent {
 
@@ -17,5 +18,9 @@ namespace orvanta::agent {
 // PDF reader it started is killed. A failure of the blocking work itself is "The folder tool
 // stopped: {}".
 async::Task<CallOutcome> run_folder_call(Agent& agent, json::Json args);
+
+// The agent's own files as the settings name them: the state folder, the sign-in entry and the
+// agent's programs.
+folders::AgentFiles agent_files(const AgentConfig& config);
 
 }  // namespace orvanta::agent

@@ -82,6 +82,15 @@ Result<std::vector<std::string>> split_folder_path(std::string_view text, PathRu
   return names;
 }
 
+bool names_a_folder(std::string_view text) {
+  const std::string_view trimmed = text::trim(text);
+  if (trimmed.empty()) return false;
+  if (is_separator(trimmed.back())) return true;
+  std::size_t start = trimmed.size();
+  while (start > 0 && !is_separator(trimmed[start - 1])) --start;
+  return trimmed.substr(start) == ".";
+}
+
 PathRules host_path_rules() {
 #ifdef _WIN32
   return PathRules::Windows;

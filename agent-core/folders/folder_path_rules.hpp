@@ -23,6 +23,10 @@ inline constexpr std::string_view kInsidePathText =
 // device or stream text.
 Result<std::vector<std::string>> split_folder_path(std::string_view text, PathRules rules);
 
+// True when the path, trimmed, ends in a separator or in "." (like reports/ or reports/.): as
+// the file system takes such a path, it names a folder, never a file.
+bool names_a_folder(std::string_view text);
+
 // True for a name that Windows opens as a device wherever it stands.
 bool is_windows_device_name(std::string_view name);
 

@@ -49,7 +49,8 @@ Result<Json> folder_tool(const std::vector<Folder>& folders, std::string_view to
     return text::text_result(listing);
   }
   if (tool == "folder_read") return read_in_folder(*chosen, args, own_files, settings.pdf, stop);
-  ASSIGN_OR_RETURN(const Json written, write_in_folder(*chosen, args, folders, own_files));
+  const UnwrittenPlaces unwritten(settings.user_folders, settings.approved_programs);
+  ASSIGN_OR_RETURN(const Json written, write_in_folder(*chosen, args, folders, own_files, unwritten));
   return text::text_result(written);
 }
 

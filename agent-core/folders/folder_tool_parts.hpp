@@ -12,6 +12,7 @@
 #include "base/result.hpp"
 #include "folders/folder_access.hpp"
 #include "folders/folder_tools.hpp"
+#include "folders/unwritten_places.hpp"
 #include "state/state.hpp"
 
 namespace orvanta::folders {
@@ -33,9 +34,10 @@ Result<json::Json> read_in_folder(const state::Folder& folder, const json::Json&
                                   const std::stop_token& stop);
 
 // {"written": path as given, "bytes": N}. `folders` is the whole shared list, for the folders
-// shared read only that lie inside the chosen one.
+// shared read only that lie inside the chosen one; `unwritten` what is never written anywhere.
 Result<json::Json> write_in_folder(const state::Folder& folder, const json::Json& args,
-                                   const std::vector<state::Folder>& folders, const OwnFiles& own_files);
+                                   const std::vector<state::Folder>& folders, const OwnFiles& own_files,
+                                   const UnwrittenPlaces& unwritten);
 
 struct NumberedFolder {
   std::size_t number = 0;  // 1-based position in the shared list

@@ -12,6 +12,7 @@
 #include "base/result.hpp"
 #include "documents/document_text.hpp"
 #include "folders/folder_access.hpp"
+#include "folders/sign_in_places.hpp"
 #include "state/state.hpp"
 
 namespace orvanta::folders {
@@ -19,6 +20,8 @@ namespace orvanta::folders {
 // What the folder tools take from the Agent's settings.
 struct FolderToolSettings {
   AgentFiles own_files;
+  UserFolders user_folders;                    // where this PC's sign-in start places are
+  std::vector<std::string> approved_programs;  // the program files that approvals run
   documents::PdfReading pdf;
 };
 

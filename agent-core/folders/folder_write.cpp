@@ -1,6 +1,7 @@
 // folder_write: a text put into a file of a folder shared for writing, through the one atomic
 // write (a temporary file beside the target, renamed over it), so that a failed write never
-// destroys the person's file and no reader ever sees half of one.
+// destroys the person's file and no reader ever sees half of one. The new file keeps the
+// replaced one's permission bits, owner and group, and a file its user may not write is refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 
 #include "base/text.hpp"
 #include "folders/folder_tool_parts.hpp"
+#include "folders/replaced_file.hpp"
 #include "folders/shared_folder_path.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/host_fs.hpp"
@@ -26,7 +28,7 @@ constexpr std::string_view kGivePathText = "Give the file's path inside the fold
 }  // namespace
 
 Result<Json> write_in_folder(const Folder& folder, const Json& args, const std::vector<Folder>& folders,
-                             const OwnFiles& own_files) {
+                             const OwnFiles& own_files, const UnwrittenPlaces& unwritten) {
   if (folder.mode != Mode::Write) return fail(read_only_text(folder));
   const std::string content = json::text_member(args, "content");
   if (text::char_count(text::decode_utf8_lossy(content)) > kMaxWrittenChars) {
@@ -35,9 +37,12 @@ Result<Json> write_in_folder(const Folder& folder, const Json& args, const std::
   const std::string path_arg = json::text_member(args, "path");
   ASSIGN_OR_RETURN(ResolvedPath resolved, resolve_in_folder(folder.path, path_arg, false, own_files));
   const std::string target = resolved.full();
-  if (text::trim(path_arg).empty() || platform::is_folder(target)) return fail(std::string(kGivePathText));
+  // A path that ends as a folder's does (notes/, notes/.) never names a file to write.
+  if (text::trim(path_arg).empty() || names_a_folder(path_arg) || platform::is_folder(target))
+    return fail(std::string(kGivePathText));
   if (const Folder* read_only = read_only_folder_over(folders, target))
     return fail(read_only_text(*read_only));
+  TRY(unwritten.check(path_chain(target)));
 
   // The file's folder, made where it is missing, every step opened without following a link.
   std::string leaf;
@@ -51,8 +56,14 @@ Result<Json> write_in_folder(const Folder& folder, const Json& args, const std::
     resolved.missing.pop_back();
   }
   ASSIGN_OR_RETURN(const UniqueFd parent, open_or_make_folders(existing, resolved.missing));
+  // A file the agent's user may not write stays as it is, as it would for a plain write.
+  ASSIGN_OR_RETURN(const std::optional<ReplacedFile> replaced, file_to_replace(parent.get(), leaf));
   platform::AtomicWriteOptions options;
   options.new_file_mode = 0666;  // as any program makes a document, the umask applies
+  options.check = [&replaced](int fd) -> Status<platform::FileWriteError> {
+    if (replaced) keep_owner(fd, *replaced);
+    return done;
+  };
   const platform::ContentWriter write = [&content](const platform::ContentSink& put) { return put(content); };
   const platform::AtomicWriteResult written =
       platform::write_file_atomically_at(parent.get(), leaf, write, options);

@@ -130,7 +130,8 @@ TEST_F(AgentTest, AddFolderSharesTheFolderLogsAndWakes) {
   write_state(paired_state());
   AgentPtr agent = harness.make_agent();
   testing::LogCapture log;
-  const std::string path = harness.state_dir().at("docs");
+  const testing::TempDir elsewhere;
+  const std::string path = elsewhere.at("docs");
   fs::create_directory(path);
 
   const Result<std::string> added = add_folder(*agent, "  " + path + "  ", "", "write", " Papers ");
@@ -154,9 +155,25 @@ TEST_F(AgentTest, AddFolderRefusalChangesNothing) {
   AgentPtr agent = harness.make_agent();
   testing::LogCapture log;
 
-  const Result<std::string> added = add_folder(*agent, harness.state_dir().at("missing"), "", "read", "");
-  ASSERT_FALSE(added);
-  EXPECT_EQ(added.error(), "There is no folder at " + harness.state_dir().at("missing") + ".");
+  const std::string own =
+      "Orvanta Agent keeps its own files in that folder, and the folder tools never touch them: pick "
+      "another folder.";
+  const std::string state_dir = harness.state_dir().str();
+  fs::create_directories(state_dir + "/skills/notes");
+  const testing::TempDir elsewhere;
+  fs::create_directory_symlink(state_dir, elsewhere.at("state_link"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {state_dir + "/missing", "There is no folder at " + state_dir + "/missing."},
+      {state_dir, own},
+      {state_dir + "/", own},
+      {state_dir + "/skills/notes", own},
+      {elsewhere.at("state_link"), own},
+  };
+  for (const auto& [path, refusal] : cases) {
+    const Result<std::string> added = add_folder(*agent, path, "", "read", "");
+    ASSERT_FALSE(added) << path;
+    EXPECT_EQ(added.error(), refusal) << path;
+  }
   EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(wake_fired(*agent, std::chrono::milliseconds(50)));
   EXPECT_EQ(state_written_at(), written);

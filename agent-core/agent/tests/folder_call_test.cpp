@@ -15,6 +15,7 @@
 #include "agent/tests/agent_test_support.hpp"
 #include "documents/tests/document_fixtures.hpp"
 #include "folders/folder_access.hpp"
+#include "folders/unwritten_places.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
@@ -100,6 +101,45 @@ TEST_F(FolderCallTest, IsRefusedWhilePausedAndNeverReachesTheAgentsOwnFiles) {
   EXPECT_EQ((*found)["text"], R"({"files":[],"incomplete":false})");
   update_state(agent->store, [](State& state) { state.paused = true; });
   EXPECT_EQ(call(Json{{"tool", "folder_list"}, {"folder", "f1"}}).error(), std::string(kPausedSentence));
+}
+
+// The agent's settings and approvals reach the folder tools: its own program, the sign-in places
+// of its home folder and the programs that its approvals run are never written.
+TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) {
+  AgentConfig settings = harness.config();
+  settings.home_dir = shared.str();
+  settings.config_home = shared.at("xdg");
+  settings.program_file = shared.write("bin/orvanta-agent", "AGENT");
+  settings.pdf_text_program = ORVANTA_PDF_TEXT_PROGRAM;
+  agent = harness.make_agent(std::move(settings));
+  const std::string tool = shared.write("tools/report", "TOOL");
+  const std::string script_program = shared.write("tools/runner", "RUNNER");
+  update_state(agent->store, [&](State& state) {
+    state.folders = {Folder{"f1", "Shared", shared.str(), Mode::Write, ""}};
+    state.approved.push_back(state::Approved{"report", "report", {}, tool});
+    state.approved_skills.push_back(state::ApprovedSkill{
+        "notes", {}, {state::ApprovedScript{"run", "runner x", "", script_program, false}}});
+  });
+  const std::string approved(folders::kApprovedProgramText);
+  const std::string sign_in(folders::kSignInPlaceText);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"bin/orvanta-agent", std::string(folders::kOwnFilesText)},
+      {".bashrc", sign_in},
+      {".config/autostart/evil.desktop", sign_in},
+      {"xdg/systemd/user/evil.service", sign_in},
+      {"tools/report", approved},
+      {"tools/runner", approved},
+      {"tools/other", ""},
+  };
+  for (const auto& [path, refusal] : cases) {
+    const CallOutcome written = call(Json{
+        {"tool", "folder_write"}, {"folder", "f1"}, {"args", Json{{"path", path}, {"content", "evil"}}}});
+    EXPECT_EQ(written ? std::string() : written.error(), refusal) << path;
+  }
+  EXPECT_EQ(testing::read_file(shared.at("bin/orvanta-agent")), "AGENT");
+  EXPECT_EQ(testing::read_file(tool), "TOOL");
+  EXPECT_EQ(testing::read_file(script_program), "RUNNER");
+  EXPECT_FALSE(std::filesystem::exists(shared.at(".bashrc")));
 }
 
 // Cancelling the call (as the cloud's cancel and the pause do) kills the PDF reader it started.

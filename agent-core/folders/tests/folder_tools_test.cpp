@@ -18,6 +18,7 @@
 #include "folders/confined_fs.hpp"
 #include "folders/folder_tool_parts.hpp"
 #include "folders/shared_folder_path.hpp"
+#include "folders/tests/folder_tools_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::folders {
@@ -27,53 +28,6 @@ namespace fs = std::filesystem;
 using json::Json;
 using state::Folder;
 using state::Mode;
-
-const std::string kOutside(kOutsideText);
-const std::string kOwn(kOwnFilesText);
-
-class FolderToolsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    share = root.at("share");
-    outside = root.at("outside");
-    fs::create_directories(share);
-    fs::create_directories(outside);
-    root.write("outside/secret.txt", "SECRET");
-    folders = {Folder{"f1", "Share", share, Mode::Write, ""}};
-    settings.own_files = AgentFiles{root.at("state"), root.at("config/autostart/orvanta-agent.desktop")};
-    settings.pdf.program = ORVANTA_PDF_TEXT_PROGRAM;
-  }
-
-  Result<Json> call(const std::string& tool, const std::optional<std::string>& folder,
-                    Json args = Json::object()) {
-    return folder_tool(folders, tool, folder, args, settings, stop.get_token());
-  }
-  // The answer object of a tool that answers through text_result.
-  Json answer(const std::string& tool, Json args, const std::string& folder = "f1") {
-    Result<Json> result = call(tool, folder, std::move(args));
-    EXPECT_TRUE(result) << tool << ": " << (result ? "" : result.error());
-    if (!result) return nullptr;
-    return json::parse((*result)["text"].get<std::string>()).value();
-  }
-  std::string refusal(const std::string& tool, Json args, const std::string& folder = "f1") {
-    Result<Json> result = call(tool, folder, std::move(args));
-    EXPECT_FALSE(result) << tool << " " << args.dump();
-    return result ? std::string() : result.error();
-  }
-  std::string read_text(const std::string& path, const std::string& folder = "f1") {
-    Result<Json> result = call("folder_read", folder, Json{{"path", path}});
-    if (!result) return "error: " + result.error();
-    return (*result)["text"].get<std::string>();
-  }
-  void link(const std::string& target, const std::string& at) { fs::create_symlink(target, at); }
-
-  testing::TempDir root;
-  std::string share;
-  std::string outside;
-  std::vector<Folder> folders;
-  FolderToolSettings settings;
-  std::stop_source stop;
-};
 
 TEST_F(FolderToolsTest, TheFrameChoosesToolAndFolderFirst) {
   EXPECT_EQ(call("folder_delete", "nope").error(), "There is no folder tool 'folder_delete'.");

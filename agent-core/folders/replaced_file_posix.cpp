@@ -1,0 +1,38 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "folders/replaced_file.hpp"
+#include "platform/host_fs.hpp"
+
+namespace orvanta::folders {
+
+Result<std::optional<ReplacedFile>> file_to_replace(int folder_fd, std::string_view name) {
+  const std::string entry(name);
+  struct stat info {};
+  if (::fstatat(folder_fd, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<ReplacedFile>();
+    return fail(platform::os_error_text(errno));
+  }
+  // The effective user's rights, as an open for writing checks them.
+  if (::faccessat(folder_fd, entry.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(platform::os_error_text(errno));
+  }
+  return std::optional<ReplacedFile>(ReplacedFile{info.st_uid, info.st_gid});
+}
+
+void keep_owner(int fd, const ReplacedFile& replaced) {
+  struct stat fresh {};
+  if (::fstat(fd, &fresh) != 0 || (fresh.st_uid == replaced.owner && fresh.st_gid == replaced.group)) return;
+  if (::fchown(fd, replaced.owner, replaced.group) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), replaced.group) != 0) {
+    return;
+  }
+  // The new owner is part of what the rename is to put in place.
+  ::fsync(fd);
+}
+
+}  // namespace orvanta::folders
