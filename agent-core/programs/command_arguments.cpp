@@ -319,12 +319,11 @@ const std::vector<CommandCarrier>& host_command_carriers() {
       // The program loader runs the program it is given, as a launcher does.
       {{"ld.so", "ld.so.*", "ld-*.so*", "ld64.so*", "ld-musl*"}, shell_command, {}},
       // Launchers: each runs the program its arguments name, a shell as readily as any other.
-      {{"bwrap",   "capsh",   "chroot",  "chrt",   "dbus-run-session", "doas",       "env",
-        "flock",   "gdb",     "ionice",  "ltrace", "newgrp",           "nice",       "nohup",
-        "nsenter", "pkexec",  "prlimit", "run0",   "runuser",          "screen",     "script",
-        "scriptlive", "setarch", "setpriv", "setsid", "sg",            "ssh-agent",  "start-stop-daemon",
-        "stdbuf",  "strace",  "su",      "sudo",   "systemd-run",      "taskset",    "time",
-        "timeout", "tmux",    "unshare", "watch",  "xargs"}, shell_command, {}},
+      {{"bwrap", "capsh", "chroot", "chrt", "dbus-run-session", "doas", "env", "flock", "gdb", "ionice",
+        "ltrace", "newgrp", "nice", "nohup", "nsenter", "pkexec", "prlimit", "run0", "runuser", "screen",
+        "script", "scriptlive", "setarch", "setpriv", "setsid", "sg", "ssh-agent", "start-stop-daemon",
+        "stdbuf", "strace", "su", "sudo", "systemd-run", "taskset", "time", "timeout", "tmux", "unshare",
+        "watch", "xargs"}, shell_command, {}},
       // This host's own names for deleting or emptying a file.
       {{"unlink", "truncate"}, deletion, {}},
       {{"sed", "gsed"}, shell_command, read_by(sed_runs_commands)},
