@@ -55,31 +55,21 @@ struct Interpreter {
   std::vector<std::string_view> switches;  // compared exactly, letter case included
   // How the interpreter reads its switches, where arguments are read as their programs read them.
   InlineCodeReader reader = nullptr;
+  // Code reached through whole arguments beside the switches, in every flavour.
+  InlineCodeReader whole_arguments = nullptr;
 };
 
 const std::vector<Interpreter>& interpreters() {
   static const std::vector<Interpreter> rows = {
-      {{"python", "python3", "pythonw", "py"}, {"-c"}, python_reads_inline_code},
+      {{"python", "python3", "pythonw", "py"},
+       {"-c"},
+       python_reads_inline_code,
+       python_module_reads_inline_code},
       {{"node", "nodejs", "bun", "deno"}, {"-e", "-p", "--eval", "--print", "eval"}, node_reads_inline_code},
       {{"ruby"}, {"-e"}, ruby_reads_inline_code},
       {{"perl"}, {"-e", "-E"}, perl_reads_inline_code},
       {{"php"}, {"-r"}, php_reads_inline_code},
       {{"rscript"}, {"-e"}, nullptr},  // Rscript compares -e with whole arguments itself
-  };
-  return rows;
-}
-
-// Programs that run commands or code their arguments carry, judged where arguments are read as
-// their programs read them (git, whose name may carry its subcommand, is judged on its own).
-struct CommandCarrier {
-  std::vector<std::string_view> names;
-  InlineCodeReader reader;
-};
-
-const std::vector<CommandCarrier>& command_carriers() {
-  static const std::vector<CommandCarrier> rows = {
-      {{"awk", "gawk", "mawk", "nawk", "original-awk"}, awk_reads_program_text},
-      {{"find"}, find_runs_commands},
   };
   return rows;
 }
@@ -90,14 +80,13 @@ bool contains(const std::vector<std::string_view>& words, std::string_view word)
 
 bool is_digit_or_point(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
-std::optional<std::string_view> refused_name(const GuardFlavor& flavor, const GuardNames& names) {
+std::optional<std::string_view> refused_name(const GuardNames& names) {
   const auto refused = [&names](const std::vector<std::string_view>& list) {
     return !names.stem.empty() && (contains(list, names.stem) || contains(list, names.trimmed_stem));
   };
   for (const RefusedNames& list : refused_names()) {
     if (refused(list.names)) return list.reason;
   }
-  if (refused(flavor.more_shells) || refused(flavor.launchers)) return kShellReason;
   return std::nullopt;
 }
 
@@ -113,45 +102,51 @@ std::optional<std::string_view> inline_code(const GuardFlavor& flavor, const Gua
     const bool has_switch = std::any_of(
         args.begin(), args.end(), [&row](const std::string& arg) { return contains(row.switches, arg); });
     if (has_switch) return kInlineCodeReason;
+    if (row.whole_arguments != nullptr && row.whole_arguments(args)) return kInlineCodeReason;
     if (flavor.reads_arguments && row.reader != nullptr && row.reader(args)) return kInlineCodeReason;
-  }
-  if (!flavor.reads_arguments) return std::nullopt;
-  for (const CommandCarrier& row : command_carriers()) {
-    if (named(row.names, names) && row.reader(args)) return kInlineCodeReason;
-  }
-  if (const auto git = git_arguments(names.stem, args); git && git_runs_commands(*git)) {
-    return kInlineCodeReason;
   }
   return std::nullopt;
 }
 
-std::optional<std::string_view> arguments_reason(const GuardFlavor& flavor, const GuardNames& names,
-                                                 const std::vector<std::string>& args) {
-  if (std::optional<std::string_view> reason = refused_arguments(names.stem, args)) return reason;
-  if (!flavor.reads_arguments) return std::nullopt;
-  if (const auto git = git_arguments(names.stem, args); git && git_throws_work_away(*git)) return kGitReason;
+std::string_view reason_for(Carried carried) {
+  switch (carried) {
+    case Carried::shell_command: return kShellReason;
+    case Carried::inline_code: return kInlineCodeReason;
+    case Carried::deletion: return kDeleteReason;
+    case Carried::lost_work: return kGitReason;
+  }
+  return kShellReason;
+}
+
+bool named_by_pattern(const std::vector<std::string_view>& patterns, const GuardNames& names) {
+  return std::any_of(patterns.begin(), patterns.end(), [&names](std::string_view pattern) {
+    return name_matches(pattern, names.file_name) || name_matches(pattern, names.stem) ||
+           name_matches(pattern, names.trimmed_stem);
+  });
+}
+
+// The first row of this host's command carriers that names the program and whose arguments
+// carry a command.
+std::optional<std::string_view> carried_command(const GuardFlavor& flavor, const GuardNames& names,
+                                                const std::vector<std::string>& args) {
+  if (!flavor.reads_arguments || names.stem.empty()) return std::nullopt;
+  for (const CommandCarrier& row : host_command_carriers()) {
+    if (named_by_pattern(row.names, names) && carries_command(row.arguments, names.stem, args)) {
+      return reason_for(row.carried);
+    }
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
 const GuardFlavor& windows_guard() {
-  static const GuardFlavor flavor{"\\/", {}, {}, false};
+  static const GuardFlavor flavor{"\\/", false};
   return flavor;
 }
 
 const GuardFlavor& posix_guard() {
-  static const GuardFlavor flavor{
-      "/",
-      // Shells found on POSIX systems that the common list leaves out; each would run any command.
-      {"ash", "busybox", "csh", "dash", "ksh", "mksh", "rbash", "tcsh"},
-      // Each runs the program its arguments name, so each would run a shell as readily.
-      {"chroot",  "chrt",   "dbus-run-session", "doas",    "env",        "flock",   "gdb",
-       "ionice",  "ltrace", "newgrp",           "nice",    "nohup",      "nsenter", "pkexec",
-       "prlimit", "run0",   "runuser",          "script",  "scriptlive", "setarch", "setpriv",
-       "setsid",  "sg",     "stdbuf",           "strace",  "su",         "sudo",    "systemd-run",
-       "taskset", "time",   "timeout",          "unshare", "watch",      "xargs"},
-      true};
+  static const GuardFlavor flavor{"/", true};
   return flavor;
 }
 
@@ -170,9 +165,10 @@ GuardNames guard_names(const GuardFlavor& flavor, std::string_view program_file)
 std::optional<std::string> guard_any_program(const GuardFlavor& flavor, std::string_view program_file,
                                              const std::vector<std::string>& args) {
   const GuardNames names = guard_names(flavor, program_file);
-  std::optional<std::string_view> reason = refused_name(flavor, names);
+  std::optional<std::string_view> reason = refused_name(names);
   if (!reason) reason = inline_code(flavor, names, args);
-  if (!reason) reason = arguments_reason(flavor, names, args);
+  if (!reason) reason = carried_command(flavor, names, args);
+  if (!reason) reason = refused_arguments(names.stem, args);
   if (!reason) return std::nullopt;
   std::string refusal = "Orvanta Agent will not run '";
   refusal += names.stem;
@@ -195,9 +191,11 @@ std::optional<std::string_view> refused_arguments(std::string_view stem,
   if (subcommand == "push") {
     const bool forced =
         any_arg_in(args, {"-f", "--force", "--force-with-lease", "--mirror", "--delete", "-d"});
-    const bool plus_refspec =
-        std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg.starts_with('+'); });
-    if (forced || plus_refspec) return kGitReason;
+    // A + refspec forces the push; one with an empty source (:main) deletes the remote ref.
+    const bool refspec = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+      return arg.starts_with('+') || deletes_remote_ref(arg);
+    });
+    if (forced || refspec) return kGitReason;
   } else if (subcommand == "clean") {
     return kGitReason;
   } else if (subcommand == "reset") {

@@ -2,7 +2,9 @@
 // disk, backup and start-up tools, tools that change the system's settings, delete files or shut
 // the PC down, code handed inline to an interpreter, and the robocopy and git arguments that
 // delete or move files or throw work away. It judges the program file that resolution found,
-// by its file name, never the word the AI typed.
+// by its file name, never the word the AI typed. It keeps the AI from the obvious ways to run
+// any command; it is no sandbox: a shell copied to a new name, a script file handed to an
+// interpreter, or a Makefile or git configuration written first all run code.
 #pragma once
 
 #include <optional>
@@ -30,24 +32,20 @@ struct GuardNames {
   std::string trimmed_stem;  // the stem without its trailing ASCII digits and points
 };
 
-// How one platform's paths name a program file, the names refused on it, and how closely its
-// guard reads arguments.
+// How one platform's paths name a program file and how closely its guard reads arguments.
 struct GuardFlavor {
   std::string_view separators;  // the characters that end a path's folders
-  // Shells of this platform that are refused beside the common list.
-  std::vector<std::string_view> more_shells;
-  // Programs that start another program named in their arguments; refused as shells are.
-  std::vector<std::string_view> launchers;
   // Arguments are read as each program reads them: an interpreter's combined and attached
-  // switches, the commands that awk, find and git take from their arguments, and git's
-  // subcommand past git's own options. Off: switches are compared with whole arguments.
+  // switches, and the table of this host's programs that carry commands in their arguments
+  // (shells beside the common list, launchers, sed, tar, ssh, find, git, ...). Off: switches
+  // are compared with whole arguments.
   bool reads_arguments = false;
 };
 
 // '\' and '/'; exactly the common lists, whole arguments.
 const GuardFlavor& windows_guard();
-// '/'; the common lists, the POSIX shells and launchers, arguments read as their programs read
-// them.
+// '/'; the common lists, then this host's command carriers, arguments read as their programs
+// read them.
 const GuardFlavor& posix_guard();
 
 GuardNames guard_names(const GuardFlavor& flavor, std::string_view program_file);

@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "platform/ascii.hpp"
+#include "programs/command_arguments.hpp"
 
 namespace orvanta::programs {
 namespace {
@@ -47,33 +48,6 @@ GitLine read_git_line(const std::vector<std::string>& args) {
     line.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
   }
   return line;
-}
-
-bool is_switch_group(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-' && arg[1] != '-'; }
-
-// A long option and the shortest beginning of it that git (or the script it runs) takes for it.
-struct LongOption {
-  std::string_view name;
-  std::size_t shortest = 1;
-};
-
-// git takes any unambiguous beginning of a long option for the whole, with or without "=VALUE";
-// an ambiguous one fails, so every beginning counts.
-bool names_option(std::string_view arg, const LongOption& option) {
-  if (!arg.starts_with("--") || arg.size() == 2) return false;
-  std::string_view name = arg.substr(2);
-  name = name.substr(0, name.find('='));
-  return name.size() >= option.shortest && option.name.starts_with(name);
-}
-
-// The value of a long option that names `option`: after its '=', else the next argument.
-std::optional<std::string_view> option_value(const std::vector<std::string_view>& args, std::size_t at,
-                                             const LongOption& option) {
-  if (!names_option(args[at], option)) return std::nullopt;
-  const std::size_t equals = args[at].find('=');
-  if (equals != std::string_view::npos) return args[at].substr(equals + 1);
-  if (at + 1 < args.size()) return args[at + 1];
-  return std::nullopt;
 }
 
 // Options whose value is a command, in whichever subcommand has them.
@@ -169,6 +143,8 @@ bool sets_command_key(const GitLine& line) {
 
 }  // namespace
 
+bool deletes_remote_ref(std::string_view refspec) { return refspec.size() > 1 && refspec.starts_with(':'); }
+
 std::optional<std::vector<std::string>> git_arguments(std::string_view stem,
                                                       const std::vector<std::string>& args) {
   if (stem == "git") return args;
@@ -207,9 +183,11 @@ bool git_throws_work_away(const std::vector<std::string>& args) {
                        [](std::string_view arg) { return names_option(arg, {"hard"}); });
   }
   if (line.subcommand != "push") return false;
-  constexpr std::array<LongOption, 4> kForced = {{{"force"}, {"force-with-lease"}, {"mirror"}, {"delete"}}};
+  // --prune deletes the remote branches that have no local counterpart.
+  constexpr std::array<LongOption, 5> kForced = {
+      {{"force"}, {"force-with-lease"}, {"mirror"}, {"delete"}, {"prune"}}};
   for (const std::string_view arg : line.rest) {
-    if (arg.starts_with('+')) return true;
+    if (arg.starts_with('+') || deletes_remote_ref(arg)) return true;
     for (const LongOption& option : kForced) {
       if (names_option(arg, option)) return true;
     }

@@ -24,9 +24,13 @@ std::optional<std::vector<std::string>> git_arguments(std::string_view stem,
 bool git_runs_commands(const std::vector<std::string>& args);
 
 // The refused push, clean and reset forms found past git's own options: push with a force,
-// mirror or delete switch (abbreviated, combined or with a value) or a + refspec; clean; reset
-// with --hard (or an abbreviation of it).
+// mirror, delete or prune switch (abbreviated, combined or with a value), a + refspec or one with
+// an empty source; clean; reset with --hard (or an abbreviation of it).
 bool git_throws_work_away(const std::vector<std::string>& args);
+
+// A push refspec with an empty source (:main, :refs/tags/v1) deletes that ref on the remote, as
+// --delete does; a lone ':' pushes the matching branches.
+bool deletes_remote_ref(std::string_view refspec);
 
 // The setting (KEY or KEY=VALUE) names a key whose value git runs, or whose section renames
 // subcommands.

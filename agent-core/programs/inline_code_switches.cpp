@@ -1,15 +1,14 @@
 #include "programs/inline_code_switches.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "platform/ascii.hpp"
+#include "programs/command_arguments.hpp"
 
 namespace orvanta::programs {
 namespace {
-
-// "-" and letters, not "--": a group of one or more short switches.
-bool is_switch_group(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-' && arg[1] != '-'; }
 
 bool has(std::string_view letters, char c) { return letters.find(c) != std::string_view::npos; }
 
@@ -154,9 +153,64 @@ bool perl_group_hands_over_code(std::string_view group) {
   return false;
 }
 
+// Modules that run code their own arguments carry when python runs them with -m: every argument
+// of timeit is a statement or its setup, and pdb runs the debugger commands of --command (its -c
+// is found as python's own). cProfile, profile and pdb run a module of their own -m, which is
+// found as python's -m.
+struct CodeModule {
+  std::string_view name;
+  std::optional<LongOption> code_option;  // none: any call of the module runs code
+};
+const std::vector<CodeModule>& code_modules() {
+  static const std::vector<CodeModule> modules = {{"timeit", std::nullopt}, {"pdb", LongOption{"command"}}};
+  return modules;
+}
+
+bool module_runs_code(std::string_view module, const std::vector<std::string>& args) {
+  return std::any_of(code_modules().begin(), code_modules().end(), [&](const CodeModule& entry) {
+    if (entry.name != module) return false;
+    if (!entry.code_option) return true;
+    return std::any_of(args.begin(), args.end(),
+                       [&entry](std::string_view arg) { return names_option(arg, *entry.code_option); });
+  });
+}
+
+// The modules named by python's -m in groups: -m takes the rest of its group or else the next
+// argument, and -W and -X before it take the rest as their own value.
+bool python_group_module_runs_code(const std::vector<std::string>& args) {
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string_view arg = args[at];
+    if (!is_switch_group(arg)) continue;
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+      if (arg[i] == 'W' || arg[i] == 'X') break;
+      if (arg[i] != 'm') continue;
+      const std::string_view module = i + 1 < arg.size()     ? arg.substr(i + 1)
+                                      : at + 1 < args.size() ? std::string_view(args[at + 1])
+                                                             : std::string_view();
+      if (module_runs_code(module, args)) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-bool python_reads_inline_code(const std::vector<std::string>& args) { return reads_code(args, kPython); }
+bool python_module_reads_inline_code(const std::vector<std::string>& args) {
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string_view arg = args[at];
+    if (!arg.starts_with("-m")) continue;
+    const std::string_view module = arg.size() > 2         ? arg.substr(2)
+                                    : at + 1 < args.size() ? std::string_view(args[at + 1])
+                                                           : std::string_view();
+    if (module_runs_code(module, args)) return true;
+  }
+  return false;
+}
+
+bool python_reads_inline_code(const std::vector<std::string>& args) {
+  return reads_code(args, kPython) || python_group_module_runs_code(args);
+}
 
 bool node_reads_inline_code(const std::vector<std::string>& args) { return reads_code(args, kNode); }
 

@@ -14,8 +14,12 @@ namespace orvanta::programs {
 
 using InlineCodeReader = bool (*)(const std::vector<std::string>& args);
 
-// python, python3, pythonw, py: -c anywhere in a group, before -m, -W or -X take the rest.
+// python, python3, pythonw, py: -c anywhere in a group, before -m, -W or -X take the rest, and
+// the module of -m in a group (-Smtimeit, -Sm timeit) when it runs code from its arguments.
 bool python_reads_inline_code(const std::vector<std::string>& args);
+// python's -m MODULE or -mMODULE, as whole arguments, of a module that runs code its own
+// arguments carry: timeit's statements and setup, pdb's --command.
+bool python_module_reads_inline_code(const std::vector<std::string>& args);
 // node, nodejs, bun, deno: -e or -p in a single-dash group (-pe), --eval=... and --print=...,
 // and a data: URL given as a module or script.
 bool node_reads_inline_code(const std::vector<std::string>& args);

@@ -11,6 +11,7 @@
 #include "programs/command_arguments.hpp"
 #include "programs/git_arguments.hpp"
 #include "programs/inline_code_switches.hpp"
+#include "programs/sed_script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvanta::programs;
@@ -23,11 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string program = lines.front();
   const std::vector<std::string> args(lines.begin() + 1, lines.end());
-  for (InlineCodeReader reader : {python_reads_inline_code, node_reads_inline_code, ruby_reads_inline_code,
-                                  perl_reads_inline_code, php_reads_inline_code, awk_reads_program_text,
-                                  find_runs_commands, git_runs_commands, git_throws_work_away}) {
+  for (InlineCodeReader reader :
+       {python_reads_inline_code, python_module_reads_inline_code, node_reads_inline_code,
+        ruby_reads_inline_code, perl_reads_inline_code, php_reads_inline_code, awk_reads_program_text,
+        git_runs_commands, git_throws_work_away}) {
     (void)reader(args);
   }
+  for (const CommandCarrier& row : host_command_carriers()) {
+    (void)carries_command(row.arguments, program, args);
+    for (std::string_view pattern : row.names) (void)name_matches(pattern, program);
+  }
+  (void)sed_script_runs_commands(program);
   for (const GuardFlavor* flavor : {&posix_guard(), &windows_guard()}) {
     const auto refusal = guard_any_program(*flavor, program, args);
     if (refusal && !refusal->starts_with("Orvanta Agent will not run '")) std::abort();

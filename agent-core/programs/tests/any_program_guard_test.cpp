@@ -1,5 +1,7 @@
 #include "programs/any_program_guard.hpp"
+#include "programs/command_arguments.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,16 +28,22 @@ struct Case {
   std::string_view reason;  // empty when the program may run
 };
 
+std::string shown(const Case& c) {
+  std::string line = c.path;
+  for (const std::string& arg : c.args) line += " [" + arg + "]";
+  return line;
+}
+
 void expect_judged(const GuardFlavor& flavor, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const std::optional<std::string> refusal = guard_any_program(flavor, c.path, c.args);
     if (c.reason.empty()) {
-      EXPECT_FALSE(refusal) << c.path << ": " << refusal.value_or("");
+      EXPECT_FALSE(refusal) << shown(c) << ": " << refusal.value_or("");
       continue;
     }
-    ASSERT_TRUE(refusal) << c.path;
+    ASSERT_TRUE(refusal) << shown(c);
     const std::string judged = "'" + c.stem + "' when the AI chooses it: " + std::string(c.reason) + ".";
-    EXPECT_NE(refusal->find(judged), std::string::npos) << c.path << ": " << *refusal;
+    EXPECT_NE(refusal->find(judged), std::string::npos) << shown(c) << ": " << *refusal;
   }
 }
 
@@ -222,6 +230,225 @@ TEST(AnyProgramGuard, HostFormReadsArgumentsAsTheirProgramsDo) {
           {"/usr/bin/git", {}, "", ""},
           {"/usr/lib/git-core/git-lfs", {"status"}, "", ""},
       });
+}
+
+// This host's programs that run a command, code or a deletion carried by their arguments, each
+// in the forms its program reads, beside the ordinary calls of the same programs that must run.
+TEST(AnyProgramGuard, HostTableRefusesCarriedCommandsAndRunsOrdinaryCalls) {
+  expect_judged(
+      posix_guard(),
+      {
+          // The program loader runs the program it is given.
+          {"/lib64/ld-linux-x86-64.so.2", {"/bin/sh", "-c", "id"}, "ld-linux-x86-64.so", kShell},
+          {"/usr/bin/ld.so", {"/bin/sh"}, "ld", kShell},
+          {"/lib/ld-linux-aarch64.so.1", {"--list", "/bin/ls"}, "ld-linux-aarch64.so", kShell},
+          {"/lib/ld-musl-x86_64.so.1", {"/bin/sh"}, "ld-musl-x86_64.so", kShell},
+          {"/lib/x86_64-linux-gnu/ld-2.31.so", {"/bin/sh"}, "ld-2.31", kShell},
+          {"/usr/bin/ld", {"-o", "a.out", "x.o"}, "", ""},  // the linker
+          // Launchers.
+          {"/usr/sbin/start-stop-daemon", {"--start", "--exec", "/bin/sh"}, "start-stop-daemon", kShell},
+          {"/usr/bin/bwrap", {"--bind", "/", "/", "sh", "-c", "id"}, "bwrap", kShell},
+          {"/usr/bin/tmux", {"new-session", "-d", "id"}, "tmux", kShell},
+          {"/usr/bin/screen", {"-dm", "id"}, "screen", kShell},
+          {"/usr/sbin/capsh", {"--", "-c", "id"}, "capsh", kShell},
+          {"/usr/bin/ssh-agent", {"sh", "-c", "id"}, "ssh-agent", kShell},
+          {"/usr/bin/cmake", {"-E", "env", "sh", "-c", "id"}, "cmake", kShell},
+          {"/usr/bin/cmake", {"-E", "time", "id"}, "cmake", kShell},
+          {"/usr/bin/cmake", {"-E", "rm", "-rf", "dir"}, "cmake", kDelete},
+          {"/usr/bin/cmake", {"-S", ".", "-B", "build"}, "", ""},
+          {"/usr/bin/cmake", {"--build", "build", "-j4"}, "", ""},
+          {"/usr/bin/cmake", {"-E", "echo", "x"}, "", ""},
+          // sed: the e command and the e flag, in -e, --expression and operand scripts.
+          {"/usr/bin/sed", {"-n", "1e id", "f"}, "sed", kShell},
+          {"/usr/bin/sed", {"s/x/id/e", "f"}, "sed", kShell},
+          {"/usr/bin/sed", {"-e", "p", "-e", "$e id"}, "sed", kShell},
+          {"/usr/bin/sed", {"--expression=1!e id", "f"}, "sed", kShell},
+          {"/usr/bin/sed", {"--expr", "/x/,/y/{s/a/b/ge}", "f"}, "sed", kShell},
+          {"/usr/bin/sed", {"-ne", "2e id"}, "sed", kShell},
+          {"/usr/bin/sed", {"-ie", "1e id", "f"}, "sed", kShell},  // -i takes the e as its suffix
+          {"/usr/bin/sed", {"-f", "script.sed", "-e", "e"}, "sed", kShell},
+          {"/usr/bin/sed", {"-e", "a\\", "-e", "e id"}, "sed", kShell},
+          {"/usr/bin/sed", {"-n", "1p", "f"}, "", ""},
+          {"/usr/bin/sed", {"-i.bak", "s/old/new/g", "f"}, "", ""},
+          {"/usr/bin/sed", {"-e", "s/e/E/g", "-e", "/^#/d", "f"}, "", ""},
+          {"/usr/bin/sed", {"-n", "/begin/,/end/{/x/!p}", "f"}, "", ""},
+          {"/usr/bin/sed", {"1a echo e", "f"}, "", ""},
+          {"/usr/bin/sed", {"-f", "script.sed", "e"}, "", ""},  // the operand is a file to edit
+          {"/usr/bin/sed", {"-E", "s|(a)/b|\\1e|w out.txt", "f"}, "", ""},
+          // tar: compressors, commands for members, volume scripts.
+          {"/usr/bin/tar",
+           {"--checkpoint=1", "--checkpoint-action=exec=id", "-cf", "a.tar", "x"},
+           "tar",
+           kShell},
+          {"/usr/bin/tar", {"-I", "sh -c id", "-cf", "a.tar", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"-cIid", "-f", "a.tar", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"cIf", "id", "a.tar", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"--use-compress-program=id", "-cf", "a.tar", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"-xf", "a.tar", "--to-command=id"}, "tar", kShell},
+          {"/usr/bin/tar", {"-cMf", "a.tar", "--info-script=id", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"-cM", "-F", "id", "-f", "a.tar", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"--new-volume-script", "id", "-cMf", "a.tar", "x"}, "tar", kShell},
+          {"/usr/bin/tar", {"-cf", "a.tar", "x"}, "", ""},
+          {"/usr/bin/tar", {"-czf", "Files.tar.gz", "Images"}, "", ""},
+          {"/usr/bin/tar", {"xvf", "a.tar"}, "", ""},
+          {"/usr/bin/tar", {"--checkpoint=100", "--checkpoint-action=dot", "-cf", "a.tar", "x"}, "", ""},
+          // zip's test command.
+          {"/usr/bin/zip", {"a.zip", "f", "-T", "-TT", "sh -c id"}, "zip", kShell},
+          {"/usr/bin/zip", {"-qTTid", "a.zip", "f"}, "zip", kShell},
+          {"/usr/bin/zip", {"--unzip-command=id", "-T", "a.zip", "f"}, "zip", kShell},
+          {"/usr/bin/zip", {"a.zip", "f"}, "", ""},
+          {"/usr/bin/zip", {"-r", "-T", "a.zip", "dir"}, "", ""},
+          // ssh: local commands in its settings, and a command for the other end.
+          {"/usr/bin/ssh", {"-o", "ProxyCommand=sh -c id", "host"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"-oProxyCommand=id", "host"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"-4oproxycommand id", "host"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"-o", "PermitLocalCommand=yes", "-o", "LocalCommand=id", "host"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"host", "-o", "KnownHostsCommand=id"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"host", "id"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"-p", "22", "-l", "me", "host", "rm", "-rf", "x"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"--", "host", "id"}, "ssh", kShell},
+          {"/usr/bin/ssh", {"-V"}, "", ""},
+          {"/usr/bin/ssh", {"-G", "-p", "2222", "host"}, "", ""},
+          {"/usr/bin/ssh", {"-N", "-L", "8080:localhost:80", "host"}, "", ""},
+          {"/usr/bin/ssh", {"-o", "ConnectTimeout=5", "host"}, "", ""},
+          // vim, vi and ex: the argument forms that carry commands.
+          {"/usr/bin/ex", {"-es", "-c", "!id", "-c", "q"}, "ex", kShell},
+          {"/usr/bin/vi", {"--cmd", "!id"}, "vi", kShell},
+          {"/usr/bin/vim", {"+!id", "file"}, "vim", kShell},
+          {"/usr/bin/vim", {"+/x", "file"}, "vim", kShell},
+          {"/usr/bin/vim", {"-S", "session.vim"}, "vim", kShell},
+          {"/usr/bin/vim", {"-nc", "!id"}, "vim", kShell},
+          {"/usr/bin/vim.basic", {"--remote-send", ":!id<CR>"}, "vim", kShell},
+          {"/usr/bin/nvim", {"--headless", "-c", "!id"}, "nvim", kShell},
+          {"/usr/bin/vim", {"file"}, "", ""},
+          {"/usr/bin/vim", {"-R", "+42", "file"}, "", ""},
+          {"/usr/bin/vim", {"-d", "a", "b"}, "", ""},
+          {"/usr/bin/vim", {"-V9vim.log", "file"}, "", ""},
+          // make: text of its own to evaluate, and assignments that run the shell.
+          {"/usr/bin/make", {"--eval=all:;id"}, "make", kShell},
+          {"/usr/bin/make", {"--ev", "$(shell id)"}, "make", kShell},
+          {"/usr/bin/make", {"-E", "$(shell id)"}, "make", kShell},
+          {"/usr/bin/make", {"-sEall:;id"}, "make", kShell},
+          {"/usr/bin/make", {"x!=id"}, "make", kShell},
+          {"/usr/bin/make", {"x:=$(shell id)"}, "make", kShell},
+          {"/usr/bin/make", {"CFLAGS=; id"}, "make", kShell},
+          {"/usr/bin/make", {"SHELL=/usr/bin/python3"}, "make", kShell},
+          {"/usr/bin/make", {"MAKEFLAGS=-Eall"}, "make", kShell},
+          {"/usr/bin/make", {}, "", ""},
+          {"/usr/bin/make", {"-j4", "-C", "build", "all"}, "", ""},
+          {"/usr/bin/make", {"-f", "Build.mk", "CC=clang", "CFLAGS=-O2 -g", "install"}, "", ""},
+          // split's filter, sqlite3's shell commands, gcc's wrapper.
+          {"/usr/bin/split", {"--filter=sh -c id", "f"}, "split", kShell},
+          {"/usr/bin/split", {"--fil", "id", "f"}, "split", kShell},
+          {"/usr/bin/split", {"-l", "100", "f", "part-"}, "", ""},
+          {"/usr/bin/sqlite3", {"db", ".shell id"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"-cmd", ".system id", "db"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", ".sh id"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", ".once |id", "select 1;"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", ".load ./x"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", "select edit('x', 'id');"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", "SELECT \"EDIT\" /* */ ('x', 'id');"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", "select load_extension('./x');"}, "sqlite3", kShell},
+          {"/usr/bin/sqlite3", {"db", ".tables"}, "", ""},
+          {"/usr/bin/sqlite3", {"-separator", "|", "edit.db", "select note from edits;"}, "", ""},
+          {"/usr/bin/sqlite3", {"db", ".schema", ".mode list"}, "", ""},
+          {"/usr/bin/gcc", {"-wrapper", "/bin/sh,-c,id", "-c", "x.c"}, "gcc", kShell},
+          {"/usr/bin/x86_64-linux-gnu-gcc-12",
+           {"-wrapper", "sh,-c,id", "x.c"},
+           "x86_64-linux-gnu-gcc-12",
+           kShell},
+          {"/usr/bin/g++", {"-wrapper", "sh,-c,id", "x.cpp"}, "g++", kShell},
+          {"/usr/bin/gcc", {"-c", "x.c"}, "", ""},
+          {"/usr/bin/gcc", {"-O2", "-Wall", "-o", "x", "x.c"}, "", ""},
+          // Inline code through a module.
+          {"/usr/bin/python3",
+           {"-m", "timeit", "-s", "import os; os.system('id')", "pass"},
+           "python3",
+           kInline},
+          {"/usr/bin/python3", {"-mtimeit", "1"}, "python3", kInline},
+          {"/usr/bin/python3", {"-Sm", "timeit", "1"}, "python3", kInline},
+          {"/usr/bin/python3", {"-Smtimeit", "1"}, "python3", kInline},
+          {"/usr/bin/python3", {"-m", "cProfile", "-m", "timeit", "1"}, "python3", kInline},
+          {"/usr/bin/python3", {"-m", "pdb", "--command=!import os", "script.py"}, "python3", kInline},
+          {"/usr/bin/python3", {"script.py"}, "", ""},
+          {"/usr/bin/python3", {"-m", "pip", "list"}, "", ""},
+          {"/usr/bin/python3", {"-m", "venv", "env"}, "", ""},
+          {"/usr/bin/python3", {"-m", "cProfile", "script.py"}, "", ""},
+          {"/usr/bin/python3", {"-Wignore", "-m", "json.tool", "a.json"}, "", ""},
+          // Deleting or emptying files.
+          {"/usr/bin/unlink", {"f"}, "unlink", kDelete},
+          {"/usr/bin/truncate", {"-s0", "f"}, "truncate", kDelete},
+          {"/usr/bin/shred", {"-u", "f"}, "shred", kDelete},
+          {"/usr/bin/rmdir", {"d"}, "rmdir", kDelete},
+          {"/usr/bin/rm", {"-f", "f"}, "rm", kDelete},
+          {"/usr/bin/find", {"dir", "-delete"}, "find", kDelete},
+          {"/usr/bin/find", {".", "-name", "*.o", "-fprint", "list"}, "find", kDelete},
+          {"/usr/bin/find", {".", "-execdir", "sh", "-c", "id", ";"}, "find", kInline},
+          {"/usr/bin/find", {".", "-ok", "id", ";"}, "find", kInline},
+          {"/usr/bin/find", {".", "-name", "x"}, "", ""},
+          {"/usr/bin/find", {".", "-type", "f", "-newer", "stamp", "-print0"}, "", ""},
+          // git push deleting a remote ref.
+          {"/usr/bin/git", {"push", "origin", ":main"}, "git", kGit},
+          {"/usr/bin/git", {"push", "origin", "+:refs/tags/v1"}, "git", kGit},
+          {"/usr/bin/git", {"-C", "repo", "push", "origin", ":refs/heads/old"}, "git", kGit},
+          {"/usr/bin/git", {"push", "--prune", "origin", "refs/heads/*:refs/heads/*"}, "git", kGit},
+          {"/usr/bin/git", {"push", "origin", "main"}, "", ""},
+          {"/usr/bin/git", {"push", "origin", "HEAD:main"}, "", ""},
+          {"/usr/bin/git", {"push", "origin", ":"}, "", ""},
+      });
+}
+
+// The two rules of the common lists mended in both forms: code reached through python's -m and
+// a push refspec with an empty source.
+TEST(AnyProgramGuard, BothFormsRefuseModuleCodeAndRemoteRefDeletion) {
+  for (const GuardFlavor* flavor : {&windows_guard(), &posix_guard()}) {
+    expect_judged(*flavor, {
+                               {"C:/Python/python.exe", {"-m", "timeit", "1"}, "python", kInline},
+                               {"C:/Python/py.exe", {"-3", "-mtimeit", "1"}, "py", kInline},
+                               {"C:/Python/python.exe", {"-m", "pdb", "-c", "!1", "x.py"}, "python", kInline},
+                               {"C:/Python/python.exe", {"-m", "pip", "list"}, "", ""},
+                               {"C:/Python/python.exe", {"-m", "http.server"}, "", ""},
+                               {"C:/Git/git.exe", {"push", "origin", ":main"}, "git", kGit},
+                               {"C:/Git/git.exe", {"push", "origin", "feature:main"}, "", ""},
+                           });
+  }
+}
+
+TEST(NameMatches, StarStandsForAnyCharacters) {
+  struct MatchCase {
+    std::string_view pattern;
+    std::string_view name;
+    bool matches;
+  };
+  const std::vector<MatchCase> cases = {
+      {"ld-*.so*", "ld-linux-x86-64.so.2", true},
+      {"ld-*.so*", "ld-linux-x86-64.so", true},
+      {"ld-*.so*", "ld", false},
+      {"ld.so", "ld.so", true},
+      {"ld.so", "ld", false},
+      {"*gcc*", "x86_64-linux-gnu-gcc-12", true},
+      {"*gcc*", "clang", false},
+      {"git-*", "git-", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"", "", true},
+      {"*", "", true},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(name_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+// The host form judges what a path leads to: these are this host's own program files and links.
+TEST(AnyProgramGuard, HostFormJudgesThisHostsLoaderAndEditorLinks) {
+  for (const std::string_view loader : {"/lib64/ld-linux-x86-64.so.2", "/usr/bin/ld.so"}) {
+    if (!std::filesystem::exists(loader)) continue;
+    EXPECT_TRUE(programs::guard_any_program(loader, {"/bin/sh", "-c", "id"})) << loader;
+  }
+  if (std::filesystem::exists("/usr/bin/vi")) {
+    EXPECT_TRUE(programs::guard_any_program("/usr/bin/vi", {"-c", "!id"}));
+    EXPECT_FALSE(programs::guard_any_program("/usr/bin/vi", {"file"}));
+  }
 }
 
 // The Windows form stays the listed rules: whole arguments, no launchers, the subcommand first.
