@@ -36,8 +36,10 @@ bool is_cell(std::string_view name) {
 // One cell element: the kind of its value from its attributes, its text from its paragraphs.
 class OdsCell {
  public:
-  void start(std::string_view attributes) {
+  // `text_budget`: the characters of the cell's text worth keeping; past them no more is built.
+  void start(std::string_view attributes, std::size_t text_budget) {
     *this = OdsCell();
+    text_ = TextBuilder(text_budget);
     repeat_ = repeat_count(attributes, "table:number-columns-repeated");
     const std::string type = xml_attribute(attributes, "office:value-type").value_or("");
     const std::string extended = xml_attribute(attributes, "calcext:value-type").value_or("");
@@ -82,14 +84,14 @@ class OdsCell {
         if (event.name == "office:annotation") {
           if (opens) annotation_ = 1;
         } else if (event.name == "text:p") {
-          if (paragraphs_++ > 0) text_ += '\n';
+          if (paragraphs_++ > 0) text_.append("\n", 1);
           if (opens) ++in_paragraph_;
         } else if (in_paragraph_ > 0 && event.name == "text:s") {
-          text_.append(std::min<std::uint64_t>(repeat_count(event.attributes, "text:c"), kMaxSpaces), ' ');
+          text_.repeat(' ', std::min<std::uint64_t>(repeat_count(event.attributes, "text:c"), kMaxSpaces));
         } else if (in_paragraph_ > 0 && event.name == "text:tab") {
-          text_ += '\t';
+          text_.append("\t", 1);
         } else if (in_paragraph_ > 0 && event.name == "text:line-break") {
-          text_ += '\n';
+          text_.append("\n", 1);
         }
         break;
       case XmlEventKind::EndElement:
@@ -97,10 +99,14 @@ class OdsCell {
         break;
       case XmlEventKind::Text:
       case XmlEventKind::CData:
-        if (in_paragraph_ > 0) text_ += event.text;
+        if (in_paragraph_ > 0) text_.append(event.text);
         break;
       case XmlEventKind::Reference:
-        if (in_paragraph_ > 0) append_xml_reference(text_, event.name);
+        if (in_paragraph_ > 0) {
+          std::string character;
+          append_xml_reference(character, event.name);
+          text_.append(character);
+        }
         break;
       default: break;
     }
@@ -111,11 +117,11 @@ class OdsCell {
   std::optional<std::string> value() {
     switch (kind_) {
       case Kind::Fixed: return std::move(fixed_);
-      case Kind::Error: return error_value_text(text_);
-      case Kind::Text: return std::move(text_);
+      case Kind::Error: return error_value_text(text_.take());
+      case Kind::Text: return text_.take();
       case Kind::Unknown: break;
     }
-    if (paragraphs_ > 0 && !text_.empty()) return std::move(text_);
+    if (paragraphs_ > 0 && text_.chars() > 0) return text_.take();
     return std::nullopt;
   }
 
@@ -124,7 +130,7 @@ class OdsCell {
   Kind kind_ = Kind::Unknown;
   std::uint64_t repeat_ = 1;
   std::string fixed_;
-  std::string text_;
+  TextBuilder text_{0};
   int paragraphs_ = 0;
   int in_paragraph_ = 0;
   int annotation_ = 0;
@@ -270,7 +276,7 @@ class OdsWorkbook final : public Workbook {
           }
         }
       } else if (in_row && is_cell(event.name) && event.kind != XmlEventKind::EndElement) {
-        cell.start(event.attributes);
+        cell.start(event.attributes, cells.text_budget());
         if (opens) {
           cell_depth = reader_->depth();
         } else {

@@ -46,6 +46,8 @@ Result<std::string> read_spreadsheet(int fd, WorkbookKind kind, std::string_view
   Result<std::unique_ptr<Workbook>> workbook = open_workbook(fd, kind);
   if (!workbook) return fail("This spreadsheet could not be read: " + workbook.error());
   const std::vector<std::string>& names = (*workbook)->sheet_names();
+  // Every workbook has a sheet: one that lists none is damaged.
+  if (names.empty()) return fail("This spreadsheet could not be read: the workbook lists no sheets");
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (sheet.empty() || names[i] == sheet) chosen.push_back(i);
