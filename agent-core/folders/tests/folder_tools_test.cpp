@@ -41,7 +41,7 @@ class FolderToolsTest : public ::testing::Test {
     root.write("outside/secret.txt", "SECRET");
     folders = {Folder{"f1", "Share", share, Mode::Write, ""}};
     settings.own_files = AgentFiles{root.at("state"), root.at("config/autostart/orvanta-agent.desktop")};
-    settings.pdf.program = ORVANTA_PDF_TEXT_PROGRAM;
+    settings.pdf.readers = *documents::PdfReaders::open(ORVANTA_PDF_TEXT_PROGRAM);
   }
 
   Result<Json> call(const std::string& tool, const std::optional<std::string>& folder,
