@@ -21,6 +21,16 @@ namespace orvanta::documents {
 
 inline constexpr std::string_view kStoppedText = "The work was stopped.";
 
+// How each kind of document says it could not be read; the reason follows.
+inline constexpr std::string_view kWordFailure = "This Word file could not be read: ";
+inline constexpr std::string_view kSpreadsheetFailure = "This spreadsheet could not be read: ";
+inline constexpr std::string_view kPdfFailure = "This PDF could not be read: ";
+
+// A file that could not be opened, by its lower-case extension: a Word file, a workbook or a PDF
+// file fails as its reader fails, with the system's text as the reason; any other file with the
+// system's text alone.
+std::string open_failure_text(std::string_view extension, std::string system_text);
+
 // Word text: the text of every `w:t` in reading order, a line feed for each paragraph end and
 // line break, a tab for each tab; text boxes once (their fallback copies are passed over). Once
 // the text holds more than `text_limit` characters no more is added, while the rest of the
