@@ -64,6 +64,30 @@ XmlName XmlNamespaces::element(const XmlEvent& event, std::size_t depth) {
   return XmlName{space_of(prefix_of(event.name)), xml_local_name(event.name)};
 }
 
+std::optional<std::string_view> XmlNamespaces::prefix_of_space(std::string_view space) const {
+  for (auto it = declarations_.rbegin(); it != declarations_.rend(); ++it) {
+    // A prefix declared again nearer the element stands for that later namespace.
+    if (it->space == space && !it->prefix.empty() && space_of(it->prefix) == space) return it->prefix;
+  }
+  return std::nullopt;
+}
+
+bool XmlNamespaces::is(const XmlEvent& event, const XmlName& name, const XmlSpace& space,
+                       std::string_view local) const {
+  if (name.local != local) return false;
+  if (!name.space.empty()) return name.space == space.uri;
+  return prefix_of(event.name) == space.custom_prefix;
+}
+
+std::optional<std::string> XmlNamespaces::attribute_value(std::string_view attributes, const XmlSpace& space,
+                                                          std::string_view local) const {
+  const std::string_view prefix = prefix_of_space(space.uri).value_or(space.custom_prefix);
+  std::string name;
+  name.reserve(prefix.size() + 1 + local.size());
+  name.append(prefix).append(":").append(local);
+  return xml_attribute(attributes, name);
+}
+
 XmlName XmlNamespaces::attribute(std::string_view name) const {
   const std::string_view prefix = prefix_of(name);
   return XmlName{prefix.empty() ? std::string_view() : space_of(prefix), xml_local_name(name)};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ struct XmlName {
   std::string_view local;  // the name after its prefix
 };
 
+// A namespace, with the prefix that documents give it by custom: a name whose prefix no element
+// declares is taken to be in the namespace its prefix customarily stands for.
+struct XmlSpace {
+  std::string_view custom_prefix;
+  std::string_view uri;
+};
+
 class XmlNamespaces {
  public:
   // Takes the declarations of an element event and gives its name; `depth` is the reader's
@@ -25,6 +33,13 @@ class XmlNamespaces {
   XmlName element(const XmlEvent& event, std::size_t depth);
   // The name of an attribute of the element last given (an unprefixed attribute is in none).
   XmlName attribute(std::string_view name) const;
+
+  // True when the element event last given is named `local` in `space`.
+  bool is(const XmlEvent& event, const XmlName& name, const XmlSpace& space, std::string_view local) const;
+  // The value of the attribute `local` in `space` of the element last given, whose raw
+  // attributes are `attributes`; none when it has no such attribute.
+  std::optional<std::string> attribute_value(std::string_view attributes, const XmlSpace& space,
+                                             std::string_view local) const;
 
  private:
   struct Declaration {
@@ -35,6 +50,8 @@ class XmlNamespaces {
   void drop_above(std::size_t level);
   void declare(std::string_view attributes, std::size_t level);
   std::string_view space_of(std::string_view prefix) const;
+  // The prefix that stands for `space` where the last element stands; none when none does.
+  std::optional<std::string_view> prefix_of_space(std::string_view space) const;
 
   std::vector<Declaration> declarations_;
 };

@@ -371,6 +371,25 @@ TEST_F(SpreadsheetTest, XlsxWrittenWithANamespacePrefix) {
   EXPECT_EQ(either(read(path, WorkbookKind::Xlsx)), "## P\nshared\t2\tin\n");
 }
 
+TEST_F(SpreadsheetTest, OdsWrittenWithOtherPrefixes) {
+  const std::string content =
+      "<?xml version=\"1.0\"?><o:document-content "
+      "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:p=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><o:body><o:spreadsheet>"
+      "<t:table t:name=\"Own\"><t:table-row t:number-rows-repeated=\"2\"><t:table-cell "
+      "o:value-type=\"float\" "
+      "o:value=\"0.5\" t:number-columns-repeated=\"2\"/><t:table-cell o:value-type=\"string\"><p:p>a<p:s "
+      "p:c=\"2\"/>b</p:p></t:table-cell><table:table-cell xmlns:table=\"urn:other\" "
+      "office:value-type=\"float\" office:value=\"9\"/></t:table-row></t:table>"
+      "</o:spreadsheet></o:body></o:document-content>";
+  const std::string path = dir.at("prefixed.ods");
+  testing::write_zip(
+      path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+  // A cell of another namespace is not a table's.
+  EXPECT_EQ(either(read(path, WorkbookKind::Ods)), "## Own\n0.5\t0.5\ta  b\n0.5\t0.5\ta  b\n");
+}
+
 // Tables of many empty strings are refused at their bound without costing what they claim.
 TEST_F(SpreadsheetTest, XlsxSharedStringTablesAreBounded) {
   std::string strings = "<sst>";
