@@ -28,10 +28,18 @@ bool in_spaces(std::string_view space, const std::string_view (&spaces)[2]) {
   return space == spaces[0] || space == spaces[1];
 }
 
-// A SpreadsheetML element of that local name, whatever its prefix (or one in no namespace).
-bool is_element(const XmlName& name, std::string_view local) {
-  return name.local == local && (name.space.empty() || in_spaces(name.space, kMainSpaces));
+// An element's name, and whether it is SpreadsheetML's (or in no namespace), judged once.
+struct SheetName {
+  std::string_view local;
+  bool ours = false;
+};
+
+SheetName sheet_name(const XmlName& name) {
+  return SheetName{name.local, name.space.empty() || in_spaces(name.space, kMainSpaces)};
 }
+
+// A SpreadsheetML element of that local name, whatever its prefix.
+bool is_element(const SheetName& name, std::string_view local) { return name.ours && name.local == local; }
 
 // The relationship id of a sheet element (r:id, in whatever prefix the part gives that namespace).
 std::optional<std::string> relationship_id(const XmlNamespaces& names, std::string_view attributes) {
@@ -118,7 +126,7 @@ Result<std::map<std::string, Relationship>> read_relationships(ZipArchive& archi
 class RichText {
  public:
   // Handles one event inside the item, of that name.
-  void take(const XmlEvent& event, const XmlName& name) {
+  void take(const XmlEvent& event, const SheetName& name) {
     switch (event.kind) {
       case XmlEventKind::StartElement:
         if (is_element(name, "rPh")) ++phonetic_;
@@ -172,7 +180,7 @@ class XlsxWorkbook final : public Workbook {
     for (;;) {
       ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
       if (event.kind == XmlEventKind::End) break;
-      const XmlName name = names.element(event, reader.depth());
+      const SheetName name = sheet_name(names.element(event, reader.depth()));
       if ((event.kind != XmlEventKind::StartElement && event.kind != XmlEventKind::EmptyElement) ||
           !is_element(name, "sheet")) {
         continue;
@@ -227,7 +235,7 @@ class XlsxWorkbook final : public Workbook {
       if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
       ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
       if (event.kind == XmlEventKind::End) return done;
-      const XmlName name = names.element(event, reader.depth());
+      const SheetName name = sheet_name(names.element(event, reader.depth()));
       if (is_element(name, "si")) {
         if (event.kind == XmlEventKind::EmptyElement) TRY(strings_.add(""));
         if (event.kind == XmlEventKind::StartElement) {
@@ -259,7 +267,7 @@ class XlsxWorkbook final : public Workbook {
     for (unsigned count = 1;; ++count) {
       if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
       ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
-      const XmlName name = names.element(event, reader.depth());
+      const SheetName name = sheet_name(names.element(event, reader.depth()));
       switch (event.kind) {
         case XmlEventKind::End: return done;
         case XmlEventKind::StartElement:

@@ -24,7 +24,7 @@ void XmlNamespaces::drop_above(std::size_t level) {
 }
 
 void XmlNamespaces::declare(std::string_view attributes, std::size_t level) {
-  if (attributes.find(kXmlns) == std::string_view::npos) return;
+  if (attributes.size() < kXmlns.size() || attributes.find(kXmlns) == std::string_view::npos) return;
   for (XmlAttribute& attribute : xml_attributes(attributes)) {
     if (attribute.name == kXmlns) {
       declarations_.push_back(Declaration{level, "", std::move(attribute.value)});
@@ -61,7 +61,9 @@ XmlName XmlNamespaces::element(const XmlEvent& event, std::size_t depth) {
       break;
     default: return XmlName{};
   }
-  return XmlName{space_of(prefix_of(event.name)), xml_local_name(event.name)};
+  const std::size_t colon = event.name.find(':');
+  if (colon == std::string_view::npos) return XmlName{space_of({}), event.name};
+  return XmlName{space_of(event.name.substr(0, colon)), event.name.substr(colon + 1)};
 }
 
 std::optional<std::string_view> XmlNamespaces::prefix_of_space(std::string_view space) const {
