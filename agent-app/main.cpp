@@ -19,6 +19,7 @@
 #include "base/log.hpp"
 #include "desktop_screen.hpp"
 #include "device_name.hpp"
+#include "documents/document_text.hpp"
 #include "file_manager.hpp"
 #include "folder_picker.hpp"
 #include "instance_lock.hpp"
@@ -88,11 +89,20 @@ int main() {
       std::make_shared<secrets::CredentialSecretStore>(secrets::secret_entry_name(state_dir, default_dir));
   config.device_name = decide_device_name(env("COMPUTERNAME"), host_name());
   config.autostart_entry = autostart_entry_path(env);
-  // The PDF reader's program is installed beside this one.
+  // The PDF reader's program is installed beside this one; it is opened now, and every PDF is
+  // read by the file opened here.
   if (Result<std::string> program = running_program_path()) {
     config.program_file = *program;
-    config.pdf_text_program =
+    const std::string reader =
         platform::join_path(program->substr(0, program->rfind('/')), "orvanta-pdf-text");
+    Result<std::shared_ptr<documents::PdfReaders>> readers = documents::PdfReaders::open(reader);
+    if (readers) {
+      config.pdf_readers = std::move(*readers);
+      config.pdf_text_program = reader;
+    } else {
+      log::warn(log::kShell, "pdf_reader_missing",
+                {log::shown("path", reader), log::text("error", readers.error())});
+    }
   }
   // The desktop's screen for the screen tools; its pointer ring comes with set-up.
   auto screen = std::make_shared<DesktopScreen>();

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = dir.write("report.pdf", testing::make_pdf(pages));
   documents::PdfReading reading;
-  reading.program = ORVANTA_PDF_TEXT_PROGRAM;
+  reading.readers = *documents::PdfReaders::open(ORVANTA_PDF_TEXT_PROGRAM);
   const std::stop_source stop;
   std::size_t chars = 0;
   auto case_once = [&] {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   // The reader program alone, started like the floor: what the agent's side adds is the rest.
   auto program_once = [&] {
     const auto start = Clock::now();
-    if (!bench::run_quietly(reading.program, {"2147483648", "61", "18446744073709551615"}, path)) {
+    if (!bench::run_quietly(ORVANTA_PDF_TEXT_PROGRAM, {"2147483648", "61", "18446744073709551615"}, path)) {
       bench::die("pdf_text_bench", "the reader program did not run");
     }
     return micros(Clock::now() - start);

@@ -29,6 +29,10 @@ namespace orvanta::secrets {
 class SecretStore;
 }
 
+namespace orvanta::documents {
+class PdfReaders;
+}
+
 namespace orvanta::agent {
 
 class JobTable;
@@ -53,10 +57,11 @@ struct AgentConfig {
   std::chrono::milliseconds poll_slack{std::chrono::seconds(15)};
   std::chrono::milliseconds skill_file_timeout{std::chrono::seconds(60)};
   std::chrono::milliseconds screen_settle{600};
-  // The helper that reads PDF files in a process of its own (orvanta-pdf-text, beside the
-  // desktop program); empty: PDF files cannot be read.
+  // The helper that reads PDF files in processes of its own (orvanta-pdf-text, beside the
+  // desktop program), opened at start-up; none: PDF files cannot be read.
+  std::shared_ptr<documents::PdfReaders> pdf_readers;
+  // Where that helper lies, and the running program's file: both among the agent's own files.
   std::string pdf_text_program;
-  // The running program's file: with the PDF reader, one of the agent's own files.
   std::string program_file;
   // The start-at-sign-in entry: like the state folder, one of the agent's own files that no
   // folder tool may reach.

@@ -67,7 +67,7 @@ async::Task<CallOutcome> run_folder_call(Agent& agent, Json args) {
     for (const state::ApprovedScript& script : skill.scripts)
       settings.approved_programs.push_back(script.program);
   }
-  settings.pdf.program = agent.config.pdf_text_program;
+  settings.pdf.readers = agent.config.pdf_readers;
   std::stop_source stop;
   const StopWhenDone stop_when_done(stop);
   auto job = [folders = state.folders, tool, folder, tool_args = std::move(tool_args), settings,

@@ -8,6 +8,7 @@
 
 #include "documents/document_text.hpp"
 #include "documents/workbook.hpp"
+#include "documents/xml_names.hpp"
 #include "documents/xml_pull.hpp"
 #include "documents/zip_archive.hpp"
 
@@ -15,13 +16,18 @@ namespace orvanta::documents {
 namespace {
 
 constexpr std::string_view kContentEntry = "content.xml";
-constexpr std::string_view kTable = "table:table";
+constexpr XmlSpace kOffice{"office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"};
+constexpr XmlSpace kTable{"table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"};
+constexpr XmlSpace kText{"text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"};
+constexpr XmlSpace kCalcExtension{"calcext",
+                                  "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"};
 constexpr unsigned kStopCheckEvery = 4096;
 // The most blanks one text:s element stands for.
 constexpr std::uint64_t kMaxSpaces = 1024;
 
-std::uint64_t repeat_count(std::string_view attributes, std::string_view name) {
-  const std::optional<std::string> text = xml_attribute(attributes, name);
+std::uint64_t repeat_count(const XmlNamespaces& names, std::string_view attributes, const XmlSpace& space,
+                           std::string_view local) {
+  const std::optional<std::string> text = names.attribute_value(attributes, space, local);
   if (!text) return 1;
   std::uint64_t count = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
@@ -29,37 +35,41 @@ std::uint64_t repeat_count(std::string_view attributes, std::string_view name) {
   return count;
 }
 
-bool is_cell(std::string_view name) {
-  return name == "table:table-cell" || name == "table:covered-table-cell";
+bool is_cell(const XmlNamespaces& names, const XmlEvent& event, const XmlName& name) {
+  return names.is(event, name, kTable, "table-cell") || names.is(event, name, kTable, "covered-table-cell");
 }
 
 // One cell element: the kind of its value from its attributes, its text from its paragraphs.
 class OdsCell {
  public:
-  void start(std::string_view attributes) {
+  // `text_budget`: the characters of the cell's text worth keeping; past them no more is built.
+  void start(const XmlNamespaces& names, std::string_view attributes, std::size_t text_budget) {
     *this = OdsCell();
-    repeat_ = repeat_count(attributes, "table:number-columns-repeated");
-    const std::string type = xml_attribute(attributes, "office:value-type").value_or("");
-    const std::string extended = xml_attribute(attributes, "calcext:value-type").value_or("");
+    text_ = TextBuilder(text_budget);
+    repeat_ = repeat_count(names, attributes, kTable, "number-columns-repeated");
+    auto attribute = [&](const XmlSpace& space, std::string_view local) {
+      return names.attribute_value(attributes, space, local);
+    };
+    const std::string type = attribute(kOffice, "value-type").value_or("");
+    const std::string extended = attribute(kCalcExtension, "value-type").value_or("");
     if (extended == "error") {
       kind_ = Kind::Error;
     } else if (type == "float" || type == "percentage" || type == "currency") {
       kind_ = Kind::Fixed;
-      const std::string value = xml_attribute(attributes, "office:value").value_or("");
+      const std::string value = attribute(kOffice, "value").value_or("");
       double number = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
       fixed_ = error == std::errc() && end == value.data() + value.size() ? number_text(number) : value;
     } else if (type == "date") {
       kind_ = Kind::Fixed;
-      fixed_ = xml_attribute(attributes, "office:date-value").value_or("");
+      fixed_ = attribute(kOffice, "date-value").value_or("");
     } else if (type == "time") {
       kind_ = Kind::Fixed;
-      fixed_ = xml_attribute(attributes, "office:time-value").value_or("");
+      fixed_ = attribute(kOffice, "time-value").value_or("");
     } else if (type == "boolean") {
       kind_ = Kind::Fixed;
-      fixed_ =
-          xml_attribute(attributes, "office:boolean-value").value_or("false") == "true" ? "true" : "false";
-    } else if (std::optional<std::string> value = xml_attribute(attributes, "office:string-value");
+      fixed_ = attribute(kOffice, "boolean-value").value_or("false") == "true" ? "true" : "false";
+    } else if (std::optional<std::string> value = attribute(kOffice, "string-value");
                type == "string" && value) {
       kind_ = Kind::Fixed;
       fixed_ = std::move(*value);
@@ -68,8 +78,8 @@ class OdsCell {
     }
   }
 
-  // An event inside the cell element.
-  void take(const XmlEvent& event) {
+  // An event inside the cell element, of that name.
+  void take(const XmlNamespaces& names, const XmlEvent& event, const XmlName& name) {
     const bool opens = event.kind == XmlEventKind::StartElement;
     if (annotation_ > 0) {
       if (opens) ++annotation_;
@@ -79,28 +89,33 @@ class OdsCell {
     switch (event.kind) {
       case XmlEventKind::StartElement:
       case XmlEventKind::EmptyElement:
-        if (event.name == "office:annotation") {
+        if (names.is(event, name, kOffice, "annotation")) {
           if (opens) annotation_ = 1;
-        } else if (event.name == "text:p") {
-          if (paragraphs_++ > 0) text_ += '\n';
+        } else if (names.is(event, name, kText, "p")) {
+          if (paragraphs_++ > 0) text_.append("\n", 1);
           if (opens) ++in_paragraph_;
-        } else if (in_paragraph_ > 0 && event.name == "text:s") {
-          text_.append(std::min<std::uint64_t>(repeat_count(event.attributes, "text:c"), kMaxSpaces), ' ');
-        } else if (in_paragraph_ > 0 && event.name == "text:tab") {
-          text_ += '\t';
-        } else if (in_paragraph_ > 0 && event.name == "text:line-break") {
-          text_ += '\n';
+        } else if (in_paragraph_ > 0 && names.is(event, name, kText, "s")) {
+          text_.repeat(
+              ' ', std::min<std::uint64_t>(repeat_count(names, event.attributes, kText, "c"), kMaxSpaces));
+        } else if (in_paragraph_ > 0 && names.is(event, name, kText, "tab")) {
+          text_.append("\t", 1);
+        } else if (in_paragraph_ > 0 && names.is(event, name, kText, "line-break")) {
+          text_.append("\n", 1);
         }
         break;
       case XmlEventKind::EndElement:
-        if (event.name == "text:p" && in_paragraph_ > 0) --in_paragraph_;
+        if (names.is(event, name, kText, "p") && in_paragraph_ > 0) --in_paragraph_;
         break;
       case XmlEventKind::Text:
       case XmlEventKind::CData:
-        if (in_paragraph_ > 0) text_ += event.text;
+        if (in_paragraph_ > 0) text_.append(event.text);
         break;
       case XmlEventKind::Reference:
-        if (in_paragraph_ > 0) append_xml_reference(text_, event.name);
+        if (in_paragraph_ > 0) {
+          std::string character;
+          append_xml_reference(character, event.name);
+          text_.append(character);
+        }
         break;
       default: break;
     }
@@ -111,11 +126,11 @@ class OdsCell {
   std::optional<std::string> value() {
     switch (kind_) {
       case Kind::Fixed: return std::move(fixed_);
-      case Kind::Error: return error_value_text(text_);
-      case Kind::Text: return std::move(text_);
+      case Kind::Error: return error_value_text(text_.take());
+      case Kind::Text: return text_.take();
       case Kind::Unknown: break;
     }
-    if (paragraphs_ > 0 && !text_.empty()) return std::move(text_);
+    if (paragraphs_ > 0 && text_.chars() > 0) return text_.take();
     return std::nullopt;
   }
 
@@ -124,7 +139,7 @@ class OdsCell {
   Kind kind_ = Kind::Unknown;
   std::uint64_t repeat_ = 1;
   std::string fixed_;
-  std::string text_;
+  TextBuilder text_{0};
   int paragraphs_ = 0;
   int in_paragraph_ = 0;
   int annotation_ = 0;
@@ -171,19 +186,20 @@ class OdsWorkbook final : public Workbook {
     for (;;) {
       ASSIGN_OR_RETURN(const XmlEvent event, reader_->next());
       if (event.kind == XmlEventKind::End) break;
-      if (event.name != kTable) continue;
+      if (!is_table(event)) continue;
       if (event.kind == XmlEventKind::EndElement) {
         --tables_open;
         continue;
       }
-      if (tables_open == 0) names_.push_back(xml_attribute(event.attributes, "table:name").value_or(""));
+      if (tables_open == 0)
+        sheet_names_.push_back(spaces_.attribute_value(event.attributes, kTable, "name").value_or(""));
       if (event.kind == XmlEventKind::StartElement) ++tables_open;
     }
     reader_.reset();
     return done;
   }
 
-  const std::vector<std::string>& sheet_names() const override { return names_; }
+  const std::vector<std::string>& sheet_names() const override { return sheet_names_; }
 
   Status<> read_sheet(std::size_t index, SheetCells& cells, const std::stop_token& stop) override {
     if (!reader_ || next_table_ > index) TRY(restart());
@@ -192,7 +208,7 @@ class OdsWorkbook final : public Workbook {
       if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
       ASSIGN_OR_RETURN(const XmlEvent event, reader_->next());
       if (event.kind == XmlEventKind::End) return fail("the sheet is missing from content.xml");
-      if (event.name != kTable || event.kind == XmlEventKind::EndElement) continue;
+      if (!is_table(event) || event.kind == XmlEventKind::EndElement) continue;
       const std::size_t table = next_table_++;
       if (event.kind == XmlEventKind::EmptyElement) {
         if (table == index) return done;
@@ -212,13 +228,28 @@ class OdsWorkbook final : public Workbook {
     reader_ = std::make_unique<XmlPullReader>(
         [entry = entry_.get()](char* buffer, std::size_t size) { return entry->read(buffer, size); });
     next_table_ = 0;
+    spaces_ = XmlNamespaces();
     return done;
+  }
+
+  // Whether `event` is a table element; every element event passes here, in order.
+  bool is_table(const XmlEvent& event) {
+    const XmlName name = spaces_.element(event, reader_->depth());
+    return spaces_.is(event, name, kTable, "table");
+  }
+
+  // The next event, its name taken in by the namespaces.
+  Result<XmlEvent> next_named(XmlName& name) {
+    ASSIGN_OR_RETURN(const XmlEvent event, reader_->next());
+    name = spaces_.element(event, reader_->depth());
+    return event;
   }
 
   Status<> skip_table() {
     const std::size_t depth = reader_->depth();
+    XmlName name;
     for (;;) {
-      ASSIGN_OR_RETURN(const XmlEvent event, reader_->next());
+      ASSIGN_OR_RETURN(const XmlEvent event, next_named(name));
       if (event.kind == XmlEventKind::End) return fail("content.xml ends inside a sheet");
       if (event.kind == XmlEventKind::EndElement && reader_->depth() < depth) return done;
     }
@@ -239,28 +270,29 @@ class OdsWorkbook final : public Workbook {
         runs.push_back(CellRun{column, count, std::move(*text)});
       column += count;
     };
+    XmlName name;
     for (unsigned count = 1;; ++count) {
       if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
-      ASSIGN_OR_RETURN(const XmlEvent event, reader_->next());
+      ASSIGN_OR_RETURN(const XmlEvent event, next_named(name));
       if (event.kind == XmlEventKind::End) return fail("content.xml ends inside a sheet");
       if (cell_depth > 0) {
         if (event.kind == XmlEventKind::EndElement && reader_->depth() < cell_depth) {
           cell_depth = 0;
           finish_cell();
         } else {
-          cell.take(event);
+          cell.take(spaces_, event, name);
         }
         continue;
       }
       if (event.kind == XmlEventKind::EndElement && reader_->depth() < depth) return done;
       const bool opens = event.kind == XmlEventKind::StartElement;
-      if (event.name == "table:table-row") {
+      if (spaces_.is(event, name, kTable, "table-row")) {
         if (event.kind == XmlEventKind::EndElement) {
           TRY(commit_row(cells, row, row_repeat, runs));
           row += row_repeat;
           in_row = false;
         } else {
-          row_repeat = repeat_count(event.attributes, "table:number-rows-repeated");
+          row_repeat = repeat_count(spaces_, event.attributes, kTable, "number-rows-repeated");
           if (!opens) {
             row += row_repeat;
           } else {
@@ -269,8 +301,8 @@ class OdsWorkbook final : public Workbook {
             column = 0;
           }
         }
-      } else if (in_row && is_cell(event.name) && event.kind != XmlEventKind::EndElement) {
-        cell.start(event.attributes);
+      } else if (in_row && is_cell(spaces_, event, name) && event.kind != XmlEventKind::EndElement) {
+        cell.start(spaces_, event.attributes, cells.text_budget());
         if (opens) {
           cell_depth = reader_->depth();
         } else {
@@ -283,8 +315,9 @@ class OdsWorkbook final : public Workbook {
   ZipArchive archive_;
   std::unique_ptr<ZipEntryReader> entry_;
   std::unique_ptr<XmlPullReader> reader_;
+  XmlNamespaces spaces_;
   std::size_t next_table_ = 0;
-  std::vector<std::string> names_;
+  std::vector<std::string> sheet_names_;
 };
 
 }  // namespace

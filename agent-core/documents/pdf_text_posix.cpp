@@ -1,5 +1,7 @@
 // PDF text through the helper program, in a process of its own, driven by a small event loop of
 // this blocking-pool thread.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +44,8 @@ std::string outcome_text(const platform::ChildOutput& output, const PdfReading& 
 async::Task<void> run_reader(int fd, const PdfReading& reading, std::optional<Result<std::string>>& outcome) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(reading.time_limit).count();
   platform::ChildSpec spec;
-  spec.program = reading.program;
+  spec.program = reading.readers->name();
+  spec.program_file = reading.readers->program_file();
   spec.args = {std::to_string(reading.memory_limit_bytes),
                std::to_string(std::max<std::int64_t>(seconds, 1) + 1), std::to_string(reading.text_limit)};
   spec.standard_input = fd;
@@ -69,11 +72,66 @@ async::Task<void> run_reader(int fd, const PdfReading& reading, std::optional<Re
   }
 }
 
+// One place among the readers that run at once, given back when dropped.
+class ReaderPlace {
+ public:
+  explicit ReaderPlace(PdfReaders& readers) : readers_(readers) {}
+  ReaderPlace(const ReaderPlace&) = delete;
+  ReaderPlace& operator=(const ReaderPlace&) = delete;
+  ~ReaderPlace() { readers_.leave(); }
+
+ private:
+  PdfReaders& readers_;
+};
+
 }  // namespace
 
+Result<std::shared_ptr<PdfReaders>> PdfReaders::open(const std::string& path, std::size_t at_once) {
+  const int file = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (file < 0) return fail(platform::os_error_text(errno));
+  auto readers = std::make_shared<PdfReaders>(file, path, at_once);
+  struct stat info {};
+  if (::fstat(file, &info) != 0) return fail(platform::os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(path + " is not a program file");
+  return readers;
+}
+
+PdfReaders::PdfReaders(int program_file, std::string name, std::size_t at_once)
+    : program_file_(program_file), name_(std::move(name)), at_once_(std::max<std::size_t>(at_once, 1)) {}
+
+PdfReaders::~PdfReaders() { ::close(program_file_); }
+
+PdfReaders::Entry PdfReaders::enter(std::chrono::milliseconds patience, const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, stop, patience, [this] { return running_ < at_once_; })) {
+    return stop.stop_requested() ? Entry::Stopped : Entry::TimedOut;
+  }
+  ++running_;
+  return Entry::Entered;
+}
+
+void PdfReaders::leave() {
+  {
+    const std::lock_guard lock(mutex_);
+    --running_;
+  }
+  changed_.notify_one();
+}
+
 Result<std::string> read_pdf_text(int fd, const PdfReading& reading, const std::stop_token& stop) {
-  if (reading.program.empty()) return fail("the PDF reader is not part of this installation");
+  if (!reading.readers) return fail("the PDF reader is not part of this installation");
   if (::lseek(fd, 0, SEEK_SET) < 0) return fail(platform::os_error_text(errno));
+  switch (reading.readers->enter(reading.time_limit, stop)) {
+    case PdfReaders::Entry::Entered: break;
+    case PdfReaders::Entry::Stopped: return fail(std::string(kStoppedText));
+    case PdfReaders::Entry::TimedOut: {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(reading.time_limit).count();
+      return fail("at most " + std::to_string(reading.readers->at_once()) +
+                  " PDF files are read at once, and none of the others finished within " +
+                  std::to_string(seconds) + " seconds; try again later");
+    }
+  }
+  const ReaderPlace place(*reading.readers);
   std::optional<Result<std::string>> outcome;
   asio::io_context loop;
   const async::TaskHandle task = async::spawn(loop.get_executor(), run_reader(fd, reading, outcome));

@@ -36,6 +36,8 @@ class SheetCells {
   // Counts a cell with a value in the used range without storing it.
   void cover(std::uint32_t row, std::uint32_t column);
 
+  // How many characters of one cell's text are worth keeping: past them no cell is shown.
+  std::size_t text_budget() const { return text_budget_; }
   bool empty() const { return !any_; }
   std::uint32_t first_row() const { return min_row_; }
   std::uint32_t last_row() const { return max_row_; }

@@ -35,6 +35,13 @@ std::optional<WorkbookKind> workbook_kind(std::string_view extension) {
   return std::nullopt;
 }
 
+std::string open_failure_text(std::string_view extension, std::string system_text) {
+  if (extension == "docx") return std::string(kWordFailure) + system_text;
+  if (workbook_kind(extension)) return std::string(kSpreadsheetFailure) + system_text;
+  if (extension == "pdf") return std::string(kPdfFailure) + system_text;
+  return system_text;
+}
+
 std::string error_value_text(std::string_view stored) {
   // A cell still waiting for its data is shown as the one error of that kind.
   if (stored == "#GETTING_DATA") return "#DATA!";
@@ -44,8 +51,10 @@ std::string error_value_text(std::string_view stored) {
 Result<std::string> read_spreadsheet(int fd, WorkbookKind kind, std::string_view sheet, std::size_t row_limit,
                                      std::size_t text_limit, const std::stop_token& stop) {
   Result<std::unique_ptr<Workbook>> workbook = open_workbook(fd, kind);
-  if (!workbook) return fail("This spreadsheet could not be read: " + workbook.error());
+  if (!workbook) return fail(std::string(kSpreadsheetFailure) + workbook.error());
   const std::vector<std::string>& names = (*workbook)->sheet_names();
+  // Every workbook has a sheet: one that lists none is damaged.
+  if (names.empty()) return fail(std::string(kSpreadsheetFailure) + "the workbook lists no sheets");
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (sheet.empty() || names[i] == sheet) chosen.push_back(i);

@@ -9,7 +9,6 @@
 namespace orvanta::documents {
 namespace {
 
-constexpr std::string_view kWordFailure = "This Word file could not be read: ";
 constexpr std::string_view kDocumentEntry = "word/document.xml";
 // How many events pass between two looks at the stop request.
 constexpr unsigned kStopCheckEvery = 4096;

@@ -1,10 +1,14 @@
 #include "documents/xls_records.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "base/text.hpp"
+#include "documents/document_text.hpp"
 
 namespace orvanta::documents {
 namespace {
@@ -157,11 +161,21 @@ class CompoundFile {
 
 constexpr std::uint16_t kBof = 0x0809;
 constexpr std::uint16_t kEof = 0x000A;
+constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kBoundSheet = 0x0085;
-constexpr std::uint16_t kDimensions = 0x0200;
+constexpr std::uint16_t kSst = 0x00FC;
+constexpr std::uint16_t kContinue = 0x003C;
+constexpr std::uint16_t kNumber = 0x0203;
+constexpr std::uint16_t kRk = 0x027E;
+constexpr std::uint16_t kMulRk = 0x00BD;
+constexpr std::uint16_t kLabelSst = 0x00FD;
+constexpr std::uint16_t kLabel = 0x0204;
+constexpr std::uint16_t kRichString = 0x00D6;
 constexpr std::uint16_t kBoolErr = 0x0205;
 constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kString = 0x0207;
+constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr unsigned kStopCheckEvery = 4096;
 
 std::string error_code_text(unsigned char code) {
   switch (code) {
@@ -174,6 +188,25 @@ std::string error_code_text(unsigned char code) {
     case 0x2A: return "#N/A";
     default: return "#DATA!";
   }
+}
+
+double f64(std::string_view bytes, std::size_t at) {
+  const std::uint64_t bits =
+      static_cast<std::uint64_t>(u32(bytes, at)) | (static_cast<std::uint64_t>(u32(bytes, at + 4)) << 32);
+  return std::bit_cast<double>(bits);
+}
+
+// An RK value: a whole number of 30 bits or the upper half of a double, perhaps in hundredths.
+double rk_value(std::uint32_t rk) {
+  double value = (rk & 2) != 0 ? static_cast<double>(static_cast<std::int32_t>(rk) >> 2)
+                               : std::bit_cast<double>(static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32);
+  if ((rk & 1) != 0) value /= 100;
+  return value;
+}
+
+// Appends character `unit` (UTF-16, a pair when `low` is given) as UTF-8.
+void append_unit(std::string& out, std::uint32_t unit) {
+  text::append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(unit));
 }
 
 // An XLUnicodeString's characters (a flag byte, then Latin-1 or UTF-16LE), as UTF-8.
@@ -195,7 +228,7 @@ std::string unicode_chars(std::string_view bytes, std::size_t at, std::size_t co
           ++i;
         }
       }
-      text::append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : static_cast<char32_t>(unit));
+      append_unit(out, unit);
     } else {
       if (at >= bytes.size()) break;
       text::append_utf8(out, static_cast<unsigned char>(bytes[at++]));
@@ -220,61 +253,255 @@ std::optional<Record> next_record(std::string_view stream, std::size_t& at) {
   return record;
 }
 
+// The SST record's data followed by its CONTINUE records' data, read as one: raw bytes run on
+// across the pieces, while characters that run into a new piece start with a new flag byte
+// there that says their width.
+class SstReader {
+ public:
+  explicit SstReader(std::vector<std::string_view> pieces) : pieces_(std::move(pieces)) {}
+
+  bool at_end() {
+    settle();
+    return piece_ >= pieces_.size();
+  }
+
+  bool byte(std::uint8_t& out) {
+    settle();
+    if (piece_ >= pieces_.size()) return false;
+    out = static_cast<std::uint8_t>(pieces_[piece_][at_++]);
+    return true;
+  }
+
+  bool u16le(std::uint16_t& out) {
+    std::uint8_t low = 0;
+    std::uint8_t high = 0;
+    if (!byte(low) || !byte(high)) return false;
+    out = static_cast<std::uint16_t>(low | (high << 8));
+    return true;
+  }
+
+  bool u32le(std::uint32_t& out) {
+    std::uint16_t low = 0;
+    std::uint16_t high = 0;
+    if (!u16le(low) || !u16le(high)) return false;
+    out = static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
+    return true;
+  }
+
+  bool skip(std::uint64_t count) {
+    while (count > 0) {
+      settle();
+      if (piece_ >= pieces_.size()) return false;
+      const std::size_t here = std::min<std::uint64_t>(count, pieces_[piece_].size() - at_);
+      at_ += here;
+      count -= here;
+    }
+    return true;
+  }
+
+  bool chars(std::size_t count, bool wide, std::string& out) {
+    std::uint32_t high = 0;  // a high surrogate waiting for its low half
+    bool whole = true;
+    for (std::size_t i = 0; i < count && whole; ++i) {
+      if (piece_ < pieces_.size() && at_ >= pieces_[piece_].size()) {
+        // The characters go on in the next piece, behind a flag byte of their own.
+        std::uint8_t flags = 0;
+        if (!byte(flags)) return false;
+        wide = (flags & 0x01) != 0;
+      }
+      std::uint32_t unit = 0;
+      if (wide) {
+        std::uint16_t wide_unit = 0;
+        whole = u16le(wide_unit);
+        unit = wide_unit;
+      } else {
+        std::uint8_t narrow = 0;
+        whole = byte(narrow);
+        unit = narrow;
+      }
+      if (!whole) break;
+      if (high != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+        append_unit(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+        high = 0;
+        continue;
+      }
+      if (high != 0) append_unit(out, high);
+      high = wide && unit >= 0xD800 && unit <= 0xDBFF ? unit : 0;
+      if (high == 0) append_unit(out, unit);
+    }
+    if (high != 0) append_unit(out, high);
+    return whole;
+  }
+
+ private:
+  // Moves past the end of a piece into the next one.
+  void settle() {
+    while (piece_ < pieces_.size() && at_ >= pieces_[piece_].size()) {
+      ++piece_;
+      at_ = 0;
+    }
+  }
+
+  std::vector<std::string_view> pieces_;
+  std::size_t piece_ = 0;
+  std::size_t at_ = 0;
+};
+
+// The strings of the SST record; the table ends early, without fault, where its data does.
+Status<> read_sst(SstReader reader, SharedStrings& strings) {
+  std::uint32_t total = 0;
+  std::uint32_t unique = 0;
+  if (!reader.u32le(total) || !reader.u32le(unique)) return done;
+  std::string text;
+  for (std::uint32_t i = 0; i < unique && !reader.at_end(); ++i) {
+    std::uint16_t count = 0;
+    std::uint8_t flags = 0;
+    if (!reader.u16le(count) || !reader.byte(flags)) return done;
+    std::uint16_t runs = 0;
+    std::uint32_t extra = 0;
+    if ((flags & 0x08) != 0 && !reader.u16le(runs)) return done;
+    if ((flags & 0x04) != 0 && !reader.u32le(extra)) return done;
+    text.clear();
+    const bool whole = reader.chars(count, (flags & 0x01) != 0, text);
+    TRY(strings.add(text));
+    if (!whole || !reader.skip(4ULL * runs + extra)) return done;
+  }
+  return done;
+}
+
 }  // namespace
 
-Result<std::vector<XlsSheetRecords>> read_xls_records(std::string_view bytes) {
+Result<std::optional<XlsBook>> XlsBook::open(std::string_view bytes) {
   CompoundFile file(bytes);
   TRY(file.open());
   ASSIGN_OR_RETURN(std::optional<std::string> stream, file.stream("Workbook"));
-  if (!stream) return std::vector<XlsSheetRecords>();  // an older workbook ("Book")
+  if (!stream) return std::optional<XlsBook>();  // an older workbook ("Book")
+  XlsBook book;
+  book.stream_ = std::move(*stream);
+  const std::string_view data = book.stream_;
   std::size_t at = 0;
-  const std::optional<Record> bof = next_record(*stream, at);
-  if (!bof || bof->type != kBof || bof->data.size() < 2 || u16(bof->data, 0) != 0x0600) {
-    return std::vector<XlsSheetRecords>();
+  const std::optional<Record> bof = next_record(data, at);
+  if (!bof || bof->type != kBof || bof->data.size() < 2 || u16(bof->data, 0) != kBiff8) {
+    return std::optional<XlsBook>();
   }
-  std::vector<XlsSheetRecords> sheets;
-  std::vector<std::uint32_t> offsets;
-  while (const std::optional<Record> record = next_record(*stream, at)) {
+  while (const std::optional<Record> record = next_record(data, at)) {
     if (record->type == kEof) break;
-    if (record->type != kBoundSheet || record->data.size() < 8) continue;
-    XlsSheetRecords sheet;
-    sheet.worksheet = static_cast<unsigned char>(record->data[5]) == 0;
-    sheet.name = unicode_chars(record->data, 7, static_cast<unsigned char>(record->data[6]));
-    offsets.push_back(u32(record->data, 0));
-    sheets.push_back(std::move(sheet));
-  }
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    std::size_t record_at = offsets[i];
-    std::optional<XlsCell> pending_text;  // a formula whose text result follows in a STRING record
-    while (const std::optional<Record> record = next_record(*stream, record_at)) {
-      const std::string_view data = record->data;
-      if (record->type == kEof) break;
-      if (record->type == kDimensions && data.size() >= 12) {
-        const std::uint64_t rows = u32(data, 4);
-        const std::uint64_t columns = u16(data, 10);
-        sheets[i].claimed_cells = rows * columns;
-      } else if (record->type == kBoolErr && data.size() >= 8) {
-        const auto value = static_cast<unsigned char>(data[6]);
-        const bool error = data[7] != 0;
-        std::string text = error ? error_code_text(value) : (value != 0 ? "true" : "false");
-        sheets[i].extra_cells.push_back(XlsCell{u16(data, 0), u16(data, 2), std::move(text)});
-      } else if (record->type == kFormula && data.size() >= 14 && u16(data, 12) == 0xFFFF) {
-        const XlsCell cell{u16(data, 0), u16(data, 2), {}};
-        const auto kind = static_cast<unsigned char>(data[6]);
-        const auto value = static_cast<unsigned char>(data[8]);
-        if (kind == 0) pending_text = cell;
-        if (kind == 1)
-          sheets[i].extra_cells.push_back(XlsCell{cell.row, cell.column, value != 0 ? "true" : "false"});
-        if (kind == 2)
-          sheets[i].extra_cells.push_back(XlsCell{cell.row, cell.column, error_code_text(value)});
-      } else if (record->type == kString && pending_text && data.size() >= 3) {
-        pending_text->text = unicode_chars(data, 2, u16(data, 0));
-        sheets[i].extra_cells.push_back(std::move(*pending_text));
-        pending_text.reset();
+    if (record->type == kFilePass) return fail("it is protected by a password");
+    if (record->type == kBoundSheet && record->data.size() >= 8) {
+      XlsSheetEntry sheet;
+      sheet.offset = u32(record->data, 0);
+      sheet.worksheet = static_cast<unsigned char>(record->data[5]) == 0;
+      sheet.name = unicode_chars(record->data, 7, static_cast<unsigned char>(record->data[6]));
+      book.sheets_.push_back(std::move(sheet));
+    } else if (record->type == kSst) {
+      std::vector<std::string_view> pieces{record->data};
+      std::size_t after = at;
+      while (const std::optional<Record> more = next_record(data, after)) {
+        if (more->type != kContinue) break;
+        pieces.push_back(more->data);
+        at = after;
       }
+      TRY(read_sst(SstReader(std::move(pieces)), book.strings_));
     }
   }
-  return sheets;
+  return std::optional<XlsBook>(std::move(book));
+}
+
+Status<> XlsBook::read_sheet(std::size_t index, SheetCells& cells, const std::stop_token& stop) const {
+  const std::string_view data = stream_;
+  std::size_t at = sheets_[index].offset;
+  const std::optional<Record> bof = next_record(data, at);
+  if (!bof || bof->type != kBof) return broken("a sheet does not start where the workbook says");
+  // Substreams of embedded charts lie inside a sheet's, each from its BOF to its EOF.
+  std::size_t depth = 1;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> pending_text;  // a formula's text follows
+  auto add = [&cells](std::uint32_t row, std::uint32_t column, auto&& make_text) -> Status<> {
+    if (column >= kMaxSheetColumns) return done;
+    if (!cells.wants(row, column)) {
+      cells.cover(row, column);
+      return done;
+    }
+    ASSIGN_OR_RETURN(const std::string text, make_text());
+    cells.add(row, column, text);
+    return done;
+  };
+  auto number = [](double value) { return [value]() -> Result<std::string> { return number_text(value); }; };
+  auto fixed = [](std::string text) { return [text]() -> Result<std::string> { return text; }; };
+  for (unsigned count = 1;; ++count) {
+    if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
+    const std::optional<Record> record = next_record(data, at);
+    if (!record) return done;  // a sheet cut short keeps the cells it has
+    const std::string_view r = record->data;
+    if (record->type == kBof) ++depth;
+    if (record->type == kEof && --depth == 0) return done;
+    if (depth > 1) continue;
+    switch (record->type) {
+      case kNumber:
+        if (r.size() >= 14) TRY(add(u16(r, 0), u16(r, 2), number(f64(r, 6))));
+        break;
+      case kRk:
+        if (r.size() >= 10) TRY(add(u16(r, 0), u16(r, 2), number(rk_value(u32(r, 6)))));
+        break;
+      case kMulRk:
+        // The row, the first column, then an XF index and an RK value per cell, then the last column.
+        for (std::size_t i = 0; r.size() >= 6 && i < (r.size() - 6) / 6; ++i) {
+          const auto column = static_cast<std::uint32_t>(u16(r, 2) + i);
+          TRY(add(u16(r, 0), column, number(rk_value(u32(r, 4 + 6 * i + 2)))));
+        }
+        break;
+      case kLabelSst:
+        if (r.size() >= 10) {
+          const std::uint32_t item = u32(r, 6);
+          TRY(add(u16(r, 0), u16(r, 2), [this, item]() -> Result<std::string> {
+            const std::optional<std::string_view> text = strings_.at(item);
+            if (!text) {
+              return fail("a cell refers to the shared string " + std::to_string(item) +
+                          ", which the workbook lacks");
+            }
+            return std::string(*text);
+          }));
+        }
+        break;
+      case kLabel:
+      case kRichString:
+        if (r.size() >= 8) TRY(add(u16(r, 0), u16(r, 2), fixed(unicode_chars(r, 8, u16(r, 6)))));
+        break;
+      case kBoolErr:
+        if (r.size() >= 8) {
+          const auto value = static_cast<unsigned char>(r[6]);
+          TRY(add(u16(r, 0), u16(r, 2),
+                  fixed(r[7] != 0 ? error_code_text(value) : (value != 0 ? "true" : "false"))));
+        }
+        break;
+      case kFormula: {
+        pending_text.reset();
+        if (r.size() < 14) break;
+        const std::uint32_t row = u16(r, 0);
+        const std::uint32_t column = u16(r, 2);
+        if (u16(r, 12) != 0xFFFF) {
+          TRY(add(row, column, number(f64(r, 6))));
+          break;
+        }
+        // A result that is no number: its kind in the first byte, the value in the third.
+        const auto value = static_cast<unsigned char>(r[8]);
+        switch (static_cast<unsigned char>(r[6])) {
+          case 0: pending_text.emplace(row, column); break;
+          case 1: TRY(add(row, column, fixed(value != 0 ? "true" : "false"))); break;
+          case 2: TRY(add(row, column, fixed(error_code_text(value)))); break;
+          case 3: TRY(add(row, column, fixed(""))); break;
+          default: break;
+        }
+        break;
+      }
+      case kString:
+        if (pending_text && r.size() >= 3) {
+          TRY(add(pending_text->first, pending_text->second, fixed(unicode_chars(r, 2, u16(r, 0)))));
+        }
+        pending_text.reset();
+        break;
+      default: break;
+    }
+  }
 }
 
 }  // namespace orvanta::documents

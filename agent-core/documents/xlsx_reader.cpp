@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "documents/document_text.hpp"
+#include "documents/shared_strings.hpp"
 #include "documents/workbook.hpp"
+#include "documents/xml_names.hpp"
 #include "documents/xml_pull.hpp"
 #include "documents/zip_archive.hpp"
 
@@ -14,6 +16,41 @@ namespace orvanta::documents {
 namespace {
 
 constexpr unsigned kStopCheckEvery = 4096;
+
+// SpreadsheetML's namespace (transitional, strict) and that of the relationship ids.
+constexpr std::string_view kMainSpaces[] = {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                                            "http://purl.oclc.org/ooxml/spreadsheetml/main"};
+constexpr std::string_view kRelationshipSpaces[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships"};
+
+bool in_spaces(std::string_view space, const std::string_view (&spaces)[2]) {
+  return space == spaces[0] || space == spaces[1];
+}
+
+// An element's name, and whether it is SpreadsheetML's (or in no namespace), judged once.
+struct SheetName {
+  std::string_view local;
+  bool ours = false;
+};
+
+SheetName sheet_name(const XmlName& name) {
+  return SheetName{name.local, name.space.empty() || in_spaces(name.space, kMainSpaces)};
+}
+
+// A SpreadsheetML element of that local name, whatever its prefix.
+bool is_element(const SheetName& name, std::string_view local) { return name.ours && name.local == local; }
+
+// The relationship id of a sheet element (r:id, in whatever prefix the part gives that namespace).
+std::optional<std::string> relationship_id(const XmlNamespaces& names, std::string_view attributes) {
+  for (XmlAttribute& attribute : xml_attributes(attributes)) {
+    const XmlName name = names.attribute(attribute.name);
+    if (name.local != "id") continue;
+    if (in_spaces(name.space, kRelationshipSpaces) || attribute.name == "r:id")
+      return std::move(attribute.value);
+  }
+  return std::nullopt;
+}
 
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -73,7 +110,7 @@ Result<std::map<std::string, Relationship>> read_relationships(ZipArchive& archi
     ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
     if (event.kind == XmlEventKind::End) return found;
     if ((event.kind != XmlEventKind::StartElement && event.kind != XmlEventKind::EmptyElement) ||
-        event.name != "Relationship") {
+        xml_local_name(event.name) != "Relationship") {
       continue;
     }
     std::optional<std::string> id = xml_attribute(event.attributes, "Id");
@@ -84,45 +121,28 @@ Result<std::map<std::string, Relationship>> read_relationships(ZipArchive& archi
   }
 }
 
-// The shared strings, one after another in one text.
-class SharedStrings {
- public:
-  void add(std::string_view text) {
-    starts_.push_back(all_.size());
-    all_ += text;
-  }
-  std::optional<std::string_view> at(std::size_t index) const {
-    if (index >= starts_.size()) return std::nullopt;
-    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : all_.size();
-    return std::string_view(all_).substr(starts_[index], end - starts_[index]);
-  }
-
- private:
-  std::string all_;
-  std::vector<std::size_t> starts_;
-};
-
 // Collects the text of `t` elements inside one string item (`si`, or a cell's `is`), passing
 // over phonetic runs (`rPh`), which repeat the text's reading.
 class RichText {
  public:
-  // Handles one event inside the item.
-  void take(const XmlEvent& event) {
+  // Handles one event inside the item, of that name.
+  void take(const XmlEvent& event, const SheetName& name) {
     switch (event.kind) {
       case XmlEventKind::StartElement:
-        if (event.name == "rPh") ++phonetic_;
-        if (event.name == "t" && phonetic_ == 0) in_text_ = true;
+        if (is_element(name, "rPh")) ++phonetic_;
+        if (is_element(name, "t") && phonetic_ == 0) in_text_ = true;
         break;
       case XmlEventKind::EndElement:
-        if (event.name == "rPh" && phonetic_ > 0) --phonetic_;
-        if (event.name == "t") in_text_ = false;
+        if (is_element(name, "rPh") && phonetic_ > 0) --phonetic_;
+        if (is_element(name, "t")) in_text_ = false;
         break;
+      // Past the most the string table holds, the item fails as it is added.
       case XmlEventKind::Text:
       case XmlEventKind::CData:
-        if (in_text_) text_ += event.text;
+        if (in_text_ && text_.size() <= kMaxSharedTextBytes) text_ += event.text;
         break;
       case XmlEventKind::Reference:
-        if (in_text_) append_xml_reference(text_, event.name);
+        if (in_text_ && text_.size() <= kMaxSharedTextBytes) append_xml_reference(text_, event.name);
         break;
       default: break;
     }
@@ -156,16 +176,18 @@ class XlsxWorkbook final : public Workbook {
     }
     ASSIGN_OR_RETURN(ZipEntryReader entry, archive_.open_entry(workbook));
     XmlPullReader reader(source_of(entry));
+    XmlNamespaces names;
     for (;;) {
       ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
       if (event.kind == XmlEventKind::End) break;
+      const SheetName name = sheet_name(names.element(event, reader.depth()));
       if ((event.kind != XmlEventKind::StartElement && event.kind != XmlEventKind::EmptyElement) ||
-          event.name != "sheet") {
+          !is_element(name, "sheet")) {
         continue;
       }
       Sheet sheet;
       sheet.name = xml_attribute(event.attributes, "name").value_or("");
-      const std::optional<std::string> id = xml_attribute(event.attributes, "r:id");
+      const std::optional<std::string> id = relationship_id(names, event.attributes);
       if (id) {
         if (const auto found = relationships.find(*id); found != relationships.end()) {
           sheet.entry = found->second.entry;
@@ -206,25 +228,27 @@ class XlsxWorkbook final : public Workbook {
     if (!archive_.has(shared_strings_entry_)) return done;
     ASSIGN_OR_RETURN(ZipEntryReader entry, archive_.open_entry(shared_strings_entry_));
     XmlPullReader reader(source_of(entry));
+    XmlNamespaces names;
     RichText item;
     bool in_item = false;
     for (unsigned count = 1;; ++count) {
       if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
       ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
       if (event.kind == XmlEventKind::End) return done;
-      if (event.name == "si") {
-        if (event.kind == XmlEventKind::EmptyElement) strings_.add("");
+      const SheetName name = sheet_name(names.element(event, reader.depth()));
+      if (is_element(name, "si")) {
+        if (event.kind == XmlEventKind::EmptyElement) TRY(strings_.add(""));
         if (event.kind == XmlEventKind::StartElement) {
           in_item = true;
           item.reset();
         }
         if (event.kind == XmlEventKind::EndElement) {
           in_item = false;
-          strings_.add(item.text());
+          TRY(strings_.add(item.text()));
         }
         continue;
       }
-      if (in_item) item.take(event);
+      if (in_item) item.take(event, name);
     }
   }
 
@@ -239,28 +263,30 @@ class XlsxWorkbook final : public Workbook {
     bool has_value = false;
     Part part = Part::None;
     RichText inline_text;
+    XmlNamespaces names;
     for (unsigned count = 1;; ++count) {
       if (count % kStopCheckEvery == 0 && stop.stop_requested()) return fail(std::string(kStoppedText));
       ASSIGN_OR_RETURN(const XmlEvent event, reader.next());
+      const SheetName name = sheet_name(names.element(event, reader.depth()));
       switch (event.kind) {
         case XmlEventKind::End: return done;
         case XmlEventKind::StartElement:
         case XmlEventKind::EmptyElement: {
           const bool empty = event.kind == XmlEventKind::EmptyElement;
           if (part == Part::Inline) {
-            inline_text.take(event);
-          } else if (event.name == "row") {
+            inline_text.take(event, name);
+          } else if (is_element(name, "row")) {
             TRY(start_row(event.attributes, row));
             column = -1;
-          } else if (event.name == "c") {
+          } else if (is_element(name, "c")) {
             TRY(start_cell(event.attributes, row, column));
             type = xml_attribute(event.attributes, "t").value_or("n");
             value.clear();
             has_value = false;
-          } else if (event.name == "v" && !empty) {
+          } else if (is_element(name, "v") && !empty) {
             part = Part::Value;
             has_value = true;
-          } else if (event.name == "is" && !empty) {
+          } else if (is_element(name, "is") && !empty) {
             part = Part::Inline;
             has_value = true;
             inline_text.reset();
@@ -268,12 +294,12 @@ class XlsxWorkbook final : public Workbook {
           break;
         }
         case XmlEventKind::EndElement:
-          if (part == Part::Inline && event.name != "is") {
-            inline_text.take(event);
-          } else if (event.name == "v" || event.name == "is") {
+          if (part == Part::Inline && !is_element(name, "is")) {
+            inline_text.take(event, name);
+          } else if (is_element(name, "v") || is_element(name, "is")) {
             if (part == Part::Inline) value = std::move(inline_text.text());
             part = Part::None;
-          } else if (event.name == "c" && has_value) {
+          } else if (is_element(name, "c") && has_value) {
             TRY(add_cell(cells, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column), type,
                          value));
           }
@@ -281,11 +307,11 @@ class XlsxWorkbook final : public Workbook {
         case XmlEventKind::Text:
         case XmlEventKind::CData:
           if (part == Part::Value) value += event.text;
-          if (part == Part::Inline) inline_text.take(event);
+          if (part == Part::Inline) inline_text.take(event, name);
           break;
         case XmlEventKind::Reference:
           if (part == Part::Value) append_xml_reference(value, event.name);
-          if (part == Part::Inline) inline_text.take(event);
+          if (part == Part::Inline) inline_text.take(event, name);
           break;
         default: break;
       }

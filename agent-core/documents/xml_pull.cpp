@@ -407,6 +407,16 @@ std::optional<std::string> xml_attribute(std::string_view attributes, std::strin
   }
 }
 
+std::vector<XmlAttribute> xml_attributes(std::string_view attributes) {
+  std::vector<XmlAttribute> all;
+  std::size_t at = 0;
+  std::optional<RawAttribute> attribute;
+  while (next_attribute(attributes, at, attribute) && attribute) {
+    all.push_back(XmlAttribute{attribute->name, decode_xml_text(attribute->value)});
+  }
+  return all;
+}
+
 bool append_xml_reference(std::string& out, std::string_view reference) {
   if (!reference.empty() && reference.front() == '#') {
     std::string_view digits = reference.substr(1);

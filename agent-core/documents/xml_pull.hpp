@@ -109,6 +109,14 @@ class XmlPullReader {
 // replaced (append_xml_reference); none when the tag has no such attribute.
 std::optional<std::string> xml_attribute(std::string_view attributes, std::string_view name);
 
+struct XmlAttribute {
+  std::string_view name;  // as written, prefix included
+  std::string value;      // with its references replaced
+};
+
+// Every attribute of a tag's raw attribute text, in order (up to a fault of its syntax).
+std::vector<XmlAttribute> xml_attributes(std::string_view attributes);
+
 // Appends what a reference (the text between '&' and ';') stands for: a character reference its
 // character, "quot", "apos", "lt", "gt" and "amp" their characters. Any other name, and a
 // character reference that gives no character, append nothing; the result says which it was.

@@ -72,15 +72,18 @@ Result<Json> read_in_folder(const Folder& folder, const Json& args, const OwnFil
                             const documents::PdfReading& pdf, const std::stop_token& stop) {
   const std::string path_arg = json::text_member(args, "path");
   ASSIGN_OR_RETURN(const ResolvedPath resolved, resolve_in_folder(folder.path, path_arg, true, own_files));
-  // Opened without following any link, and without waiting should it be a pipe.
-  ASSIGN_OR_RETURN(UniqueFd fd, open_no_follow(resolved.existing, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  const std::optional<std::string> extension = file_extension(platform::file_name(resolved.existing));
+  // Opened without following any link, and without waiting should it be a pipe. A document that
+  // cannot be opened fails as its reader fails.
+  Result<UniqueFd> opened = open_no_follow(resolved.existing, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!opened) return fail(documents::open_failure_text(extension.value_or(""), std::move(opened).error()));
+  const UniqueFd fd = std::move(*opened);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(platform::os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return fail("That is a folder: list it with folder_list.");
   // A pipe, a device or a socket has no content to read: reading one would wait for ever.
   if (!S_ISREG(info.st_mode)) return fail("That is not a regular file, so it cannot be read.");
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::optional<std::string> extension = file_extension(platform::file_name(resolved.existing));
 
   if (const std::optional<std::string_view> media_type = picture_media_type(extension)) {
     if (size > kMaxPictureBytes) {

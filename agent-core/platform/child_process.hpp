@@ -33,6 +33,10 @@ struct ChildSpec {
   // A descriptor of the agent's (left open) that the child reads as its standard input, for a
   // helper program of the agent's own that is handed a file; -1: the null device.
   int standard_input = -1;
+  // An open descriptor of the program file (read-only or path-only), which the agent keeps; -1:
+  // none. When given, that file is started, never the one `program` names (which is then only
+  // the name the child is given), so a file that later comes to lie under the name is not run.
+  int program_file = -1;
 };
 
 // A finished child: its exit status and what it wrote.

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/host_fs.hpp"
+#include "platform/program_file_spawn.hpp"
 #include "platform/unique_fd.hpp"
 
 extern char** environ;
@@ -240,11 +241,16 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  // glibc reports a failed working-folder change or exec through the return value.
   pid_t pid = -1;
-  if (const int error =
-          ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
-      error != 0) {
+  if (spec.program_file >= 0) {
+    const UniqueFd program_file(::fcntl(spec.program_file, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (!program_file) return fail(platform::os_error_text(errno));
+    ASSIGN_OR_RETURN(pid, spawn_program_file(program_file.get(), argv.data(), input.get(), out.write.get(),
+                                             err.write.get(), spec.working_folder));
+  } else if (const int error =
+                 ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+             error != 0) {
+    // glibc reports a failed working-folder change or exec through the return value.
     return fail(platform::os_error_text(error));
   }
 

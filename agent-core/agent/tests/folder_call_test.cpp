@@ -13,6 +13,7 @@
 
 #include "agent/dispatch.hpp"
 #include "agent/tests/agent_test_support.hpp"
+#include "documents/document_text.hpp"
 #include "documents/tests/document_fixtures.hpp"
 #include "folders/folder_access.hpp"
 #include "folders/unwritten_places.hpp"
@@ -41,7 +42,7 @@ class FolderCallTest : public ::testing::Test {
 
   AgentPtr make_agent(const std::string& pdf_program) {
     AgentConfig settings = harness.config();
-    settings.pdf_text_program = pdf_program;
+    settings.pdf_readers = *documents::PdfReaders::open(pdf_program);
     settings.autostart_entry = shared.at("autostart/orvanta-agent.desktop");
     AgentPtr made = harness.make_agent(std::move(settings));
     const std::vector<Folder> folders = {Folder{"f1", "Shared", shared.str(), Mode::Write, ""},

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,10 +24,19 @@ using platform::UniqueFd;
 class PdfTextTest : public ::testing::Test {
  protected:
   Result<std::string> read(const std::string& bytes, PdfReading reading = {}) {
-    if (reading.program.empty()) reading.program = ORVANTA_PDF_TEXT_PROGRAM;
-    const std::string path = dir.write("doc.pdf", bytes);
+    return read_file(dir.write("doc.pdf", bytes), std::move(reading), stop.get_token());
+  }
+  static Result<std::string> read_file(const std::string& path, PdfReading reading,
+                                       const std::stop_token& token) {
+    if (!reading.readers) reading.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return read_pdf_text(fd.get(), reading, stop.get_token());
+    return read_pdf_text(fd.get(), reading, token);
+  }
+  static std::shared_ptr<PdfReaders> readers(const std::string& program,
+                                             std::size_t at_once = kPdfReadersAtOnce) {
+    Result<std::shared_ptr<PdfReaders>> opened = PdfReaders::open(program, at_once);
+    EXPECT_TRUE(opened) << opened.error();
+    return opened ? *opened : nullptr;
   }
 
   // The process id the stand-in wrote, once it wrote it.
@@ -83,21 +93,27 @@ TEST_F(PdfTextTest, SaysWhyADocumentCouldNotBeRead) {
   small.memory_limit_bytes = 64ULL * 1024 * 1024;
   EXPECT_EQ(read(testing::make_pdf({std::string(40 * 1024 * 1024, 'x')}), small).error(),
             "it needs more than 64 MB of memory");
-  PdfReading missing;
-  missing.program = dir.at("no-such-program");
-  EXPECT_EQ(read(testing::make_pdf({"x"}), missing).error().rfind("the PDF reader could not be started: ", 0),
-            0u);
+  EXPECT_EQ(PdfReaders::open(dir.at("no-such-program")).error(), "No such file or directory (os error 2)");
+  PdfReading not_a_program;
+  not_a_program.readers = readers(dir.write("plain.txt", "text"));
+  EXPECT_EQ(read(testing::make_pdf({"x"}), not_a_program).error(),
+            "the PDF reader could not be started: Permission denied (os error 13)");
+  PdfReading none;
+  none.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
+  none.readers.reset();
+  EXPECT_EQ(read_pdf_text(-1, none, stop.get_token()).error(),
+            "the PDF reader is not part of this installation");
 }
 
 // A reader that crashes or hangs ends as an error text, and a hung one is killed.
 TEST_F(PdfTextTest, ACrashOrAHangOfTheReaderIsAnErrorAndNeverLingers) {
   PdfReading crash;
-  crash.program = ORVANTA_TEST_PDF_CRASH;
+  crash.readers = readers(ORVANTA_TEST_PDF_CRASH);
   EXPECT_EQ(read("%PDF-1.4", crash).error(), "the PDF reader stopped on a fault of the document (signal 11)");
 
   std::remove(pid_file.c_str());
   PdfReading hang;
-  hang.program = ORVANTA_TEST_PDF_HANG;
+  hang.readers = readers(ORVANTA_TEST_PDF_HANG);
   hang.time_limit = 1s;
   EXPECT_EQ(read("%PDF-1.4", hang).error(), "it took longer than 1 seconds to read");
   EXPECT_TRUE(gone(stand_in_pid()));
@@ -105,7 +121,7 @@ TEST_F(PdfTextTest, ACrashOrAHangOfTheReaderIsAnErrorAndNeverLingers) {
 
 TEST_F(PdfTextTest, AStopRequestKillsTheReader) {
   PdfReading hang;
-  hang.program = ORVANTA_TEST_PDF_HANG;
+  hang.readers = readers(ORVANTA_TEST_PDF_HANG);
   hang.time_limit = 300s;
   std::thread stopper([this] {
     stand_in_pid();
@@ -114,6 +130,59 @@ TEST_F(PdfTextTest, AStopRequestKillsTheReader) {
   EXPECT_EQ(read("%PDF-1.4", hang).error(), kStoppedText);
   stopper.join();
   EXPECT_TRUE(gone(stand_in_pid()));
+}
+
+// The reader runs from the file opened at the start: a file put under its name later never runs.
+TEST_F(PdfTextTest, TheProgramOpenedAtTheStartIsTheOneThatRuns) {
+  const std::string program = dir.at("orvanta-pdf-text");
+  std::filesystem::copy_file(ORVANTA_PDF_TEXT_PROGRAM, program);
+  PdfReading reading;
+  reading.readers = readers(program);
+  const std::string crash = dir.at("crash");
+  std::filesystem::copy_file(ORVANTA_TEST_PDF_CRASH, crash);
+  std::filesystem::rename(crash, program);
+  const Result<std::string> text = read(testing::make_pdf({"Quarterly"}), reading);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find("Quarterly"), std::string::npos);
+  std::filesystem::remove(program);
+  EXPECT_TRUE(read(testing::make_pdf({"Quarterly"}), reading));
+}
+
+// Past the readers that may run at once a reading waits, for as long as a reading may take, or
+// until it is stopped; a place that is given back lets the next one in.
+TEST_F(PdfTextTest, AtMostSoManyReadersRunAtOnce) {
+  const std::string path = dir.write("doc.pdf", "%PDF-1.4");
+  const std::shared_ptr<PdfReaders> one = readers(ORVANTA_TEST_PDF_HANG, 1);
+  PdfReading long_reading;
+  long_reading.readers = one;
+  long_reading.time_limit = 300s;
+  std::stop_source first_stop;
+  std::thread first(
+      [&] { EXPECT_EQ(read_file(path, long_reading, first_stop.get_token()).error(), kStoppedText); });
+  const int first_pid = stand_in_pid();
+  ASSERT_NE(first_pid, 0);
+
+  PdfReading short_reading = long_reading;
+  short_reading.time_limit = 1s;
+  EXPECT_EQ(
+      read_file(path, short_reading, stop.get_token()).error(),
+      "at most 1 PDF files are read at once, and none of the others finished within 1 seconds; try again "
+      "later");
+  std::stop_source waiting_stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(100ms);
+    waiting_stop.request_stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_file(path, long_reading, waiting_stop.get_token()).error(), kStoppedText);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+  stopper.join();
+
+  first_stop.request_stop();
+  first.join();
+  EXPECT_TRUE(gone(first_pid));
+  EXPECT_EQ(read_file(path, short_reading, stop.get_token()).error(),
+            "it took longer than 1 seconds to read");
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
 #include "base/text_cuts.hpp"
 #include "documents/document_text.hpp"
+#include "documents/shared_strings.hpp"
 #include "documents/sheet_cells.hpp"
 #include "documents/tests/document_fixtures.hpp"
+#include "documents/tests/xls_fixture.hpp"
 #include "platform/unique_fd.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -24,6 +30,47 @@ constexpr std::size_t kNoLimit = SIZE_MAX - 1;
 std::string cell(const std::string& ref, const std::string& value, const std::string& type = "") {
   return "<c r=\"" + ref + "\"" + (type.empty() ? "" : " t=\"" + type + "\"") + "><v>" + value + "</v></c>";
 }
+
+// What `work` gives when run in a child process, and how far that raised the child's peak
+// resident memory (the sanitizers' reserved address space counts only once it is touched).
+struct Measured {
+  std::string text;
+  long grown_kb = 0;
+};
+
+Measured measure_in_child(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::string text = work();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const std::string report = std::to_string(after.ru_maxrss - before.ru_maxrss) + "\n" + text;
+    for (std::size_t at = 0; at < report.size();) {
+      const ssize_t wrote = ::write(fds[1], report.data() + at, report.size() - at);
+      if (wrote <= 0) ::_exit(1);
+      at += static_cast<std::size_t>(wrote);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char chunk[65536];
+  for (ssize_t got; (got = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+    report.append(chunk, static_cast<std::size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::size_t line = report.find('\n');
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || line == std::string::npos) return {};
+  return Measured{report.substr(line + 1), std::stol(report.substr(0, line))};
+}
+
+constexpr long kModestGrowthKb = 64 * 1024;
 
 class SpreadsheetTest : public ::testing::Test {
  protected:
@@ -43,6 +90,18 @@ class SpreadsheetTest : public ::testing::Test {
     const std::string path = dir.at("book.ods");
     testing::write_zip(path, testing::ods_entries(tables));
     return read(path, WorkbookKind::Ods, sheet, text_limit);
+  }
+
+  Result<std::string> xls(const std::vector<testing::XlsFixtureSheet>& sheets,
+                          const std::string& globals = "", const std::string& sheet = "",
+                          std::size_t text_limit = kNoLimit) {
+    const std::string path =
+        dir.write("book.xls", testing::compound_file(testing::xls_workbook_stream(sheets, globals)));
+    return read(path, WorkbookKind::Xls, sheet, text_limit);
+  }
+  // The answer or the failure, for a test run in a child process.
+  static std::string either(const Result<std::string>& text) {
+    return text ? *text : "error: " + text.error();
   }
 
   testing::TempDir dir;
@@ -222,6 +281,146 @@ TEST_F(SpreadsheetTest, XlsCellsIncludingBooleansAndErrors) {
   const std::string fake = dir.write("fake.xls", std::string(600, 'x'));
   EXPECT_EQ(read(fake, WorkbookKind::Xls).error(),
             "This spreadsheet could not be read: it is not an Excel 97-2003 workbook");
+}
+
+TEST_F(SpreadsheetTest, XlsCellRecordsOfEveryKindAndFormulaResults) {
+  using namespace testing;
+  const std::uint32_t one = (1u << 2) | 2;            // RK: the whole number 1
+  const std::uint32_t one_and_a_half = 0x3FF80000;    // RK: the upper half of 1.5
+  const std::uint32_t hundredths = (1234u << 2) | 3;  // RK: 1234 hundredths
+  const std::string row =
+      xls_rk(0, 0, one) + xls_number(0, 1, 2) + xls_formula_number(0, 2, 3) +
+      xls_formula_number(0, 3, 1.0 / 3) + xls_formula_other(0, 4, 0) + xls_string_result("ab") +
+      xls_formula_other(0, 5, 1, 1) + xls_formula_other(0, 6, 2, 0x07) + xls_shared(0, 7, 1) +
+      xls_mulrk(0, 8, {one_and_a_half, hundredths}) + xls_bool_err(0, 10, 0, false) +
+      xls_bool_err(0, 11, 0x2A, true) + xls_formula_other(0, 12, 3) + xls_formula_other(1, 0, 0);
+  const Result<std::string> text = xls({{"S", row}}, xls_sst({"x", "caf\xE9"}));
+  ASSERT_TRUE(text) << text.error();
+  // A text result whose STRING record never comes is no value.
+  EXPECT_EQ(*text,
+            "## S\n1\t2\t3\t0.3333333333333333\tab\ttrue\t#DIV/0!\tcaf\xC3\xA9\t1.5\t12.34\tfalse\t#N/A\t\n");
+}
+
+TEST_F(SpreadsheetTest, XlsSharedStringsRunOnAcrossContinueRecords) {
+  using namespace testing;
+  // "ab" in one byte per character, then on in the CONTINUE record in two: "c" and "é".
+  const std::string sst =
+      xls_record(0x00FC, le32(2) + le32(2) + le16(4) + '\0' + "ab") +
+      xls_record(0x003C, std::string("\x01", 1) + "c" + '\0' + "\xE9" + '\0' + le16(1) + '\0' + "z");
+  const Result<std::string> text = xls({{"S", xls_shared(0, 0, 0) + xls_shared(0, 1, 1)}}, sst);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, "## S\nabc\xC3\xA9\tz\n");
+}
+
+// A sheet that claims the whole BIFF8 grid but holds two cells costs what the two cost.
+TEST_F(SpreadsheetTest, XlsWideUsedRangeOfFewCells) {
+  using namespace testing;
+  const std::string records = xls_dimensions(65536, 256) + xls_shared(0, 0, 0) + xls_number(65535, 255, 9);
+  const Measured measured = measure_in_child([&] {
+    return either(xls({{"W", records}}, xls_sst({"a"}), "", text::kTextAnswerLimit));
+  });
+  ASSERT_EQ(measured.text.rfind("## W\na\t", 0), 0u) << measured.text.substr(0, 200);
+  std::string expected = "## W\na";
+  for (int row = 0; row < 200; ++row) expected += std::string(255, '\t') + "\n";
+  EXPECT_TRUE(text::truncate_text(measured.text) == text::truncate_text(expected));
+  EXPECT_LT(measured.grown_kb, kModestGrowthKb);
+}
+
+TEST_F(SpreadsheetTest, DamagedXlsWorkbooksSaySo) {
+  using namespace testing;
+  const struct {
+    std::string stream;
+    std::string error;
+  } cases[] = {
+      {xls_bof(0x0005) + xls_eof(), "This spreadsheet could not be read: the workbook lists no sheets"},
+      {xls_bof(0x0005) + xls_record(0x002F, std::string(6, '\0')) + xls_eof(),
+       "This spreadsheet could not be read: it is protected by a password"},
+      {xls_bof(0x0005) + xls_record(0x0085, le32(60000) + std::string(3, '\0') + '\0' + "") + xls_eof(),
+       "Sheet '' could not be read: the file is damaged (a sheet does not start where the workbook says)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write("damaged.xls", compound_file(c.stream));
+    EXPECT_EQ(read(path, WorkbookKind::Xls).error(), c.error);
+  }
+  const std::string cut = compound_file(xls_workbook_stream({{"S", ""}}, "")).substr(0, 2048);
+  EXPECT_EQ(read(dir.write("cut.xls", cut), WorkbookKind::Xls).error(),
+            "This spreadsheet could not be read: the file is damaged (a sector lies outside the file)");
+}
+
+TEST_F(SpreadsheetTest, XlsxWrittenWithANamespacePrefix) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string workbook =
+      "<x:workbook xmlns:x=\"" + main +
+      "\" xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+      "<x:sheets><x:sheet name=\"P\" sheetId=\"1\" rel:id=\"rId1\"/></x:sheets></x:workbook>";
+  const std::string sheet =
+      "<x:worksheet xmlns:x=\"" + main +
+      "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+      "<x:c r=\"B1\"><x:v>2</x:v></x:c><x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>in</x:t>"
+      "</x:is></x:c><c r=\"D1\" xmlns=\"urn:other\"><v>9</v></c></x:row></x:sheetData></x:worksheet>";
+  const std::string strings = "<s:sst xmlns:s=\"" + main + "\"><s:si><s:t>shared</s:t></s:si></s:sst>";
+  testing::ZipEntries entries = testing::xlsx_entries({{"P", ""}});
+  for (auto& [name, content] : entries) {
+    if (name == "xl/workbook.xml") content = workbook;
+    if (name == "xl/worksheets/sheet1.xml") content = sheet;
+    if (name == "xl/sharedStrings.xml") content = strings;
+  }
+  const std::string path = dir.at("prefixed.xlsx");
+  testing::write_zip(path, entries);
+  // A cell of another namespace is not SpreadsheetML's.
+  EXPECT_EQ(either(read(path, WorkbookKind::Xlsx)), "## P\nshared\t2\tin\n");
+}
+
+TEST_F(SpreadsheetTest, OdsWrittenWithOtherPrefixes) {
+  const std::string content =
+      "<?xml version=\"1.0\"?><o:document-content "
+      "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:p=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><o:body><o:spreadsheet>"
+      "<t:table t:name=\"Own\"><t:table-row t:number-rows-repeated=\"2\"><t:table-cell "
+      "o:value-type=\"float\" "
+      "o:value=\"0.5\" t:number-columns-repeated=\"2\"/><t:table-cell o:value-type=\"string\"><p:p>a<p:s "
+      "p:c=\"2\"/>b</p:p></t:table-cell><table:table-cell xmlns:table=\"urn:other\" "
+      "office:value-type=\"float\" office:value=\"9\"/></t:table-row></t:table>"
+      "</o:spreadsheet></o:body></o:document-content>";
+  const std::string path = dir.at("prefixed.ods");
+  testing::write_zip(
+      path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
+  // A cell of another namespace is not a table's.
+  EXPECT_EQ(either(read(path, WorkbookKind::Ods)), "## Own\n0.5\t0.5\ta  b\n0.5\t0.5\ta  b\n");
+}
+
+// Tables of many empty strings are refused at their bound without costing what they claim.
+TEST_F(SpreadsheetTest, XlsxSharedStringTablesAreBounded) {
+  std::string strings = "<sst>";
+  for (std::size_t i = 0; i < kMaxSharedStrings + 1; ++i) strings += "<si/>";
+  strings += "</sst>";
+  testing::ZipEntries entries = testing::xlsx_entries({{"S", cell("A1", "0", "s")}});
+  for (auto& [name, content] : entries) {
+    if (name == "xl/sharedStrings.xml") content = std::move(strings);
+  }
+  const std::string path = dir.at("strings.xlsx");
+  testing::write_zip(path, entries);
+  const Measured measured = measure_in_child([&] { return either(read(path, WorkbookKind::Xlsx)); });
+  EXPECT_EQ(measured.text,
+            "error: Sheet 'S' could not be read: the workbook holds more than 4194304 shared strings");
+  EXPECT_LT(measured.grown_kb, kModestGrowthKb);
+}
+
+// A cell of many runs of blanks stops growing once it holds more than the answer keeps.
+TEST_F(SpreadsheetTest, OdsCellTextStopsAtWhatTheAnswerKeeps) {
+  std::string blanks;
+  for (int i = 0; i < 100000; ++i) blanks += "<text:s text:c=\"1024\"/>";
+  const std::string path = dir.at("blanks.ods");
+  testing::write_zip(
+      path, testing::ods_entries("<table:table table:name=\"T\"><table:table-row><table:table-cell "
+                                 "office:value-type=\"string\"><text:p>" +
+                                 blanks + "</text:p></table:table-cell></table:table-row></table:table>"));
+  const Measured measured =
+      measure_in_child([&] { return either(read(path, WorkbookKind::Ods, "", text::kTextAnswerLimit)); });
+  EXPECT_TRUE(text::truncate_text(measured.text) ==
+              text::truncate_text("## T\n" + std::string(text::kTextAnswerLimit, ' ')));
+  EXPECT_LT(measured.grown_kb, kModestGrowthKb);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/document_text.hpp"
 #include "folders/folder_tools.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -33,7 +34,7 @@ class FolderToolsTest : public ::testing::Test {
     root.write("outside/secret.txt", "SECRET");
     folders = {Folder{"f1", "Share", share, state::Mode::Write, ""}};
     settings.own_files = AgentFiles{root.at("state"), root.at("config/autostart/orvanta-agent.desktop"), {}};
-    settings.pdf.program = ORVANTA_PDF_TEXT_PROGRAM;
+    settings.pdf.readers = *documents::PdfReaders::open(ORVANTA_PDF_TEXT_PROGRAM);
   }
 
   Result<Json> call(const std::string& tool, const std::optional<std::string>& folder,
