@@ -18,8 +18,9 @@ class SentFile {
   // Opens `canonical_path` (a path without links) for reading without following a link anywhere
   // on it, and makes the name for adb: `name` (the file's name as the call gave it) in a private
   // temporary folder. Fails with `not_a_file` when it is not a regular file (or nothing is
-  // there); with "The file could not be read: {}" and the system's text when it cannot be opened
-  // otherwise (a component that has become a link among them) or the name cannot be made.
+  // there); with "The file could not be opened for adb: {}" and the system's text when it cannot
+  // be opened otherwise (a component that has become a link among them) or the name cannot be
+  // made.
   static Result<SentFile> open(std::string_view canonical_path, std::string_view name,
                                std::string_view not_a_file);
 

@@ -19,10 +19,10 @@ namespace {
 // file in adb (which inherits it there) and nowhere useful in any other process.
 constexpr const char* kInheritedFile = "/proc/self/fd/0";
 
-std::string could_not_read(std::string_view error) {
-  return "The file could not be read: " + std::string(error);
+std::string could_not_open(std::string_view error) {
+  return "The file could not be opened for adb: " + std::string(error);
 }
-std::string could_not_read(int error) { return could_not_read(platform::os_error_text(error)); }
+std::string could_not_open(int error) { return could_not_open(platform::os_error_text(error)); }
 
 // A file name that is one plain component; anything else gives "file".
 std::string single_component(std::string_view name) {
@@ -59,19 +59,19 @@ Result<SentFile> SentFile::open(std::string_view canonical_path, std::string_vie
   if (!opened) {
     // Gone, or no file any more (a link on the way counts so): the tool's own text.
     if (!platform::is_regular_file(canonical_path)) return fail(std::string(not_a_file));
-    return fail(could_not_read(opened.error()));
+    return fail(could_not_open(opened.error()));
   }
   struct stat info {};
-  if (::fstat(opened->get(), &info) != 0) return fail(could_not_read(errno));
+  if (::fstat(opened->get(), &info) != 0) return fail(could_not_open(errno));
   if (!S_ISREG(info.st_mode)) return fail(std::string(not_a_file));
 
   std::string folder = platform::join_path(temporary_folder(), "orvanta-send-XXXXXX");
-  if (::mkdtemp(folder.data()) == nullptr) return fail(could_not_read(errno));
+  if (::mkdtemp(folder.data()) == nullptr) return fail(could_not_open(errno));
   std::string path = platform::join_path(folder, single_component(name));
   if (::symlink(kInheritedFile, path.c_str()) != 0) {
     const int error = errno;
     ::rmdir(folder.c_str());
-    return fail(could_not_read(error));
+    return fail(could_not_open(error));
   }
   return SentFile(std::move(*opened), std::move(folder), std::move(path));
 }
