@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   const std::vector<folders::NumberedFolder> searched = {{1, &folder}};
   const folders::OwnFiles own(folders::AgentFiles{dir.at("state"), std::nullopt});
   const std::stop_source stop;
-  const folders::FindLimits unlimited{SIZE_MAX, SIZE_MAX};
+  const folders::FindLimits unlimited{SIZE_MAX, SIZE_MAX, UINT64_MAX};
 
   std::size_t matches = 0;
   auto case_once = [&] {

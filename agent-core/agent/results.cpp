@@ -1,5 +1,6 @@
 #include "agent/results.hpp"
 
+#include <exception>
 #include <utility>
 
 #include "agent/dispatch.hpp"
@@ -21,7 +22,49 @@ using json::Json;
 
 bool delivered(long status) { return http::is_success(status) || status == 404; }
 
+std::string fault_description(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const boost::system::system_error& error) {
+    return error.code().message();  // what() would add the source location
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an unknown fault";
+  }
+}
+
+// Takes the call's entry out of the call table when the task ends, however it ends, while the
+// entry is still this task's own; an aborted task leaves the table alone (whoever aborted it has
+// taken its entry out already).
+class CallEntryRemoval {
+ public:
+  CallEntryRemoval(Agent& agent, std::string call_id, std::uint64_t token,
+                   async::asio::cancellation_state cancellation)
+      : agent_(agent), call_id_(std::move(call_id)), token_(token), cancellation_(std::move(cancellation)) {}
+  CallEntryRemoval(const CallEntryRemoval&) = delete;
+  CallEntryRemoval& operator=(const CallEntryRemoval&) = delete;
+  ~CallEntryRemoval() {
+    if (aborted()) return;
+    const SharedGuard shared = agent_.shared.lock();
+    const auto entry = shared->calls.find(call_id_);
+    if (entry != shared->calls.end() && entry->second.token == token_) shared->calls.erase(entry);
+  }
+
+  bool aborted() const { return cancellation_.cancelled() != async::asio::cancellation_type::none; }
+
+ private:
+  Agent& agent_;
+  const std::string call_id_;
+  const std::uint64_t token_;
+  const async::asio::cancellation_state cancellation_;
+};
+
 }  // namespace
+
+std::string call_fault_sentence(std::string_view what) {
+  return "Orvanta Agent ran into a fault of its own on that PC and stopped this call: " + std::string(what);
+}
 
 Json result_body(const Result<Json>& outcome) {
   Json body = Json::object();
@@ -36,21 +79,33 @@ Json result_body(const Result<Json>& outcome) {
 }
 
 void start_call(const SharedGuard& shared, const AgentPtr& agent, Link link, std::string secret,
-                CloudCall call) {
+                CloudCall call, CallWork work) {
   const std::uint64_t token = ++shared->last_call_token;
   std::string id = call.id;
   async::TaskHandle task = async::spawn(
-      agent->executor, run_call(agent, std::move(link), std::move(secret), std::move(call), token));
+      agent->executor, run_call(agent, std::move(link), std::move(secret), std::move(call), token, work));
   shared->calls[std::move(id)] = CallEntry{std::move(task), token};
 }
 
-async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call,
-                           std::uint64_t token) {
-  const CallOutcome outcome = co_await dispatch_call(*agent, call.op, std::move(call.args));
+async::Task<void> run_call(AgentPtr agent, Link link, std::string secret, CloudCall call, std::uint64_t token,
+                           CallWork work) {
+  const CallEntryRemoval removal(*agent, call.id, token, co_await async::asio::this_coro::cancellation_state);
+  CallOutcome outcome = fail(std::string());
+  std::exception_ptr fault;
+  try {
+    outcome = co_await work(*agent, call.op, std::move(call.args));
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  if (fault) {
+    // The task's own abort ends it here, unanswered; any other fault is answered.
+    if (removal.aborted()) std::rethrow_exception(fault);
+    const std::string what = fault_description(fault);
+    log::warn(log::kAgent, "call_failed",
+              {log::text("call", call.id), log::text("op", call.op), log::shown("error", what)});
+    outcome = fail(call_fault_sentence(what));
+  }
   co_await post_result(*agent, std::move(link), std::move(secret), call.id, result_body(outcome));
-  const SharedGuard shared = agent->shared.lock();
-  const auto entry = shared->calls.find(call.id);
-  if (entry != shared->calls.end() && entry->second.token == token) shared->calls.erase(entry);
 }
 
 async::Task<void> refuse_calls(AgentPtr agent, Link link, std::string secret,

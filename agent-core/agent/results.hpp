@@ -10,6 +10,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/cloud_api.hpp"
+#include "agent/dispatch.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "state/state.hpp"
@@ -22,17 +23,26 @@ inline constexpr std::size_t kResultAttempts = 3;
 // The body of a result: {"ok": true, "result": value} or {"ok": false, "error": sentence}.
 json::Json result_body(const Result<json::Json>& outcome);
 
+// The answer of a call whose work ended by a fault (an exception) instead of an outcome; `what`
+// describes the fault.
+std::string call_fault_sentence(std::string_view what);
+
+// What answers one call: dispatch_call, or the stand-in work of a test.
+using CallWork = async::Task<CallOutcome> (*)(Agent& agent, std::string op, json::Json args);
+
 // Starts the call's task and enters it in the call table under the call's id with a token of its
 // own (replacing an entry under that id), while the Agent's lock is held: the task cannot reach its
 // own removal before its entry is there.
 void start_call(const SharedGuard& shared, const AgentPtr& agent, state::Link link, std::string secret,
-                CloudCall call);
+                CloudCall call, CallWork work = dispatch_call);
 
-// The body of one call's task: dispatches the call, posts its outcome to the link and with the
+// The body of one call's task: runs the call's work, posts its outcome to the link and with the
 // secret of the poll that brought it, then removes the call's entry from the call table, but only
 // while it is this task's own (`token`): the call may have been cancelled and sent again meanwhile.
+// Work that ends by a fault other than the task's abort is answered with call_fault_sentence and
+// logged (`call_failed`); the entry is removed however the task ends, unless it was aborted.
 async::Task<void> run_call(AgentPtr agent, state::Link link, std::string secret, CloudCall call,
-                           std::uint64_t token);
+                           std::uint64_t token, CallWork work = dispatch_call);
 
 // Answers each call that was not run because one answer brought more than the agent takes at
 // once with kTooManyCallsSentence, one post after another, while `secret` is the link secret in

@@ -229,6 +229,11 @@ Json optional_text(const std::optional<std::string>& value) {
 
 }  // namespace
 
+std::string unsaved_changes_note(std::string_view state_file, std::string_view error) {
+  return "Orvanta Agent could not save its settings to " + text::decode_utf8_lossy(state_file) + ": " +
+         std::string(error) + ". Your latest changes hold only until it closes.";
+}
+
 std::string_view file_change_text(FileChange::Kind kind) {
   switch (kind) {
     case FileChange::Kind::Added: return "added";
@@ -300,6 +305,7 @@ SkillStatus skill_status_entry(const Agent& agent, const State& state, const Ski
 ui::Status ui_status(Agent& agent) {
   const std::shared_ptr<const State> shared_state = state::share_state(agent.store);
   const State& state = *shared_state;
+  const std::optional<std::string> unsaved = state::unsaved_changes(agent.store);
   ui::Status status;
 
   // Everything that looks at files or resolves programs, without the Agent's lock.
@@ -337,6 +343,11 @@ ui::Status ui_status(Agent& agent) {
     status.state = shared.refusal_message ? "refused" : "unpaired";
     status.note = shared.note;
     status.message = shared.refusal_message;
+  }
+  if (unsaved) {
+    std::string note = unsaved_changes_note(agent.store.path(), *unsaved);
+    if (status.note) note += " " + *status.note;
+    status.note = std::move(note);
   }
   status.connected = state.link && shared.connected;
   status.storing = shared.skill_sync_running;

@@ -22,6 +22,10 @@ class Agent;
 
 inline constexpr std::string_view kNoSkillMdNote = "It has no SKILL.md.";
 
+// The status's note while state.json is behind the State in memory: where the save failed and
+// why (`error`, the system's text).
+std::string unsaved_changes_note(std::string_view state_file, std::string_view error);
+
 // One script a skill declares, as the window lists it.
 struct ScriptStatus {
   std::string name;
@@ -65,6 +69,8 @@ namespace ui {
 
 struct Status {
   std::string state;  // "unpaired", "refused", "waiting" or "paired"
+  // While changes could not be saved, unsaved_changes_note in every state; then, while there is
+  // no link, the Agent's note.
   std::optional<std::string> note;
   std::optional<std::string> code;
   std::optional<std::uint64_t> expires_in;

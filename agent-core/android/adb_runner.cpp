@@ -19,19 +19,19 @@ std::string could_not_run(std::string_view error) { return "adb could not be run
 
 }  // namespace
 
-async::Task<AdbResult> AdbRunner::operator()(std::vector<std::string> args,
-                                             std::chrono::milliseconds timeout) const {
+async::Task<AdbResult> AdbRunner::operator()(std::vector<std::string> args, std::chrono::milliseconds timeout,
+                                             int standard_input) const {
   std::string program = program_;
-  co_return co_await run_adb(std::move(program), std::move(args), timeout);
+  co_return co_await run_adb(std::move(program), std::move(args), timeout, standard_input);
 }
 
 async::Task<AdbResult> run_adb(std::string program, std::vector<std::string> args,
-                               std::chrono::milliseconds timeout) {
+                               std::chrono::milliseconds timeout, int standard_input) {
   const async::Executor executor = co_await asio::this_coro::executor;
   asio::steady_timer deadline(executor);
   deadline.expires_after(std::min(timeout, kLongestTimeout));
 
-  const platform::ChildSpec spec{std::move(program), std::move(args), std::nullopt};
+  const platform::ChildSpec spec{std::move(program), std::move(args), std::nullopt, standard_input};
   Result<platform::ChildProcess> child = platform::ChildProcess::start(executor, spec);
   if (!child) co_return fail(could_not_run(child.error()));
   auto first = co_await (platform::wait_with_output(*child, kAdbKeepBytes, kAdbExitGrace) ||

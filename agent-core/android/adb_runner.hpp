@@ -42,8 +42,10 @@ class AdbRunner {
 
   // A pending run of adb with these arguments: nothing starts until it is awaited, and the
   // time-out counts from then (one too long for the clock means no limit). Dropping the run
-  // before it ends kills adb.
-  async::Task<AdbResult> operator()(std::vector<std::string> args, std::chrono::milliseconds timeout) const;
+  // before it ends kills adb. `standard_input`: a descriptor of the agent's that adb reads as its
+  // standard input (a file it sends); -1: the null device.
+  async::Task<AdbResult> operator()(std::vector<std::string> args, std::chrono::milliseconds timeout,
+                                    int standard_input = -1) const;
 
   const std::string& program() const { return program_; }
 
@@ -55,7 +57,7 @@ using AdbRunnerRef = std::shared_ptr<const AdbRunner>;
 
 // The work of one pending run.
 async::Task<AdbResult> run_adb(std::string program, std::vector<std::string> args,
-                               std::chrono::milliseconds timeout);
+                               std::chrono::milliseconds timeout, int standard_input = -1);
 
 // "-s", the serial, then the tool's own arguments.
 std::vector<std::string> adb_device_args(std::string_view serial, std::vector<std::string> args);

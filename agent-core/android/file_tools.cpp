@@ -47,14 +47,14 @@ async::Task<ToolOutcome> android_files(const AndroidCall& call) {
 async::Task<ToolOutcome> android_push(const AndroidCall& call) {
   CO_ASSIGN_OR_RETURN(const std::string file,
                       dev::resolve_dev_path(call.home, android_text_arg(call.args, "file")));
-  if (!platform::is_regular_file(file)) co_return fail("Give the path of a file on this PC.");
-  CO_TRY(check_push_source(file, call.push_sources));
+  CO_ASSIGN_OR_RETURN(const SentFile sent,
+                      open_push_source(file, call.push_sources, "Give the path of a file on this PC."));
   std::string folder = android_text_arg(call.args, "to");
   if (folder.empty()) folder = kDefaultPushFolder;
   if (!folder.ends_with('/')) folder += '/';
-  std::vector<std::string> push{"push", file, folder};
+  std::vector<std::string> push{"push", sent.path(), folder};
   CO_ASSIGN_OR_RETURN(const AdbOutput output,
-                      co_await run_on_phone(call, std::move(push), kTransferTimeoutSecs));
+                      co_await run_on_phone(call, std::move(push), kTransferTimeoutSecs, sent.descriptor()));
   co_return input_result(output, "Copied to " + folder + ".");
 }
 

@@ -6,6 +6,7 @@
 
 #include "android/adb_output.hpp"
 #include "android/android_args.hpp"
+#include "android/push_source.hpp"
 #include "android/shell_quoting.hpp"
 #include "base/text.hpp"
 #include "dev/dev_paths.hpp"
@@ -130,12 +131,13 @@ async::Task<ToolOutcome> android_open(const AndroidCall& call) {
 async::Task<ToolOutcome> android_install(const AndroidCall& call) {
   CO_ASSIGN_OR_RETURN(const std::string apk,
                       dev::resolve_dev_path(call.home, android_text_arg(call.args, "apk")));
-  if (!platform::is_regular_file(apk) || lowered_extension(apk) != "apk") {
-    co_return fail("Give the path of an .apk file on this PC.");
-  }
-  std::vector<std::string> install{"install", "-r", apk};
-  CO_ASSIGN_OR_RETURN(const AdbOutput output,
-                      co_await run_on_phone(call, std::move(install), kTransferTimeoutSecs));
+  constexpr std::string_view kNoApk = "Give the path of an .apk file on this PC.";
+  if (lowered_extension(apk) != "apk") co_return fail(std::string(kNoApk));
+  // The same rule as a push: a file of a shared folder, or any with developer access.
+  CO_ASSIGN_OR_RETURN(const SentFile sent, open_push_source(apk, call.push_sources, kNoApk));
+  std::vector<std::string> install{"install", "-r", sent.path()};
+  CO_ASSIGN_OR_RETURN(const AdbOutput output, co_await run_on_phone(call, std::move(install),
+                                                                    kTransferTimeoutSecs, sent.descriptor()));
   co_return input_result(output, "Installed.");
 }
 

@@ -17,9 +17,9 @@ const std::string_view kInputBlockedRefusal =
     "can also block this.";
 
 async::Task<AdbResult> run_on_phone(const AndroidCall& call, std::vector<std::string> args,
-                                    std::int64_t timeout_secs) {
+                                    std::int64_t timeout_secs, int standard_input) {
   std::vector<std::string> all = adb_device_args(call.serial, std::move(args));
-  co_return co_await (*call.runner)(std::move(all), std::chrono::seconds(timeout_secs));
+  co_return co_await (*call.runner)(std::move(all), std::chrono::seconds(timeout_secs), standard_input);
 }
 
 async::Task<AdbResult> shell_on_phone(const AndroidCall& call, std::string command,

@@ -35,9 +35,10 @@ struct AndroidCall {
 
 using AndroidToolFn = async::Task<ToolOutcome> (*)(const AndroidCall& call);
 
-// Runs adb with "-s", the call's serial and `args`, under `timeout_secs` seconds.
+// Runs adb with "-s", the call's serial and `args`, under `timeout_secs` seconds; with
+// `standard_input` as adb's standard input (-1: the null device).
 async::Task<AdbResult> run_on_phone(const AndroidCall& call, std::vector<std::string> args,
-                                    std::int64_t timeout_secs);
+                                    std::int64_t timeout_secs, int standard_input = -1);
 
 // Runs the command in the phone's shell, under `timeout_secs` seconds.
 async::Task<AdbResult> shell_on_phone(const AndroidCall& call, std::string command,

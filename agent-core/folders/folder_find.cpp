@@ -5,11 +5,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <memory>
-
-#include <re2/re2.h>
 
 #include "base/text.hpp"
 #include "folders/folder_tool_parts.hpp"
@@ -23,7 +22,13 @@ using platform::UniqueFd;
 namespace {
 
 constexpr std::string_view kSkippedFolders[] = {".git", ".Trash", "__pycache__", "node_modules"};
-constexpr std::int64_t kPatternMemory = 1 << 20;
+// What a query may hold; a longer one could name no file anyway (a file name holds at most 255
+// bytes), and the cost of judging each name grows with its words or stars.
+constexpr std::size_t kMaxQueryChars = 1000;
+constexpr std::size_t kMaxQueryParts = 32;
+constexpr std::string_view kOutOfWorkNote =
+    "The search stopped before it had looked at every name: this query is too much work to match "
+    "against them all. Use fewer words or stars.";
 
 bool is_skipped(std::string_view name) {
   for (const std::string_view skipped : kSkippedFolders) {
@@ -32,57 +37,92 @@ bool is_skipped(std::string_view name) {
   return false;
 }
 
-// The query, ready to judge lower-cased names.
+// The query, ready to judge lower-cased names: the words of a word query, or the pieces between
+// the stars of a name pattern. A pattern "p0*p1*...*pn" matches a name that starts with p0, ends
+// with pn and holds p1 to pn-1 in order between them without overlap: the regular expression
+// ^p0.*p1.*...pn$ with every piece taken literally, matched here by finding each middle piece
+// leftmost after the one before (the leftmost place leaves the most room for the rest), so the
+// cost of a name is bounded by its length times the number of pieces.
 class NameQuery {
  public:
-  explicit NameQuery(std::string_view query) {
-    const std::string lowered = text::to_lower(text::trim(query));
-    if (lowered.empty()) return;
+  static Result<NameQuery> parse(std::string_view query) {
+    const std::string_view trimmed = text::trim(query);
+    if (text::char_count(trimmed) > kMaxQueryChars) return fail(too_long());
+    NameQuery parsed;
+    const std::string lowered = text::to_lower(trimmed);
     if (lowered.find('*') != std::string::npos) {
-      std::string pattern = "^";
+      parsed.pattern_ = true;
       std::size_t at = 0;
       for (;;) {
         const std::size_t star = lowered.find('*', at);
-        pattern += RE2::QuoteMeta(std::string_view(lowered).substr(at, star - at));
+        parsed.parts_.push_back(lowered.substr(at, star - at));
         if (star == std::string::npos) break;
-        pattern += ".*";
-        at = star + 1;
+        at = lowered.find_first_not_of('*', star);  // a run of stars is one star
+        if (at == std::string::npos) at = lowered.size();
       }
-      pattern += "$";
-      RE2::Options options;
-      options.set_dot_nl(true);
-      options.set_max_mem(kPatternMemory);
-      options.set_log_errors(false);
-      pattern_ = std::make_unique<RE2>(pattern, options);
-      if (!pattern_->ok()) pattern_.reset();
-      return;
+      if (parsed.parts_.size() - 1 > kMaxQueryParts) return fail(too_long());
+      return parsed;
     }
-    // Words: the runs between Unicode white space.
+    // Words: the runs between Unicode white space. A word given twice is judged once.
     std::size_t at = 0;
     std::size_t word_start = 0;
+    std::size_t words = 0;
+    const auto add_word = [&](std::size_t end) {
+      if (end <= word_start) return;
+      ++words;
+      std::string word = lowered.substr(word_start, end - word_start);
+      if (std::find(parsed.parts_.begin(), parsed.parts_.end(), word) == parsed.parts_.end())
+        parsed.parts_.push_back(std::move(word));
+    };
     while (at < lowered.size()) {
       const std::size_t before = at;
       const char32_t c = text::next_char(lowered, at);
       if (text::is_unicode_space(c)) {
-        if (before > word_start) words_.push_back(lowered.substr(word_start, before - word_start));
+        add_word(before);
         word_start = at;
       }
     }
-    if (lowered.size() > word_start) words_.push_back(lowered.substr(word_start));
+    add_word(lowered.size());
+    if (words > kMaxQueryParts) return fail(too_long());
+    return parsed;
   }
 
-  bool matches(std::string_view lowered_name) const {
-    if (pattern_) return RE2::FullMatch(lowered_name, *pattern_);
-    if (words_.empty()) return false;
-    for (const std::string& word : words_) {
-      if (lowered_name.find(word) == std::string_view::npos) return false;
+  // Whether the lower-cased name matches; each word or piece judged against it adds the name's
+  // length (and one) to `work`.
+  bool matches(std::string_view name, std::uint64_t& work) const {
+    const std::uint64_t cost = name.size() + 1;
+    if (!pattern_) {
+      if (parts_.empty()) return false;
+      for (const std::string& word : parts_) {
+        work += cost;
+        if (name.find(word) == std::string_view::npos) return false;
+      }
+      return true;
+    }
+    const std::string& first = parts_.front();
+    const std::string& last = parts_.back();
+    work += 2 * cost;
+    if (name.size() < first.size() + last.size() || !name.starts_with(first) || !name.ends_with(last))
+      return false;
+    const std::string_view middle = name.substr(first.size(), name.size() - first.size() - last.size());
+    std::size_t at = 0;
+    for (std::size_t i = 1; i + 1 < parts_.size(); ++i) {
+      work += cost;
+      const std::size_t found = middle.find(parts_[i], at);
+      if (found == std::string_view::npos) return false;
+      at = found + parts_[i].size();
     }
     return true;
   }
 
  private:
-  std::unique_ptr<RE2> pattern_;
-  std::vector<std::string> words_;
+  static std::string too_long() {
+    return "That query is too long: give at most " + std::to_string(kMaxQueryChars) +
+           " characters and at most " + std::to_string(kMaxQueryParts) + " words or stars.";
+  }
+
+  bool pattern_ = false;
+  std::vector<std::string> parts_;
 };
 
 std::string utc_seconds(std::time_t time) {
@@ -106,6 +146,12 @@ struct Pending {
   std::string relative;
 };
 
+std::string joined(const std::vector<std::string>& sentences) {
+  std::string all;
+  for (const std::string& sentence : sentences) all += (all.empty() ? "" : " ") + sentence;
+  return all;
+}
+
 class Walk {
  public:
   Walk(const NameQuery& query, const OwnFiles& own_files, const std::stop_token& stop, FindLimits limits)
@@ -118,9 +164,12 @@ class Walk {
                                                     : "") {}
 
   bool over() const {
-    return files_.size() >= limits_.matches || examined_ >= limits_.entries || stop_.stop_requested();
+    return files_.size() >= limits_.matches || examined_ >= limits_.entries || work_ >= limits_.work ||
+           stop_.stop_requested();
   }
 
+  // Walks the tree of one shared folder; the error is the OS error text of a folder that cannot
+  // be listed at all.
   Status<> walk(std::size_t number, const std::string& root) {
     if (own_files_.contains(root)) return done;
     ASSIGN_OR_RETURN(UniqueFd fd, open_no_follow(root, O_RDONLY | O_DIRECTORY));
@@ -150,10 +199,17 @@ class Walk {
     return done;
   }
 
+  // A sentence for the answer's note (a shared folder that was not searched, and why).
+  void note(std::string sentence) { notes_.push_back(std::move(sentence)); }
+
   Json answer() {
+    const bool out_of_work = work_ >= limits_.work;
+    if (out_of_work) notes_.push_back(std::string(kOutOfWorkNote));
     Json object = Json::object();
     object["files"] = Json(std::move(files_));
-    object["incomplete"] = files_limit_reached_ || examined_ >= limits_.entries || unlisted_;
+    object["incomplete"] =
+        files_limit_reached_ || examined_ >= limits_.entries || out_of_work || unlisted_ || !notes_.empty();
+    if (!notes_.empty()) object["note"] = joined(notes_);
     return object;
   }
 
@@ -193,7 +249,8 @@ class Walk {
         stack.push_back(Pending{listing, std::string(name), std::move(child)});
         continue;
       }
-      if (!query_.matches(text::to_lower(text::decode_utf8_lossy(name))) || is_own(root, child)) continue;
+      if (!query_.matches(text::to_lower(text::decode_utf8_lossy(name)), work_) || is_own(root, child))
+        continue;
       if (!have_info && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       Json match = Json::object();
       match["folder"] = number;
@@ -222,22 +279,32 @@ class Walk {
   const std::string autostart_name_;
   std::vector<Json> files_;
   std::size_t examined_ = 0;
+  std::uint64_t work_ = 0;  // of matching names against the query
   bool files_limit_reached_ = false;
-  bool unlisted_ = false;  // a folder of a tree could not be listed
+  bool unlisted_ = false;           // a folder of a tree could not be listed
+  std::vector<std::string> notes_;  // what the answer says about the search
 };
 
 }  // namespace
 
 Result<Json> find_in_folders(const std::vector<NumberedFolder>& folders, std::string_view query,
                              const OwnFiles& own_files, const std::stop_token& stop, FindLimits limits) {
-  const NameQuery name_query(query);
+  ASSIGN_OR_RETURN(const NameQuery name_query, NameQuery::parse(query));
   Walk walk(name_query, own_files, stop, limits);
+  std::vector<std::string> not_searched;
   for (const NumberedFolder& shared : folders) {
     if (walk.over()) break;
-    const Result<std::string> root = platform::canonical_path(shared.folder->path);
-    if (!root) return fail("The folder " + shared.folder->path + " is not there now.");
-    TRY(walk.walk(shared.number, *root));
+    const std::string& path = shared.folder->path;
+    const Result<std::string> root = platform::canonical_path(path);
+    if (!root) {
+      not_searched.push_back("The folder " + path + " is not there now.");
+    } else if (Status<> walked = walk.walk(shared.number, *root); !walked) {
+      not_searched.push_back("The folder " + path + " could not be searched: " + walked.error() + ".");
+    }
   }
+  // When no folder could be searched there is no answer to give: only why.
+  if (!not_searched.empty() && not_searched.size() == folders.size()) return fail(joined(not_searched));
+  for (std::string& sentence : not_searched) walk.note(std::move(sentence));
   return walk.answer();
 }
 

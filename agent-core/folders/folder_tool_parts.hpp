@@ -47,13 +47,20 @@ struct NumberedFolder {
 struct FindLimits {
   std::size_t matches = 200;
   std::size_t entries = 50000;
+  // The work of judging names: each word or star piece of the query judged against one name
+  // counts that name's length in bytes, plus one.
+  std::uint64_t work = 100'000'000;
 };
 
-// {"files": [...], "incomplete": bool}: the files whose names match `query` in the folders'
-// trees, links never entered, the agent's own files left out. `incomplete` is also true when a
-// folder inside a tree could not be listed. A shared folder that is gone fails the search with
-// "The folder {} is not there now.", one that cannot be listed with the OS error text: never an
-// empty answer that looks like a search that found nothing.
+// {"files": [...], "incomplete": bool} and, when there is something to say, "note": the files
+// whose names match `query` in the folders' trees, links never entered, the agent's own files
+// left out. `incomplete` is also true when a folder inside a tree could not be listed, when the
+// work limit ended the search (the note says so) and when a shared folder is gone ("The folder
+// {} is not there now.") or cannot be listed ("The folder {} could not be searched: {}."), whose
+// sentences the note gives while the other folders' matches stay. When no folder could be
+// searched, those sentences are the failure: never an empty answer that looks like a search that
+// found nothing. A query of more than 1000 characters, or of more than 32 words or stars, is
+// refused before any folder is looked at.
 Result<json::Json> find_in_folders(const std::vector<NumberedFolder>& folders, std::string_view query,
                                    const OwnFiles& own_files, const std::stop_token& stop,
                                    FindLimits limits = {});

@@ -31,7 +31,7 @@ struct ChildSpec {
   // Where the child starts; none: the agent's own working folder.
   std::optional<std::string> working_folder;
   // A descriptor of the agent's (left open) that the child reads as its standard input, for a
-  // helper program of the agent's own that is handed a file; -1: the null device.
+  // program that is handed an open file this way; -1: the null device.
   int standard_input = -1;
   // An open descriptor of the program file (read-only or path-only), which the agent keeps; -1:
   // none. When given, that file is started, never the one `program` names (which is then only

@@ -80,10 +80,6 @@ Result<std::optional<std::string>> keep_aside(const std::string& path) {
   }
 }
 
-void warn_not_saved(std::string_view error) {
-  log::warn(log::kApprovals, "state_not_saved", {log::shown("error", error)});
-}
-
 }  // namespace
 
 StateStore::StateStore(std::string path, State state, bool unreadable)
@@ -110,6 +106,8 @@ StateStore load_state(std::string_view state_dir) {
 }
 
 std::shared_ptr<const State> share_state(StateStore& store) { return *store.current_.lock(); }
+
+std::optional<std::string> unsaved_changes(StateStore& store) { return *store.save_failure_.lock(); }
 
 State snapshot_state(StateStore& store) { return *share_state(store); }
 
@@ -148,6 +146,11 @@ Result<platform::AtomicWriteDone> save_text(const std::string& path, std::string
 namespace state_store_detail {
 
 void run_change(StateStore& store, void* context, void (*run)(void* context, State& state)) {
+  // A save that failed is logged, and kept for unsaved_changes until a save succeeds.
+  const auto not_saved = [&store](std::string error) {
+    log::warn(log::kApprovals, "state_not_saved", {log::shown("error", error)});
+    *store.save_failure_.lock() = std::move(error);
+  };
   std::lock_guard change(store.changes_);
   const std::shared_ptr<const State> before = share_state(store);
   // The change works on a copy: a change that fails part-way leaves nothing behind.
@@ -161,7 +164,7 @@ void run_change(StateStore& store, void* context, void (*run)(void* context, Sta
     auto kept = keep_aside(store.path_);
     if (!kept) {
       // Saving now would replace the unreadable file; it stays, and the next change tries again.
-      warn_not_saved(kept.error());
+      not_saved(std::move(kept).error());
       return;
     }
     store.keep_aside_pending_ = false;
@@ -174,8 +177,11 @@ void run_change(StateStore& store, void* context, void (*run)(void* context, Sta
     return write_state_json(after, sink, store.text_memo_);
   });
   if (!saved) {
-    warn_not_saved(saved.error());
-  } else if (saved->folder_not_flushed) {
+    not_saved(std::move(saved).error());
+    return;
+  }
+  store.save_failure_.lock()->reset();
+  if (saved->folder_not_flushed) {
     // state.json holds the new State; only the rename may not yet be on the disk.
     log::warn(log::kApprovals, "state_folder_not_flushed", {log::shown("error", *saved->folder_not_flushed)});
   }

@@ -44,12 +44,16 @@ class StateStore {
 
  private:
   friend std::shared_ptr<const State> share_state(StateStore& store);
+  friend std::optional<std::string> unsaved_changes(StateStore& store);
   friend void state_store_detail::run_change(StateStore& store, void* context,
                                              void (*run)(void* context, State& state));
 
   const std::string path_;
   // The current State: the readers' lock, held only to copy or swap the pointer.
   Locked<std::shared_ptr<const State>> current_;
+  // Why the last save failed, until a later save succeeds: the State in memory then holds
+  // changes that state.json does not. Its own lock, held only to copy or set the text.
+  Locked<std::optional<std::string>> save_failure_;
   std::mutex changes_;  // one change (and its save) at a time; guards the members below
   bool keep_aside_pending_;
   StateTextMemo text_memo_;  // the lists' texts of the last save, for the next
@@ -65,13 +69,18 @@ StateStore load_state(std::string_view state_dir);
 // copy under the readers' lock.
 std::shared_ptr<const State> share_state(StateStore& store);
 
+// While the State holds changes that could not be saved: the description of the last failed
+// save (the system's error text). None once a later save succeeded, and before any failed.
+std::optional<std::string> unsaved_changes(StateStore& store);
+
 // A copy of the current State (its offers shared with it until the copy changes them), made
 // outside the readers' lock.
 State snapshot_state(StateStore& store);
 
 // Runs `change` on the State, one change at a time, and returns its value unchanged. When the
 // State then differs from what it was, the new State is published and state.json is written; a
-// failed save is logged (`state_not_saved`) and the State keeps the change. A change never calls
+// failed save is logged (`state_not_saved`), the State keeps the change and unsaved_changes
+// tells why until a later save succeeds. A change never calls
 // back into the store (it would wait for itself).
 template <typename Change>
 std::invoke_result_t<Change&, State&> update_state(StateStore& store, Change&& change) {

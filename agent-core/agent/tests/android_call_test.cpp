@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/dispatch.hpp"
@@ -88,31 +90,38 @@ TEST_F(AndroidCallTest, GatesComeFirstThenAdbMustBeThere) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-// The Android switch alone opens no file of the PC to a push.
-TEST_F(AndroidCallTest, PushSendsTheSharedFoldersFilesOrAnyWithDeveloperAccess) {
-  const std::string shared = home.write("Shared/plan.txt", "p");
+// The Android switch alone opens no file of the PC to a push or an install.
+TEST_F(AndroidCallTest, SendsTheSharedFoldersFilesOrAnyWithDeveloperAccess) {
+  home.write("Shared/plan.txt", "p");
+  home.write("Shared/app.apk", "PK");
   const std::string other = home.write("Private/keys.txt", "k");
+  const std::string other_apk = home.write("Private/other.apk", "PK other");
   const auto push = [&](const std::string& file) {
     return call(Json{{"tool", "android_push"}, {"args", Json{{"file", file}}}});
   };
-  EXPECT_TRUE(
-      push(other).error().starts_with("Only files in the folders the person shares in Orvanta Agent"));
+  const auto install = [&](const std::string& apk) {
+    return call(Json{{"tool", "android_install"}, {"args", Json{{"apk", apk}}}});
+  };
+  const std::string refused = "Only files in the folders the person shares in Orvanta Agent";
+  EXPECT_TRUE(push(other).error().starts_with(refused));
+  EXPECT_TRUE(install("Shared/app.apk").error().starts_with(refused));
   change([&](State& state) {
     state.folders.push_back(
         state::Folder{std::string(32, 'a'), "Shared", home.at("Shared"), state::Mode::Read, ""});
   });
-  EXPECT_EQ(*push("Shared/plan.txt"), (Json{{"text", shared + ": 1 file pushed, 0 skipped."}}));
-  EXPECT_FALSE(push(other));
+  EXPECT_TRUE(push("Shared/plan.txt"));
+  EXPECT_TRUE(install("Shared/app.apk"));
+  EXPECT_TRUE(push(other).error().starts_with(refused));
+  EXPECT_TRUE(install(other_apk).error().starts_with(refused));
   change([](State& state) { state.dev_access = true; });
-  EXPECT_EQ(*push(other), (Json{{"text", other + ": 1 file pushed, 0 skipped."}}));
-  const std::vector<Args> runs = adb.calls();
-  const Args devices{"devices"};
-  EXPECT_EQ(runs, (std::vector<Args>{devices,
-                                     devices,
-                                     {"-s", "emulator-5554", "push", shared, "/sdcard/Download/"},
-                                     devices,
-                                     devices,
-                                     {"-s", "emulator-5554", "push", other, "/sdcard/Download/"}}));
+  EXPECT_TRUE(push(other));
+  EXPECT_TRUE(install(other_apk));
+  // What adb read, by the file's own name: the shared files, then the others with developer access.
+  std::vector<std::pair<std::string, std::string>> sent;
+  for (const Args& one : adb.sent())
+    sent.emplace_back(std::filesystem::path(one.at(0)).filename().string(), one.at(1));
+  EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{
+                      {"plan.txt", "p"}, {"app.apk", "PK"}, {"keys.txt", "k"}, {"other.apk", "PK other"}}));
 }
 
 TEST_F(AndroidCallTest, PulledFilesGoToTheHomeFoldersDownloads) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,9 @@ class ResultsTest : public ::testing::Test {
   }
 
   // Starts a call's task and enters it in the call table, as a poll answer does.
-  void start_call(CloudCall call) {
+  void start_call(CloudCall call, CallWork work = dispatch_call) {
     const auto shared = agent->shared.lock();
-    agent::start_call(shared, agent, link, secret, std::move(call));
+    agent::start_call(shared, agent, link, secret, std::move(call), work);
   }
 
   std::size_t running_calls() {
@@ -154,6 +155,81 @@ TEST_F(ResultsTest, ACallWhoseResultIsNotDeliveredStillLeavesTheTable) {
   EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
   EXPECT_EQ(log.events("result_not_sent").size(), 3u);
   EXPECT_EQ(cloud().request_count(Endpoint::result), 3u);
+}
+
+// Work that ends by an exception, at once or after a wait, is answered with the fault and logged,
+// and its call leaves the table; only the task's own abort ends a call unanswered.
+async::Task<CallOutcome> throws_at_once(Agent&, std::string, Json) {
+  throw std::runtime_error("the work broke");
+  co_return Json(nullptr);
+}
+async::Task<CallOutcome> throws_after_a_wait(Agent&, std::string, Json) {
+  co_await async::sleep_for(20ms);
+  throw std::length_error("a list grew too long");
+  co_return Json(nullptr);
+}
+async::Task<CallOutcome> throws_no_exception_type(Agent&, std::string, Json) {
+  throw 7;
+  co_return Json(nullptr);
+}
+async::Task<CallOutcome> cancels_its_own_wait(Agent&, std::string, Json) {
+  // A wait cut short inside the work, while the call itself goes on: a fault, not an abort.
+  async::asio::steady_timer timer(co_await async::asio::this_coro::executor, 1h);
+  async::asio::post(timer.get_executor(), [&timer] { timer.cancel(); });
+  co_await timer.async_wait(async::asio::use_awaitable);
+  co_return Json(nullptr);
+}
+async::Task<CallOutcome> waits_long(Agent&, std::string, Json) {
+  co_await async::sleep_for(1h);
+  co_return Json(nullptr);
+}
+
+TEST_F(ResultsTest, ACallWhoseWorkFailsIsAnsweredWithTheFaultAndLeavesTheTable) {
+  struct Case {
+    CallWork work;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {throws_at_once, "the work broke"},
+      {throws_after_a_wait, "a list grew too long"},
+      {throws_no_exception_type, "an unknown fault"},
+      {cancels_its_own_wait, "Operation canceled"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string id = "c-fault-" + std::to_string(++n);
+    testing::LogCapture log;
+    start_call(CloudCall{id, "folder_call", Json::object()}, c.work);
+    const std::vector<Json> results = cloud().wait_for_results(id, 1, 20s);
+    ASSERT_EQ(results.size(), 1u) << c.what;
+    EXPECT_EQ(results[0], (Json{{"ok", false}, {"error", call_fault_sentence(c.what)}})) << c.what;
+    EXPECT_EQ(results[0]["error"].get<std::string>().rfind(
+                  "Orvanta Agent ran into a fault of its own on that PC and stopped this call: ", 0),
+              0u);
+    EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; })) << c.what;
+    const std::vector<std::string> failed = log.events("call_failed");
+    ASSERT_EQ(failed.size(), 1u) << c.what;
+    EXPECT_NE(failed[0].find(" WARN agent_core::agent: call_failed call=\"" + id +
+                             "\" op=\"folder_call\" error=" + c.what),
+              std::string::npos)
+        << failed[0];
+    EXPECT_TRUE(log.events("task_failed").empty()) << c.what;
+  }
+
+  // Aborted, as the cloud's cancellation does: no answer, nothing logged.
+  testing::LogCapture log;
+  start_call(CloudCall{"c-aborted", "folder_call", Json::object()}, waits_long);
+  async::TaskHandle task;
+  {
+    const auto shared = agent->shared.lock();
+    task = shared->calls.at("c-aborted").task;
+    shared->calls.erase("c-aborted");
+  }
+  task.abort();
+  EXPECT_TRUE(testing::eventually([&] { return task.finished(); }));
+  EXPECT_TRUE(cloud().results("c-aborted").empty());
+  EXPECT_TRUE(log.events("call_failed").empty());
+  EXPECT_TRUE(log.events("task_failed").empty());
 }
 
 // The cloud cancels a call and sends the same id again while the first task finishes its post.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/results.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "approvals/state_changes.hpp"
@@ -14,6 +15,7 @@
 #include "base/digest.hpp"
 #include "programs/program_resolution.hpp"
 #include "skills/skill_cache.hpp"
+#include "state/state_json.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta::agent {
@@ -169,6 +171,55 @@ TEST_F(UiStatusTest, PairingStatesAndTheirFields) {
       }
       EXPECT_EQ(got[key], value) << key;
     }
+  }
+}
+
+// Turning "Run programs on this PC" off while state.json cannot be written: the switch shows off,
+// and the note says that it is held in memory only, in every pairing state, until a save works.
+TEST_F(UiStatusTest, AChangeThatCouldNotBeSavedIsToldUntilASaveSucceeds) {
+  const std::string blocker = harness.state_dir().write("blocker", "a file where the state folder goes");
+  const std::string state_dir = blocker + "/state";
+  const std::string unsaved = "Orvanta Agent could not save its settings to " + state_dir +
+                              "/state.json: Not a directory (os error 20). Your latest changes hold only "
+                              "until it closes.";
+  struct Case {
+    std::string what;
+    std::function<void(State&)> link;
+    std::optional<std::string> agent_note;
+    Json note_while_unsaved;
+    Json note_once_saved;
+  };
+  const std::vector<Case> cases = {
+      {"unpaired", [](State&) {}, std::nullopt, unsaved, nullptr},
+      {"unpaired with a note", [](State&) {}, "Gone.", unsaved + " Gone.", "Gone."},
+      {"paired", [](State& s) { s.link = testing::paired_link(); }, "Gone.", unsaved, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(blocker);
+    harness.state_dir().write("blocker", "a file where the state folder goes");
+    agent = make([&](AgentConfig& config) { config.state_dir = state_dir; });
+    shared([&](AgentShared& s) { s.note = c.agent_note; });
+    arrange(c.link);
+    harness.run(apply_paused(agent, true));
+    Json got = status();
+    EXPECT_EQ(got["paused"], true);
+    EXPECT_EQ(got["note"], c.note_while_unsaved);
+
+    // A change that alters nothing saves nothing: still told.
+    fs::remove(blocker);
+    harness.run(apply_paused(agent, true));
+    EXPECT_EQ(status()["note"], c.note_while_unsaved);
+    EXPECT_FALSE(fs::exists(state_dir));
+
+    // The next change that is saved writes the earlier ones too, and the note goes.
+    arrange([](State& s) { s.dev_access = true; });
+    got = status();
+    EXPECT_EQ(got["note"], c.note_once_saved);
+    const Result<State> saved = state::state_from_json(testing::read_file(state_dir + "/state.json"));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->paused);
+    EXPECT_TRUE(saved->dev_access);
   }
 }
 

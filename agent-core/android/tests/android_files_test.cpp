@@ -105,18 +105,29 @@ TEST(PushSource, SharedFoldersByWholeComponentsWithLinksFollowed) {
   fs::create_symlink(root.at("srv/a"), root.at("shortcut"));
   const PushSources sources{false, {root.at("missing"), root.at("shortcut")}, {}};
 
+  // The file that is sent, with its links followed: from a shared folder, or any with developer access.
   struct Case {
     std::string file;
-    bool allowed;
+    std::optional<std::string> shared_sends;
+    std::optional<std::string> any_sends;
   };
   const std::vector<Case> cases = {
-      {inside, true},   {root.at("srv/a/../a/deep/f.txt"), true}, {neighbour, false},
-      {outside, false}, {root.at("srv/a/link.txt"), false},       {root.at("srv/a/missing.txt"), false},
+      {inside, inside, inside},
+      {root.at("srv/a/../a/deep/f.txt"), inside, inside},
+      {neighbour, std::nullopt, neighbour},
+      {outside, std::nullopt, outside},
+      {root.at("srv/a/link.txt"), std::nullopt, outside},
+      {root.at("srv/a/missing.txt"), std::nullopt, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(check_push_source(c.file, sources).ok(), c.allowed) << c.file;
-  for (const Case& c : cases) EXPECT_TRUE(check_push_source(c.file, PushSources{true, {}, {}}).ok()) << c.file;
+  const auto sends = [](const Result<std::string>& checked) {
+    return checked ? std::optional<std::string>(*checked) : std::nullopt;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sends(check_push_source(c.file, sources)), c.shared_sends) << c.file;
+    EXPECT_EQ(sends(check_push_source(c.file, PushSources{true, {}, {}})), c.any_sends) << c.file;
+  }
   EXPECT_FALSE(check_push_source(inside, PushSources{}).ok());
-  EXPECT_TRUE(check_push_source(inside, PushSources{false, {shared}, {}}).ok());
+  EXPECT_EQ(sends(check_push_source(inside, PushSources{false, {shared}, {}})), inside);
 
   state::State state;
   state.folders.push_back(state::Folder{std::string(32, 'a'), "A", shared, state::Mode::Read, ""});

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "android/screen_tools.hpp"
@@ -62,6 +64,28 @@ class AndroidToolTest : public ::testing::Test {
     std::vector<Args> seen = adb.calls();
     adb.forget_calls();
     return seen;
+  }
+
+  // The one file sent since the last look, by the run `command` ("push", "install -r") with
+  // `after` behind the file's name: adb is given a name of the file's own name in a private
+  // folder, gone once the call has ended, and reads the sent bytes through it. Gives those bytes.
+  std::string sent_once(const Args& command, const std::string& name, const Args& after = {}) {
+    const std::vector<Args> seen = runs();
+    const std::vector<Args> sent = adb.sent();
+    adb.forget_sent();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(sent.size(), 1u);
+    if (seen.size() != 2 || sent.size() != 1) return {};
+    EXPECT_EQ(seen[0], kDevices);
+    Args expected = on_emu(command);
+    expected.push_back(sent[0][0]);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(seen[1], expected);
+    const std::filesystem::path given(sent[0][0]);
+    EXPECT_EQ(given.filename().string(), name);
+    EXPECT_TRUE(given.parent_path().filename().string().starts_with("orvanta-send-")) << given;
+    EXPECT_FALSE(std::filesystem::exists(given.parent_path())) << given;
+    return sent[0][1];
   }
 
   async::Runtime runtime{2, 2};
@@ -296,22 +320,23 @@ TEST_F(AndroidToolTest, OpenTakesALinkBeforeAPackage) {
 }
 
 TEST_F(AndroidToolTest, InstallAndUninstall) {
-  const std::string report = home.write("report.apk", "PK");
-  const std::string upper = home.write("dir/APP.APK", "PK");
+  const PushSources any{true, {}, {}};
+  home.write("report.apk", "PK report");
+  const std::string upper = home.write("dir/APP.APK", "PK upper");
   std::filesystem::create_directories(home.path() / "x.apk");
   home.write(".apk", "PK");
   home.write("notes.txt", "x");
-  EXPECT_EQ(result("android_install", Json{{"apk", " report.apk "}}),
+  EXPECT_EQ(result("android_install", Json{{"apk", " report.apk "}}, any),
             text_result("Performing Streamed Install\nSuccess"));
-  EXPECT_EQ(result("android_install", Json{{"apk", upper}}),
+  EXPECT_EQ(sent_once({"install", "-r"}, "report.apk"), "PK report");
+  EXPECT_EQ(result("android_install", Json{{"apk", upper}}, any),
             text_result("Performing Streamed Install\nSuccess"));
-  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, on_emu({"install", "-r", report}), kDevices,
-                                       on_emu({"install", "-r", upper})}));
+  EXPECT_EQ(sent_once({"install", "-r"}, "APP.APK"), "PK upper");
   const std::string apk = "Give the path of an .apk file on this PC.";
   for (const std::string path : {"x.apk", ".apk", "notes.txt", "missing.apk"}) {
-    EXPECT_EQ(failure("android_install", Json{{"apk", path}}), apk) << path;
+    EXPECT_EQ(failure("android_install", Json{{"apk", path}}, any), apk) << path;
   }
-  EXPECT_EQ(failure("android_install", Json{{"apk", "  "}}), "Give the 'path'.");
+  EXPECT_EQ(failure("android_install", Json{{"apk", "  "}}, any), "Give the 'path'.");
   EXPECT_EQ(failure("android_install"), "Give the 'path'.");
 
   EXPECT_EQ(failure("android_uninstall", Json{{"package", "com.example-app"}}),
@@ -439,9 +464,13 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
       "as a "
       "developer' there.";
 
-  EXPECT_EQ(result("android_push", Json{{"file", "shared/report.pdf"}, {"to", " /sdcard/Movies "}}, shared),
-            text_result(shared_file + ": 1 file pushed, 0 skipped."));
-  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, on_emu({"push", shared_file, "/sdcard/Movies/"})}));
+  const ToolOutcome pushed =
+      call("android_push", Json{{"file", "shared/report.pdf"}, {"to", " /sdcard/Movies "}}, shared);
+  ASSERT_TRUE(pushed) << pushed.error();
+  const std::vector<Args> sent = adb.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(*pushed, text_result(sent[0][0] + ": 1 file pushed, 0 skipped."));
+  EXPECT_EQ(sent_once({"push"}, "report.pdf", {"/sdcard/Movies/"}), "pdf");
 
   EXPECT_EQ(failure("android_push", Json{{"file", private_file}}, shared), refused);
   EXPECT_EQ(failure("android_push", Json{{"file", "shared/link.txt"}}, shared),
@@ -453,16 +482,94 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
   EXPECT_EQ(failure("android_push", Json{{"file", private_file}}), refused);
   EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices, kDevices}));
 
-  rules({answer(on_emu({"push", private_file, "/sdcard/Download/"}), {})});
-  EXPECT_EQ(result("android_push", Json{{"file", private_file}}, PushSources{true, {}, {}}),
+  const PushSources any{true, {}, {}};
+  EXPECT_TRUE(call("android_push", Json{{"file", private_file}}, any));
+  EXPECT_EQ(sent_once({"push"}, "secret.txt", {"/sdcard/Download/"}), "s");
+  rules({Json{{"prefix", on_emu({"push"})}}});
+  EXPECT_EQ(result("android_push", Json{{"file", private_file}}, any),
             text_result("Copied to /sdcard/Download/."));
-  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, on_emu({"push", private_file, "/sdcard/Download/"})}));
+  runs();
+  rules({});
+
+  // A link to another file of the shared folder sends that file, under the link's name.
+  std::filesystem::create_symlink(shared_file, home.path() / "shared" / "alias.txt");
+  EXPECT_TRUE(call("android_push", Json{{"file", "shared/alias.txt"}}, shared));
+  EXPECT_EQ(sent_once({"push"}, "alias.txt", {"/sdcard/Download/"}), "pdf");
 
   EXPECT_EQ(failure("android_push", Json{{"file", "shared"}}, shared), "Give the path of a file on this PC.");
   EXPECT_EQ(failure("android_push", Json{{"file", "missing.txt"}}, shared),
             "Give the path of a file on this PC.");
   EXPECT_EQ(failure("android_push", Json{{"file", ""}}, shared), "Give the 'path'.");
   EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices, kDevices}));
+}
+
+// An install sends a file to the phone as a push does, under the same rule.
+TEST_F(AndroidToolTest, InstallSendsSharedFilesOrAnyWithDeveloperAccess) {
+  home.write("shared/app.apk", "PK app");
+  const std::string key = home.write("private/key.txt", "KEY");
+  const std::string other = home.write("private/other.apk", "PK other");
+  std::filesystem::create_symlink(key, home.path() / "shared" / "key.apk");
+  const PushSources shared{false, {home.at("shared")}, {}};
+  const auto refused = [](const std::string& path) {
+    return "Only files in the folders the person shares in Orvanta Agent can be sent to a phone, and " +
+           path +
+           " is not in one. The person can share its folder in Orvanta Agent, or turn on 'Let Orvanta use "
+           "this "
+           "PC as a developer' there.";
+  };
+  EXPECT_TRUE(call("android_install", Json{{"apk", "shared/app.apk"}}, shared));
+  EXPECT_EQ(sent_once({"install", "-r"}, "app.apk"), "PK app");
+
+  struct Case {
+    std::string apk;
+    PushSources sources;
+  };
+  const std::vector<Case> refusals = {
+      {"shared/key.apk", shared},
+      {other, shared},
+      {home.at("shared/app.apk"), PushSources{}},
+  };
+  for (const Case& c : refusals) {
+    const std::string shown = c.apk.starts_with('/') ? c.apk : home.at(c.apk);
+    EXPECT_EQ(failure("android_install", Json{{"apk", c.apk}}, c.sources), refused(shown)) << c.apk;
+  }
+  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices, kDevices}));
+  EXPECT_TRUE(adb.sent().empty());
+
+  // Developer access opens every file.
+  EXPECT_TRUE(call("android_install", Json{{"apk", other}}, PushSources{true, {}, {}}));
+  EXPECT_EQ(sent_once({"install", "-r"}, "other.apk"), "PK other");
+}
+
+// A folder on the path swapped for a link to a folder outside, again and again while pushes run:
+// each push sends the shared file or fails, never the file outside.
+TEST_F(AndroidToolTest, AFolderSwappedForALinkDuringPushesNeverSendsTheFileOutside) {
+  home.write("shared/dir/file.txt", "inside");
+  home.write("outside/dir/file.txt", "OUTSIDE");
+  const PushSources shared{false, {home.at("shared")}, {}};
+  const std::string dir = home.at("shared/dir");
+  const std::string real = home.at("shared/dir-real");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      std::filesystem::rename(dir, real);
+      std::filesystem::create_symlink(home.at("outside/dir"), dir);
+      std::this_thread::sleep_for(1ms);
+      std::filesystem::remove(dir);
+      std::filesystem::rename(real, dir);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  int pushed = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (call("android_push", Json{{"file", "shared/dir/file.txt"}}, shared)) ++pushed;
+  }
+  stop.store(true);
+  swapper.join();
+  const std::vector<Args> sent = adb.sent();
+  EXPECT_EQ(sent.size(), static_cast<std::size_t>(pushed));
+  EXPECT_GT(pushed, 0);
+  for (const Args& one : sent) EXPECT_EQ(one.at(1), "inside") << one.at(0);
 }
 
 class AndroidPullTest : public AndroidToolTest {

@@ -53,18 +53,12 @@ class StandinAdb {
   }
 
   // Every run so far, its arguments in order; a line still being written is not one yet.
-  std::vector<Args> calls() const {
-    std::vector<Args> runs;
-    std::ifstream in(folder_.at("bin/adb-calls.jsonl"), std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t start = 0;
-    for (std::size_t end = all.find('\n'); end != std::string::npos; end = all.find('\n', start)) {
-      runs.push_back(json::Json::parse(all.substr(start, end - start)).get<Args>());
-      start = end + 1;
-    }
-    return runs;
-  }
+  std::vector<Args> calls() const { return lines_of("adb-calls.jsonl"); }
   void forget_calls() const { std::filesystem::remove(folder_.at("bin/adb-calls.jsonl")); }
+
+  // Every file a push or an install read: the local path adb was given, then the bytes it read.
+  std::vector<Args> sent() const { return lines_of("adb-sent.jsonl"); }
+  void forget_sent() const { std::filesystem::remove(folder_.at("bin/adb-sent.jsonl")); }
 
   // The process id the stand-in wrote to one of its pid files, if any.
   std::optional<pid_t> pid_in(const std::string& name) const {
@@ -77,6 +71,18 @@ class StandinAdb {
   const TempDir& folder() const { return folder_; }
 
  private:
+  std::vector<Args> lines_of(const std::string& name) const {
+    std::vector<Args> lines;
+    std::ifstream in(folder_.at("bin/" + name), std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    for (std::size_t end = all.find('\n'); end != std::string::npos; end = all.find('\n', start)) {
+      lines.push_back(json::Json::parse(all.substr(start, end - start)).get<Args>());
+      start = end + 1;
+    }
+    return lines;
+  }
+
   TempDir folder_;
 };
 

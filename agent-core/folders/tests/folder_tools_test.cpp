@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "folders/folder_tool_parts.hpp"
 #include "folders/shared_folder_path.hpp"
 #include "folders/tests/folder_tools_fixture.hpp"
+#include "testing/limited_child.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::folders {
@@ -386,6 +388,36 @@ TEST_F(FolderFindTest, MatchesNamesByWordsOrStars) {
   EXPECT_EQ(found("   "), V{});
 }
 
+// A name pattern matches exactly the names that its regular expression "^{}$" (each piece
+// quoted, the pieces joined by ".*") matches.
+TEST_F(FolderFindTest, StarPatternsMatchAsTheirRegularExpression) {
+  const std::vector<std::string> names = {"ab",        "abab",  "aab", "ba",  "b",    "a",
+                                          "abcabc",    "axbxc", "acb", "bab", ".pdf", "x.pdf",
+                                          "x.pdf.bak", "ä-b",   "aaa", "a.b"};
+  for (const std::string& name : names) root.write("share/" + name, "");
+  const std::vector<std::string> patterns = {"*",     "**",      "a*",   "*b",      "a*b", "ab*b",
+                                             "a*b*c", "*ab*ab*", "a**b", "*a*a*a*", "b*a", "*.pdf",
+                                             "ä*",    "*.*",     "a.*",  "*b*"};
+  for (const std::string& pattern : patterns) {
+    std::string expression;
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t star = pattern.find('*', at);
+      expression += RE2::QuoteMeta(pattern.substr(at, star - at));
+      if (star == std::string::npos) break;
+      expression += ".*";
+      at = star + 1;
+    }
+    const RE2 regex("^" + expression + "$");
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+      if (RE2::FullMatch(name, regex)) expected.push_back("1:" + name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found(pattern), expected) << pattern;
+  }
+}
+
 TEST_F(FolderFindTest, WalksTreesButNotSkippedFoldersOrLinks) {
   root.write("share/deep/er/target.txt", "x");
   root.write("share/node_modules/target.txt", "x");
@@ -432,6 +464,114 @@ TEST_F(FolderFindTest, SaysWhenItsBudgetsEndTheSearch) {
   const Json enough = *find_in_folders(both, "e", own, stop.get_token(), FindLimits{200, 32});
   EXPECT_EQ(enough["files"].size(), 31u);
   EXPECT_FALSE(enough["incomplete"]);
+}
+
+// A query whose cost would grow without bound (a parse of millions of stars, a million words
+// judged against every name) is refused before any folder is looked at. Each runs in a child
+// under a CPU limit, so one that costs what its size would fails the test instead of passing slowly.
+TEST_F(FolderFindTest, QueriesThatCouldCostWithoutBoundAreRefusedAtOnce) {
+  for (int i = 0; i < 2000; ++i) root.write("share/a" + std::to_string(i) + ".txt", "");
+  const std::string refused =
+      "That query is too long: give at most 1000 characters and at most 32 words or stars.";
+  // Words that every name holds but the last: each name is judged against all of them.
+  std::string million_words;
+  for (int i = 0; i < 1000000; ++i) million_words += "a ";
+  million_words += "nowhere";
+  std::string thirty_three_stars;
+  for (int i = 0; i < 33; ++i) thirty_three_stars += "a*";
+  std::string thirty_three_words;
+  for (int i = 0; i < 33; ++i) thirty_three_words += "a" + std::to_string(i) + " ";
+  struct Case {
+    std::string what;
+    std::string query;
+    bool answered;
+  };
+  const std::vector<Case> cases = {
+      {"twelve million stars", std::string(12000000, '*'), false},
+      {"a million words", million_words, false},
+      {"1001 characters", std::string(1001, 'x'), false},
+      {"1000 characters and blanks around", "  " + std::string(1000, 'x') + "  ", true},
+      {"33 stars", thirty_three_stars, false},
+      {"32 stars", thirty_three_stars.substr(2), true},
+      {"a run of stars counts once", std::string(500, '*') + "a" + std::string(400, '*'), true},
+      {"33 words", thirty_three_words, false},
+      {"32 words", thirty_three_words.substr(thirty_three_words.find(' ') + 1), true},
+  };
+  for (const Case& c : cases) {
+    const std::string end = testing::run_in_limited_child(10, 200, [&] {
+      const Result<Json> result = call("folder_find", "f1", Json{{"query", c.query}});
+      return c.answered ? result.ok() : !result && result.error() == refused;
+    });
+    EXPECT_EQ(end, "passed") << c.what;
+  }
+}
+
+// The work of judging names has a budget too: reached, the answer keeps what was found and says why
+// it stopped.
+TEST_F(FolderFindTest, TheWorkOfMatchingHasABudgetThatTheAnswerNames) {
+  for (int i = 0; i < 50; ++i) root.write("share/ab" + std::to_string(i), "");
+  const OwnFiles own(settings.own_files);
+  const std::vector<NumberedFolder> one = {{1, &folders[0]}};
+  // Each name is 3 or 4 bytes: two words cost 2 x (length + 1) per name.
+  const Json stopped = *find_in_folders(one, "a b", own, stop.get_token(), FindLimits{200, 50000, 100});
+  EXPECT_GE(stopped["files"].size(), 10u);
+  EXPECT_LT(stopped["files"].size(), 50u);
+  EXPECT_EQ(stopped["incomplete"], true);
+  EXPECT_EQ(stopped["note"],
+            "The search stopped before it had looked at every name: this query is too much work to match "
+            "against them all. Use fewer words or stars.");
+  const Json whole = *find_in_folders(one, "a b", own, stop.get_token(), FindLimits{200, 50000, 1000});
+  EXPECT_EQ(whole, (Json{{"files", whole["files"]}, {"incomplete", false}}));
+  EXPECT_EQ(whole["files"].size(), 50u);
+}
+
+// Over all folders, one that is gone or cannot be searched costs only its own matches: the answer
+// keeps the others', is incomplete and names each folder left out. With none searched, why is the
+// failure.
+TEST_F(FolderFindTest, AFolderThatIsGoneLeavesTheOthersMatchesAndIsNamed) {
+  folders.clear();
+  for (int n = 1; n <= 4; ++n) {
+    const std::string name = "f" + std::to_string(n);
+    root.write(name + "/match-" + name, "");
+    folders.push_back(Folder{name, name, root.at(name), Mode::Read, ""});
+  }
+  const std::string gone2 = "The folder " + root.at("f2") + " is not there now.";
+  const std::string gone4 = "The folder " + root.at("f4") + " is not there now.";
+  fs::remove_all(root.at("f2"));
+  const auto everywhere = [&] {
+    const Result<Json> result = call("folder_find", std::nullopt, Json{{"query", "match"}});
+    EXPECT_TRUE(result) << (result ? "" : result.error());
+    return result ? json::parse((*result)["text"].get<std::string>()).value() : Json();
+  };
+  Json got = everywhere();
+  const auto paths = [](const Json& answer) {
+    std::vector<std::string> all;
+    for (const Json& file : answer["files"]) all.push_back(file["path"].get<std::string>());
+    return all;
+  };
+  EXPECT_EQ(paths(got), (std::vector<std::string>{"match-f1", "match-f3", "match-f4"}));
+  EXPECT_EQ(got["incomplete"], true);
+  EXPECT_EQ(got["note"], gone2);
+  std::vector<std::string> keys;
+  for (const auto& member : got.items()) keys.push_back(member.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"files", "incomplete", "note"}));
+
+  // A file where the folder was: it cannot be listed.
+  fs::remove_all(root.at("f4"));
+  root.write("f4", "now a file");
+  got = everywhere();
+  EXPECT_EQ(paths(got), (std::vector<std::string>{"match-f1", "match-f3"}));
+  EXPECT_EQ(got["note"], gone2 + " The folder " + root.at("f4") +
+                             " could not be searched: Not a directory (os error 20).");
+
+  // The folder the call names, or every folder, gone: the reason is the failure.
+  fs::remove_all(root.at("f4"));
+  EXPECT_EQ(refusal("folder_find", Json{{"query", "match"}}, "f2"), gone2);
+  fs::remove_all(root.at("f1"));
+  fs::remove_all(root.at("f3"));
+  EXPECT_EQ(call("folder_find", std::nullopt, Json{{"query", "match"}}).error(),
+            "The folder " + root.at("f1") + " is not there now. " + gone2 + " The folder " + root.at("f3") +
+                " is not there now. " + gone4);
 }
 
 TEST_F(FolderFindTest, MoreThanFiftyThousandEntriesMakeItIncomplete) {

@@ -58,6 +58,7 @@ TEST_F(StateStoreTest, FirstStartHasEmptyStateAndWritesNothingUntilAChange) {
   EXPECT_TRUE(fs::is_empty(dir_.path()));
 
   update_state(store, [](State& s) { s.dev_access = true; });
+  EXPECT_EQ(unsaved_changes(store), std::nullopt);
   State expected;
   expected.dev_access = true;
   EXPECT_EQ(read_file(state_file()), text_of(expected));
@@ -197,10 +198,16 @@ TEST_F(StateStoreTest, FailedSaveKeepsTheChangeAndALaterChangeWritesEverything) 
   ASSERT_EQ(not_saved.size(), 1u);
   EXPECT_NE(not_saved[0].find("error="), std::string::npos);
   EXPECT_NE(not_saved[0].find("(os error "), std::string::npos);
+  // Until a later save succeeds, the store says why the State is not on disk.
+  const std::optional<std::string> why = unsaved_changes(store);
+  ASSERT_TRUE(why);
+  EXPECT_NE(not_saved[0].find(*why), std::string::npos);
+  EXPECT_NE(why->find("(os error "), std::string::npos);
 
   fs::remove(blocker);
   update_state(store, [](State& s) { s.android_dev = true; });  // alters nothing
   EXPECT_FALSE(fs::exists(state_dir));
+  EXPECT_EQ(unsaved_changes(store), why);
 
   update_state(store, [](State& s) { s.folders.push_back(folder("f")); });
   State expected;
@@ -208,6 +215,7 @@ TEST_F(StateStoreTest, FailedSaveKeepsTheChangeAndALaterChangeWritesEverything) 
   expected.folders = {folder("f")};
   EXPECT_EQ(read_file(state_dir + "/state.json"), text_of(expected));
   EXPECT_EQ(log_.events("state_not_saved").size(), 1u);
+  EXPECT_EQ(unsaved_changes(store), std::nullopt);
 }
 
 TEST_F(StateStoreTest, RefusedRenameLeavesTheFileAsItWasAndNoPartBehind) {

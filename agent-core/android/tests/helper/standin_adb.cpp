@@ -12,15 +12,18 @@
 //                 outputs that long), in that order, and "exit" (its code, else 0); the first
 //                 rule that matches wins]}
 //   adb-calls.jsonl one line per run: its arguments as a JSON array
+//   adb-sent.jsonl  one line per push or install: [the local path as given, the bytes read there]
 //   adb-run.pid     the process id of the latest run; adb-daemon.pid that of a left process
 //
 // Without a matching rule it answers as adb does: "devices" and "devices -l" list the phones;
-// "-s SERIAL ..." fails for a serial that is not ready, pulls write a small file, pushes,
-// installs and uninstalls succeed, shell commands print nothing.
+// "-s SERIAL ..." fails for a serial that is not ready, pulls write a small file, pushes and
+// installs read the local file as adb does (by its name; an install wants a name ending in .apk)
+// and succeed, uninstalls succeed, shell commands print nothing.
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -76,6 +79,27 @@ json read_plan(const std::string& path) {
   std::ifstream in(path);
   if (!in) return json::object();
   return json::parse(in);
+}
+
+// The local file of a push or an install, read by its name as adb reads it, and recorded; false
+// (with adb's message) when it cannot be read.
+bool send_local_file(const std::string& folder, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    write_all(STDERR_FILENO, "adb: error: cannot stat '" + path + "': No such file or directory\n");
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  append_line(folder + "/adb-sent.jsonl",
+              json::array({path, bytes}).dump(-1, ' ', false, json::error_handler_t::replace));
+  return true;
+}
+
+bool ends_with_apk(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".apk";
 }
 
 json phones_of(const json& plan) {
@@ -156,7 +180,7 @@ bool is_ready(const json& plan, const std::string& serial) {
 }
 
 // What adb answers for a run on one phone: "-s", the serial, then the command.
-int on_phone(const json& plan, const std::vector<std::string>& args) {
+int on_phone(const std::string& folder, const json& plan, const std::vector<std::string>& args) {
   if (args.size() < 3 || !is_ready(plan, args[1])) {
     write_all(STDERR_FILENO, "adb: device '" + (args.size() > 1 ? args[1] : std::string()) + "' not found\n");
     return 1;
@@ -168,10 +192,16 @@ int on_phone(const json& plan, const std::vector<std::string>& args) {
     return 0;
   }
   if (command == "push" && args.size() == 5) {
+    if (!send_local_file(folder, args[3])) return 1;
     write_all(STDOUT_FILENO, args[3] + ": 1 file pushed, 0 skipped.\n");
     return 0;
   }
   if (command == "install") {
+    if (!ends_with_apk(args.back())) {
+      write_all(STDERR_FILENO, "adb: need APK file on command line\n");
+      return 1;
+    }
+    if (!send_local_file(folder, args.back())) return 1;
     write_all(STDOUT_FILENO, "Performing Streamed Install\nSuccess\n");
     return 0;
   }
@@ -203,7 +233,7 @@ int main(int argc, char** argv) {
   }
   if (args == std::vector<std::string>{"devices"}) return list_devices(plan, false);
   if (args == std::vector<std::string>{"devices", "-l"}) return list_devices(plan, true);
-  if (!args.empty() && args[0] == "-s") return on_phone(plan, args);
+  if (!args.empty() && args[0] == "-s") return on_phone(folder, plan, args);
   write_all(STDERR_FILENO, "adb: usage: unknown command\n");
   return 1;
 }
