@@ -35,6 +35,8 @@ class Place {
   // not exist yet are compared without regard to ASCII case, as a disk that ignores case would
   // take them once they are made.
   bool holds(const PathChain& chain) const;
+  // The identity of the place itself when it exists; none when some of its names are not made.
+  std::optional<platform::FileIdentity> existing() const { return tail_.empty() ? anchor_ : std::nullopt; }
 
  private:
   std::optional<platform::FileIdentity> anchor_;

@@ -40,6 +40,14 @@ bool OwnFiles::contains(const PathChain& chain) const {
   return false;
 }
 
+std::vector<platform::FileIdentity> OwnFiles::existing() const {
+  std::vector<platform::FileIdentity> found;
+  for (const Place& place : places_) {
+    if (const std::optional<platform::FileIdentity> identity = place.existing()) found.push_back(*identity);
+  }
+  return found;
+}
+
 Status<> check_shareable_folder(std::string_view path, std::string_view state_dir) {
   if (!platform::is_absolute_path(state_dir)) return done;
   const Result<ResolvedPath> resolved = resolve_following_links(text::trim(path));

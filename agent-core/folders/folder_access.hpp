@@ -38,6 +38,9 @@ class OwnFiles {
   // yet count as they would once made.
   bool contains(std::string_view canonical_path) const;
   bool contains(const PathChain& chain) const;
+  // The identities of the own files and folders that exist, for a walk that meets them by
+  // identity rather than by path.
+  std::vector<platform::FileIdentity> existing() const;
   // The canonical state folder; empty when there is none.
   const std::string& state_dir() const { return state_dir_; }
   const std::optional<std::string>& autostart_entry() const { return autostart_entry_; }

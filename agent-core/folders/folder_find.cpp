@@ -155,13 +155,7 @@ std::string joined(const std::vector<std::string>& sentences) {
 class Walk {
  public:
   Walk(const NameQuery& query, const OwnFiles& own_files, const std::stop_token& stop, FindLimits limits)
-      : query_(query),
-        own_files_(own_files),
-        stop_(stop),
-        limits_(limits),
-        state_dir_name_(platform::file_name(own_files.state_dir())),
-        autostart_name_(own_files.autostart_entry() ? platform::file_name(*own_files.autostart_entry())
-                                                    : "") {}
+      : query_(query), own_files_(own_files), stop_(stop), limits_(limits), own_(own_files.existing()) {}
 
   bool over() const {
     return files_.size() >= limits_.matches || examined_ >= limits_.entries || work_ >= limits_.work ||
@@ -189,6 +183,12 @@ class Walk {
         if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) unlisted_ = true;
         continue;
       }
+      struct stat folder_info {};
+      if (::fstat(child.get(), &folder_info) != 0) {
+        unlisted_ = true;
+        continue;
+      }
+      if (is_own(folder_info)) continue;
       Listing child_listing = open_listing(std::move(child));
       if (!child_listing) {
         unlisted_ = true;
@@ -245,13 +245,13 @@ class Walk {
       if (type == DT_LNK) continue;
       std::string child = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
       if (type == DT_DIR) {
-        if (is_skipped(name) || is_own(root, child)) continue;
+        if (is_skipped(name)) continue;
         stack.push_back(Pending{listing, std::string(name), std::move(child)});
         continue;
       }
-      if (!query_.matches(text::to_lower(text::decode_utf8_lossy(name)), work_) || is_own(root, child))
-        continue;
+      if (!query_.matches(text::to_lower(text::decode_utf8_lossy(name)), work_)) continue;
       if (!have_info && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (is_own(info)) continue;
       Json match = Json::object();
       match["folder"] = number;
       match["path"] = text::decode_utf8_lossy(child);
@@ -262,21 +262,19 @@ class Walk {
     }
   }
 
-  // Whether the entry at `relative` below `root` is the agent's state folder or sign-in entry;
-  // its full path is made only for a name that could be one of them.
-  bool is_own(const std::string& root, const std::string& relative) const {
-    const std::string_view name = std::string_view(relative).substr(relative.rfind('/') + 1);
-    const bool maybe = (!state_dir_name_.empty() && name == state_dir_name_) ||
-                       (!autostart_name_.empty() && name == autostart_name_);
-    return maybe && own_files_.contains(platform::join_path(root, relative));
+  // Whether a file or folder met on the walk is one of the agent's own, told by its identity so
+  // that no other spelling of it (another case, a bind mount, a hard link) is listed.
+  bool is_own(const struct stat& info) const {
+    const platform::FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
+                                          static_cast<std::uint64_t>(info.st_ino)};
+    return std::find(own_.begin(), own_.end(), identity) != own_.end();
   }
 
   const NameQuery& query_;
   const OwnFiles& own_files_;
   const std::stop_token& stop_;
   FindLimits limits_;
-  const std::string state_dir_name_;
-  const std::string autostart_name_;
+  const std::vector<platform::FileIdentity> own_;  // the agent's own files that exist
   std::vector<Json> files_;
   std::size_t examined_ = 0;
   std::uint64_t work_ = 0;  // of matching names against the query

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -92,6 +93,18 @@ class FolderRefusalsTest : public FolderToolsTest {
     for (const ToolCase& c : cases) expected += c.tool + " " + c.path + ": " + c.expected + "\n";
     return expected;
   }
+  // The paths folder_find lists for a query that matches every name, one a line, in order.
+  std::string found_everything() {
+    Result<Json> result = call("folder_find", "f1", Json{{"query", "*"}});
+    if (!result) return result.error();
+    const Json answer = json::parse((*result)["text"].get<std::string>()).value();
+    std::vector<std::string> paths;
+    for (const Json& file : answer["files"]) paths.push_back(file["path"].get<std::string>());
+    std::sort(paths.begin(), paths.end());
+    std::string lines;
+    for (const std::string& path : paths) lines += path + "\n";
+    return lines;
+  }
 };
 
 TEST_F(FolderRefusalsTest, TheAgentsProgramsAreAmongItsOwnFiles) {
@@ -109,6 +122,7 @@ TEST_F(FolderRefusalsTest, TheAgentsProgramsAreAmongItsOwnFiles) {
   cases.push_back({"folder_write", "bin/notes.txt", "written"});
   cases.push_back({"folder_list", "bin", "listed"});
   EXPECT_EQ(run_cases(cases), expected_of(cases));
+  EXPECT_EQ(found_everything(), "bin/notes.txt\n");
   EXPECT_EQ(testing::read_file(agent), "AGENT");
   EXPECT_EQ(testing::read_file(reader), "READER");
 }
@@ -191,10 +205,12 @@ TEST_F(FolderRefusalsTest, TheStateFolderIsKnownByIdentityNotBySpelling) {
         ::mount(root.at("state").c_str(), (share + "/alias").c_str(), nullptr, MS_BIND, nullptr) != 0) {
       return std::string("skip");
     }
-    return run_cases(cases);
+    const std::string outcomes = run_cases(cases);
+    return outcomes + found_everything();
   });
   if (said == "skip") GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(said, expected_of(cases));
+  // folder_find lists nothing of the state folder under its other path either.
+  EXPECT_EQ(said, expected_of(cases) + "outside/secret.txt\nshare/beside.txt\n");
   EXPECT_EQ(testing::read_file(root.at("state/state.json")), "{}");
   EXPECT_FALSE(fs::exists(root.at("state/new.txt")));
 }
