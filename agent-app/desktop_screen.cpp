@@ -29,6 +29,8 @@ using screen::Type;
 namespace {
 
 constexpr int kDragSteps = 10;
+// How often the stop check is asked while typing waits for a spare key.
+constexpr std::chrono::milliseconds kStopSlice{20};
 constexpr std::uint8_t kWheelUp = 4;
 constexpr std::uint8_t kWheelDown = 5;
 constexpr std::uint8_t kWheelLeft = 6;
@@ -100,11 +102,17 @@ class ActionSteps {
     }
     const std::u32string_view all(characters);
     for (std::size_t i = 0; i < all.size(); ++i) {
-      if (std::optional<std::string> reason = stop_()) {
-        stopped_ = true;
-        return fail(std::move(*reason));
+      for (;;) {
+        if (std::optional<std::string> reason = stop_()) {
+          stopped_ = true;
+          return fail(std::move(*reason));
+        }
+        ASSIGN_OR_RETURN(const std::optional<XInput::Clock::time_point> again,
+                         input_.type_character(all[i], all.substr(i + 1)));
+        if (!again) break;
+        // Every spare key was pressed too recently to be lent again: wait, asking the stop check.
+        std::this_thread::sleep_until(std::min(*again, XInput::Clock::now() + kStopSlice));
       }
-      TRY(input_.type_character(all[i], all.substr(i + 1)));
     }
     return done;
   }
@@ -205,10 +213,18 @@ Result<ScreenCapture> DesktopScreen::capture_screen() {
 
 Status<> DesktopScreen::perform_input(const ScreenAction& action, const StopCheck& stop) {
   ASSIGN_OR_RETURN(const Point origin, primary_monitor_origin());
-  Result<std::unique_ptr<XInput>> input = XInput::open(display_name_);
+  Result<std::unique_ptr<XInput>> input = XInput::open(display_name_, lending_);
   if (!input) return fail("The mouse and keyboard could not be used: " + input.error());
   ActionSteps steps(*this, **input, origin, stop);
   Status<std::string> acted = std::visit(steps, action);
+  input->reset();
+  if (lending_->any_lent()) {
+    try {
+      std::thread(give_back_keys_later, lending_, display_name_).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the keys stay lent until a later action gives them back.
+    }
+  }
   if (!acted) return fail(steps.stopped() ? std::move(acted).error() : not_worked(acted.error()));
   return done;
 }
@@ -258,6 +274,12 @@ std::shared_ptr<PointerRing> DesktopScreen::pointer_ring() const {
 std::uint64_t DesktopScreen::flash_count() const {
   std::lock_guard lock(mutex_);
   return flash_count_;
+}
+
+void give_back_keys_later(std::shared_ptr<KeyLending> lending, std::string name) {
+  // A little past the quiet time, so that the last keys of the action count as quiet.
+  std::this_thread::sleep_for(KeyLending::kQuiet + KeyLending::kQuiet / 10);
+  XInput::give_back_quiet_keys(name, *lending);
 }
 
 void hide_pointer_later(std::shared_ptr<DesktopScreen> screen, std::uint64_t flash) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "key_lending.hpp"
 #include "pointer_ring.hpp"
 #include "screen/screen_backend.hpp"
 #include "screen_x11.hpp"
@@ -61,11 +62,19 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   std::shared_ptr<PointerRing> ring_;
   std::uint64_t flash_count_ = 0;
 
+  // The spare keys lent to characters the keyboard lacks, kept across actions and their
+  // connections until quiet.
+  const std::shared_ptr<KeyLending> lending_ = std::make_shared<KeyLending>();
+
   std::mutex display_mutex_;  // guards the connection for captures and sizes, held across its requests
   std::unique_ptr<XDisplay> display_;
 };
 
 using DesktopScreenPtr = std::shared_ptr<DesktopScreen>;
+
+// The body of the thread an action that left keys lent starts: once they have been quiet long
+// enough, gives them back to the X server of display `name`.
+void give_back_keys_later(std::shared_ptr<KeyLending> lending, std::string name);
 
 // The body of the thread each flash starts: after kRingShownFor, hides the ring unless a later
 // flash came. It holds the screen (and so the ring) itself, so the program may end meanwhile.
