@@ -188,23 +188,24 @@ Result<ScreenSize> DesktopScreen::screen_size() {
 }
 
 Result<ScreenCapture> DesktopScreen::capture_screen() {
-  // The ring is never in a picture: the UI thread confirms it is hidden, and what lay beneath it
-  // gets its moment to be drawn again.
-  if (const std::shared_ptr<PointerRing> ring = pointer_ring();
-      ring && !ring->hide_and_wait(kRingHideLimit)) {
-    return fail("The screen could not be captured: the pointer ring could not be hidden in time.");
+  // The ring is never in a picture: the UI thread confirms it is hidden, and what lay beneath a
+  // ring that has just left the screen gets its moment to be drawn again.
+  if (const std::shared_ptr<PointerRing> ring = pointer_ring()) {
+    const std::optional<std::chrono::steady_clock::time_point> left = ring->hide_and_wait(kRingHideLimit);
+    if (!left) return fail("The screen could not be captured: the pointer ring could not be hidden in time.");
+    std::this_thread::sleep_until(*left + kCaptureSettle);
   }
-  std::this_thread::sleep_for(kCaptureSettle);
 
   std::lock_guard lock(display_mutex_);
   Result<XDisplay*> display = display_locked();
   if (!display) return fail(not_found(display.error()));
   Result<DisplayArea> area = (*display)->primary_area();
   if (!area) return fail(not_found(area.error()));
-  Result<images::Picture> picture = (*display)->grab(*area);
-  if (!picture) return fail("The screen could not be captured: " + picture.error());
   ScreenCapture capture;
-  capture.picture = std::move(*picture);
+  capture.buffers = screen::LentBuffers(shelf_, shelf_->take());
+  capture.picture.pixels = std::move(capture.buffers.get()->pixels);
+  if (Status<> grabbed = (*display)->grab_into(*area, capture.picture); !grabbed)
+    return fail("The screen could not be captured: " + grabbed.error());
   if (const std::optional<Point> pointer = (*display)->pointer()) {
     capture.cursor = Point{pointer->x - area->x, pointer->y - area->y};
   }

@@ -31,8 +31,9 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   DesktopScreen(const DesktopScreen&) = delete;
   DesktopScreen& operator=(const DesktopScreen&) = delete;
 
-  // Hides the ring (and waits until it is gone), waits kCaptureSettle, then captures the primary
-  // display with the pointer's position relative to it.
+  // Hides the ring (and waits until it is gone) and, when it has just left the screen, waits
+  // until kCaptureSettle after that; then captures the primary display with the pointer's
+  // position relative to it, into the buffers the screen keeps between captures.
   Result<screen::ScreenCapture> capture_screen() override;
   Result<screen::ScreenSize> screen_size() override;
   // Coordinates relative to the primary display; the ring flashes where the mouse acts.
@@ -67,7 +68,9 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   const std::shared_ptr<KeyLending> lending_ = std::make_shared<KeyLending>();
 
   std::mutex display_mutex_;  // guards the connection for captures and sizes, held across its requests
-  std::unique_ptr<XDisplay> display_;
+  std::unique_ptr<XDisplay> display_;  // with the shared memory segment grabs land in
+  // The one set of capture and screenshot buffers, lent to a capture at a time.
+  const std::shared_ptr<screen::BufferShelf> shelf_ = std::make_shared<screen::BufferShelf>();
 };
 
 using DesktopScreenPtr = std::shared_ptr<DesktopScreen>;

@@ -94,9 +94,10 @@ struct XDisplay::Parts {
     segment = {};
   }
 
-  // A segment of at least `size` bytes, attached by the server; false when none can be had.
+  // A segment of at least `size` bytes (and not far more), attached by the server and kept for
+  // the next grab; false when none can be had.
   bool ensure_segment(std::size_t size) {
-    if (segment.memory != nullptr && segment.size >= size) return true;
+    if (segment.memory != nullptr && segment.size >= size && segment.size <= size + size / 2) return true;
     drop_segment();
     const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0) return false;
@@ -211,7 +212,17 @@ Result<DisplayArea> XDisplay::primary_area() {
   return DisplayArea{0, 0, parts_->screen->width_in_pixels, parts_->screen->height_in_pixels};
 }
 
-Result<Picture> XDisplay::grab(const DisplayArea& area) {
+namespace {
+
+// `pixels` holding the `size` bytes at `bytes`; memory far larger than that is let go first.
+void fill(std::vector<std::uint8_t>& pixels, const std::uint8_t* bytes, std::size_t size) {
+  if (pixels.capacity() > size + size / 2) std::vector<std::uint8_t>().swap(pixels);
+  pixels.assign(bytes, bytes + size);
+}
+
+}  // namespace
+
+Status<> XDisplay::grab_into(const DisplayArea& area, Picture& picture) {
   if (parts_->unreadable_pixels) return fail(*parts_->unreadable_pixels);
   if (area.width == 0 || area.height == 0) return fail("the display has no pixels");
   if (area.width > 0x7FFF || area.height > 0x7FFF) return fail("the display is too large to read");
@@ -223,7 +234,6 @@ Result<Picture> XDisplay::grab(const DisplayArea& area) {
   const auto height = static_cast<std::uint16_t>(area.height);
   const std::size_t size = std::size_t{area.width} * area.height * 4;
 
-  Picture picture;
   picture.width = area.width;
   picture.height = area.height;
   picture.channels = 4;
@@ -236,9 +246,8 @@ Result<Picture> XDisplay::grab(const DisplayArea& area) {
                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, parts_->segment.id, 0),
                                 &error));
     if (image && image->size == size) {
-      const auto* bytes = static_cast<const std::uint8_t*>(parts_->segment.memory);
-      picture.pixels.assign(bytes, bytes + size);
-      return picture;
+      fill(picture.pixels, static_cast<const std::uint8_t*>(parts_->segment.memory), size);
+      return done;
     }
     std::free(error);
     if (xcb_connection_has_error(connection) != 0)
@@ -255,9 +264,8 @@ Result<Picture> XDisplay::grab(const DisplayArea& area) {
   if (static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != size) {
     return fail("the X server handed over pixels of another size");
   }
-  const std::uint8_t* bytes = xcb_get_image_data(image.get());
-  picture.pixels.assign(bytes, bytes + size);
-  return picture;
+  fill(picture.pixels, xcb_get_image_data(image.get()), size);
+  return done;
 }
 
 std::optional<Point> XDisplay::pointer() {

@@ -43,9 +43,10 @@ class XDisplay {
   // The RandR primary monitor, else the first monitor, else the whole root window.
   Result<DisplayArea> primary_area();
 
-  // The area's pixels, 4 bytes each (blue first where the server keeps them so), through shared
-  // memory when the server offers it.
-  Result<images::Picture> grab(const DisplayArea& area);
+  // The area's pixels into `picture`, 4 bytes each (blue first where the server keeps them so),
+  // through shared memory when the server offers it. The picture's memory is reused when it is
+  // about the right size, so grabs of one screen take no fresh memory.
+  Status<> grab_into(const DisplayArea& area, images::Picture& picture);
 
   // The pointer's position in the root window, when it is on this screen.
   std::optional<screen::Point> pointer();

@@ -167,6 +167,23 @@ TEST_F(RingWindow, ACaptureNeverShowsTheRing) {
   EXPECT_EQ(red_pixels(around), 0);
 }
 
+TEST_F(RingWindow, AHiddenRingIsLeftAloneAndTellsWhenItLeftTheScreen) {
+  const std::shared_ptr<PointerRing> ring = screen->pointer_ring();
+  using Moment = std::optional<std::chrono::steady_clock::time_point>;
+  // Never shown: never on the screen, and nothing asked of the UI thread (no main loop runs here).
+  EXPECT_EQ(std::async(std::launch::async, [&] { return ring->hide_and_wait(2s); }).get(),
+            Moment(std::chrono::steady_clock::time_point{}));
+  const auto asked = std::chrono::steady_clock::now();
+  ring->show(100, 100);
+  ASSERT_TRUE(pump_until([] { return shown_ring().has_value(); }));
+  const Moment left = on_worker([&] { return ring->hide_and_wait(10s); });
+  ASSERT_TRUE(left);
+  EXPECT_GE(*left, asked);
+  EXPECT_FALSE(shown_ring());
+  // Hidden, and no show asked for since: the same moment, again without the UI thread.
+  EXPECT_EQ(std::async(std::launch::async, [&] { return ring->hide_and_wait(2s); }).get(), left);
+}
+
 TEST_F(RingWindow, TheScreenMayBeLetGoWhileTheRingFlashes) {
   std::weak_ptr<DesktopScreen> watched = screen;
   on_worker([&] {
