@@ -4,8 +4,8 @@
 // mark, JPEG at quality 75 and base64, run by the screen call's body on a thread pool like the
 // runtime's blocking pool.
 //
-// Against, in the same run and interleaved, the floor: the same steps called directly on one
-// thread of their own with buffers they keep (a shared-memory grab of the same pixels,
+// Against, in the same run, interleaved and on the same pool, the floor: the same steps called
+// directly with buffers they keep (a shared-memory grab of the same pixels,
 // resize_to_rgb_into, a JpegEncoder). The Agent's allocator setting is in force for both: every
 // block of 1 MiB or more in a mapping of its own, so a buffer made afresh is faulted afresh.
 // Wall time and the calling thread's CPU time, medians after a warm-up. Goal: the screenshot
@@ -168,7 +168,7 @@ int run(std::size_t runs) {
   Column whole, direct;
   for (std::size_t i = 0; i < runs + kWarmUp; ++i) {
     const Sample case_sample = on_pool(pool, screenshot);
-    const Sample floor_sample = measure(floor);
+    const Sample floor_sample = on_pool(pool, floor);
     if (i < kWarmUp) continue;
     whole.add(case_sample);
     direct.add(floor_sample);
@@ -179,7 +179,7 @@ int run(std::size_t runs) {
       "screenshot of a 1920x1080 screen (Xvfb %s), %zu runs interleaved after %zu warm-up runs, %ld cores\n",
       server.name().c_str(), runs, kWarmUp, sysconf(_SC_NPROCESSORS_ONLN));
   print_row("screenshot call through DesktopScreen, on a pool of 8 threads", whole);
-  print_row("floor: grab + resize + JPEG, directly, kept buffers, one thread", direct);
+  print_row("floor: grab + resize + JPEG called directly, kept buffers", direct);
   std::printf("Ratio of medians, screenshot / floor: wall %.2fx, cpu %.2fx (goal 1.2x)\n",
               percentile(whole.wall, 50) / percentile(direct.wall, 50),
               percentile(whole.cpu, 50) / percentile(direct.cpu, 50));

@@ -12,6 +12,7 @@
 #include "desktop_screen.hpp"
 #include "images/picture.hpp"
 #include "screen/screen_actions.hpp"
+#include "screen/screenshot.hpp"
 #include "tests/x_test_server.hpp"
 
 #define XK_MISCELLANY
@@ -104,6 +105,34 @@ TEST_F(DesktopScreenX11, AFullHdScreenIsPicturedAt1430By804WithThePointerMarked)
   const std::uint8_t* mark = picture.pixels.data() + (std::size_t{402} * 1430 + 715) * 4;
   EXPECT_GT(mark[0], 170);
   EXPECT_LT(mark[1], 90);
+}
+
+TEST_F(DesktopScreenX11, CapturesReuseTheScreensBuffersAndTwoAtOnceEachHaveTheirOwn) {
+  start(800, 600);
+  server->warp_pointer(100, 100);
+  const std::uint8_t* kept = nullptr;
+  Json first;
+  {
+    const Result<screen::ScreenCapture> capture = screen->capture_screen();
+    ASSERT_TRUE(capture) << capture.error();
+    kept = capture->picture.pixels.data();
+    first = *screen::encode_screenshot(*capture);
+  }
+  const Result<screen::ScreenCapture> again = screen->capture_screen();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->picture.pixels.data(), kept);  // the same memory, not fresh
+  // A second capture while the first holds the buffers gets buffers of its own.
+  const Result<screen::ScreenCapture> beside = screen->capture_screen();
+  ASSERT_TRUE(beside) << beside.error();
+  EXPECT_NE(beside->picture.pixels.data(), kept);
+  EXPECT_EQ(beside->picture.pixels, again->picture.pixels);
+  // A capture without the screen's buffers makes the same screenshot.
+  screen::ScreenCapture plain;
+  plain.picture = again->picture;
+  plain.cursor = again->cursor;
+  EXPECT_EQ(*screen::encode_screenshot(*again), first);
+  EXPECT_EQ(*screen::encode_screenshot(*beside), first);
+  EXPECT_EQ(*screen::encode_screenshot(plain), first);
 }
 
 TEST_F(DesktopScreenX11, ThePrimaryDisplayIsCapturedAndActedOnFromItsOwnCorner) {
