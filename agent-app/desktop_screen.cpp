@@ -221,7 +221,7 @@ Status<> DesktopScreen::perform_input(const ScreenAction& action, const StopChec
   input->reset();
   if (lending_->any_lent()) {
     try {
-      std::thread(give_back_keys_later, lending_, display_name_).detach();
+      std::thread(give_back_keys_later, std::weak_ptr<KeyLending>(lending_), display_name_).detach();
     } catch (const std::system_error&) {
       // No thread to be had: the keys stay lent until a later action gives them back.
     }
@@ -277,10 +277,11 @@ std::uint64_t DesktopScreen::flash_count() const {
   return flash_count_;
 }
 
-void give_back_keys_later(std::shared_ptr<KeyLending> lending, std::string name) {
+void give_back_keys_later(std::weak_ptr<KeyLending> lending, std::string name) {
   // A little past the quiet time, so that the last keys of the action count as quiet.
   std::this_thread::sleep_for(KeyLending::kQuiet + KeyLending::kQuiet / 10);
-  XInput::give_back_quiet_keys(name, *lending);
+  // Once the screen has gone, its keys are no longer known to be its own.
+  if (const std::shared_ptr<KeyLending> alive = lending.lock()) XInput::give_back_quiet_keys(name, *alive);
 }
 
 void hide_pointer_later(std::shared_ptr<DesktopScreen> screen, std::uint64_t flash) {

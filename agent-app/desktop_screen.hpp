@@ -76,8 +76,8 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
 using DesktopScreenPtr = std::shared_ptr<DesktopScreen>;
 
 // The body of the thread an action that left keys lent starts: once they have been quiet long
-// enough, gives them back to the X server of display `name`.
-void give_back_keys_later(std::shared_ptr<KeyLending> lending, std::string name);
+// enough, gives them back to the X server of display `name`, unless the screen has gone.
+void give_back_keys_later(std::weak_ptr<KeyLending> lending, std::string name);
 
 // The body of the thread each flash starts: after kRingShownFor, hides the ring unless a later
 // flash came. It holds the screen (and so the ring) itself, so the program may end meanwhile.

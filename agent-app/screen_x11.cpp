@@ -445,6 +445,7 @@ Result<std::variant<std::uint8_t, XInput::Clock::time_point>> XInput::lend_keys(
   // each of which every program fetches again.
   std::vector<std::uint32_t> wanted{symbol};
   for (const char32_t c : upcoming) {
+    if (wanted.size() > 0xFF) break;  // more than there are key codes
     const std::uint32_t next = key_for_character(c);
     if (!keys_->find(next, *lending_) && std::find(wanted.begin(), wanted.end(), next) == wanted.end())
       wanted.push_back(next);
