@@ -29,6 +29,8 @@ using screen::Type;
 namespace {
 
 constexpr int kDragSteps = 10;
+// How often the stop check is asked while typing waits for a spare key.
+constexpr std::chrono::milliseconds kStopSlice{20};
 constexpr std::uint8_t kWheelUp = 4;
 constexpr std::uint8_t kWheelDown = 5;
 constexpr std::uint8_t kWheelLeft = 6;
@@ -100,11 +102,17 @@ class ActionSteps {
     }
     const std::u32string_view all(characters);
     for (std::size_t i = 0; i < all.size(); ++i) {
-      if (std::optional<std::string> reason = stop_()) {
-        stopped_ = true;
-        return fail(std::move(*reason));
+      for (;;) {
+        if (std::optional<std::string> reason = stop_()) {
+          stopped_ = true;
+          return fail(std::move(*reason));
+        }
+        ASSIGN_OR_RETURN(const std::optional<XInput::Clock::time_point> again,
+                         input_.type_character(all[i], all.substr(i + 1)));
+        if (!again) break;
+        // Every spare key was pressed too recently to be lent again: wait, asking the stop check.
+        std::this_thread::sleep_until(std::min(*again, XInput::Clock::now() + kStopSlice));
       }
-      TRY(input_.type_character(all[i], all.substr(i + 1)));
     }
     return done;
   }
@@ -180,23 +188,24 @@ Result<ScreenSize> DesktopScreen::screen_size() {
 }
 
 Result<ScreenCapture> DesktopScreen::capture_screen() {
-  // The ring is never in a picture: the UI thread confirms it is hidden, and what lay beneath it
-  // gets its moment to be drawn again.
-  if (const std::shared_ptr<PointerRing> ring = pointer_ring();
-      ring && !ring->hide_and_wait(kRingHideLimit)) {
-    return fail("The screen could not be captured: the pointer ring could not be hidden in time.");
+  // The ring is never in a picture: the UI thread confirms it is hidden, and what lay beneath a
+  // ring that has just left the screen gets its moment to be drawn again.
+  if (const std::shared_ptr<PointerRing> ring = pointer_ring()) {
+    const std::optional<std::chrono::steady_clock::time_point> left = ring->hide_and_wait(kRingHideLimit);
+    if (!left) return fail("The screen could not be captured: the pointer ring could not be hidden in time.");
+    std::this_thread::sleep_until(*left + kCaptureSettle);
   }
-  std::this_thread::sleep_for(kCaptureSettle);
 
   std::lock_guard lock(display_mutex_);
   Result<XDisplay*> display = display_locked();
   if (!display) return fail(not_found(display.error()));
   Result<DisplayArea> area = (*display)->primary_area();
   if (!area) return fail(not_found(area.error()));
-  Result<images::Picture> picture = (*display)->grab(*area);
-  if (!picture) return fail("The screen could not be captured: " + picture.error());
   ScreenCapture capture;
-  capture.picture = std::move(*picture);
+  capture.buffers = screen::LentBuffers(shelf_, shelf_->take());
+  capture.picture.pixels = std::move(capture.buffers.get()->pixels);
+  if (Status<> grabbed = (*display)->grab_into(*area, capture.picture); !grabbed)
+    return fail("The screen could not be captured: " + grabbed.error());
   if (const std::optional<Point> pointer = (*display)->pointer()) {
     capture.cursor = Point{pointer->x - area->x, pointer->y - area->y};
   }
@@ -205,10 +214,18 @@ Result<ScreenCapture> DesktopScreen::capture_screen() {
 
 Status<> DesktopScreen::perform_input(const ScreenAction& action, const StopCheck& stop) {
   ASSIGN_OR_RETURN(const Point origin, primary_monitor_origin());
-  Result<std::unique_ptr<XInput>> input = XInput::open(display_name_);
+  Result<std::unique_ptr<XInput>> input = XInput::open(display_name_, lending_);
   if (!input) return fail("The mouse and keyboard could not be used: " + input.error());
   ActionSteps steps(*this, **input, origin, stop);
   Status<std::string> acted = std::visit(steps, action);
+  input->reset();
+  if (lending_->any_lent()) {
+    try {
+      std::thread(give_back_keys_later, std::weak_ptr<KeyLending>(lending_), display_name_).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the keys stay lent until a later action gives them back.
+    }
+  }
   if (!acted) return fail(steps.stopped() ? std::move(acted).error() : not_worked(acted.error()));
   return done;
 }
@@ -258,6 +275,13 @@ std::shared_ptr<PointerRing> DesktopScreen::pointer_ring() const {
 std::uint64_t DesktopScreen::flash_count() const {
   std::lock_guard lock(mutex_);
   return flash_count_;
+}
+
+void give_back_keys_later(std::weak_ptr<KeyLending> lending, std::string name) {
+  // A little past the quiet time, so that the last keys of the action count as quiet.
+  std::this_thread::sleep_for(KeyLending::kQuiet + KeyLending::kQuiet / 10);
+  // Once the screen has gone, its keys are no longer known to be its own.
+  if (const std::shared_ptr<KeyLending> alive = lending.lock()) XInput::give_back_quiet_keys(name, *alive);
 }
 
 void hide_pointer_later(std::shared_ptr<DesktopScreen> screen, std::uint64_t flash) {

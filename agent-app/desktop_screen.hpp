@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "key_lending.hpp"
 #include "pointer_ring.hpp"
 #include "screen/screen_backend.hpp"
 #include "screen_x11.hpp"
@@ -30,8 +31,9 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   DesktopScreen(const DesktopScreen&) = delete;
   DesktopScreen& operator=(const DesktopScreen&) = delete;
 
-  // Hides the ring (and waits until it is gone), waits kCaptureSettle, then captures the primary
-  // display with the pointer's position relative to it.
+  // Hides the ring (and waits until it is gone) and, when it has just left the screen, waits
+  // until kCaptureSettle after that; then captures the primary display with the pointer's
+  // position relative to it, into the buffers the screen keeps between captures.
   Result<screen::ScreenCapture> capture_screen() override;
   Result<screen::ScreenSize> screen_size() override;
   // Coordinates relative to the primary display; the ring flashes where the mouse acts.
@@ -61,11 +63,21 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   std::shared_ptr<PointerRing> ring_;
   std::uint64_t flash_count_ = 0;
 
+  // The spare keys lent to characters the keyboard lacks, kept across actions and their
+  // connections until quiet.
+  const std::shared_ptr<KeyLending> lending_ = std::make_shared<KeyLending>();
+
   std::mutex display_mutex_;  // guards the connection for captures and sizes, held across its requests
-  std::unique_ptr<XDisplay> display_;
+  std::unique_ptr<XDisplay> display_;  // with the shared memory segment grabs land in
+  // The one set of capture and screenshot buffers, lent to a capture at a time.
+  const std::shared_ptr<screen::BufferShelf> shelf_ = std::make_shared<screen::BufferShelf>();
 };
 
 using DesktopScreenPtr = std::shared_ptr<DesktopScreen>;
+
+// The body of the thread an action that left keys lent starts: once they have been quiet long
+// enough, gives them back to the X server of display `name`, unless the screen has gone.
+void give_back_keys_later(std::weak_ptr<KeyLending> lending, std::string name);
 
 // The body of the thread each flash starts: after kRingShownFor, hides the ring unless a later
 // flash came. It holds the screen (and so the ring) itself, so the program may end meanwhile.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace orvanta::shell {
 
@@ -20,9 +21,12 @@ class PointerRing {
   virtual void show(std::int32_t left, std::int32_t top) = 0;
   // Queues hiding the window, when `still_wanted` (asked on the UI thread) says so.
   virtual void hide_if(std::function<bool()> still_wanted) = 0;
-  // Hides the window and waits until the UI thread has done it and the X server has carried it
-  // out; false when that did not happen within `limit`.
-  virtual bool hide_and_wait(std::chrono::milliseconds limit) = 0;
+  // Hides the window if it may be showing, and waits until the UI thread has done it and the X
+  // server has carried it out. Gives when the ring last left the screen (the clock's epoch when
+  // it never showed); nothing when the UI thread did not do it within `limit`. A ring that has
+  // not been asked to show since it was last hidden is left alone, with no wait.
+  virtual std::optional<std::chrono::steady_clock::time_point> hide_and_wait(
+      std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace orvanta::shell

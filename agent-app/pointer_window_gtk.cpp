@@ -1,9 +1,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,6 +78,8 @@ gboolean keep_to_ring_page(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
 // holds the ring itself, so a job that runs late still finds it.
 class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<GtkPointerRing> {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // Holds a reference on `context`, for the view made at the first flash.
   GtkPointerRing(GtkWidget* window, WebKitWebContext* context)
       : window_(window),
@@ -96,7 +101,11 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
   }
 
   void show(std::int32_t left, std::int32_t top) override {
-    post_to_ui([self = shared_from_this(), left, top] { self->show_now(left, top); });
+    ++shows_asked_;
+    post_to_ui([self = shared_from_this(), left, top] {
+      self->show_now(left, top);
+      ++self->shows_done_;
+    });
   }
 
   void hide_if(std::function<bool()> still_wanted) override {
@@ -105,10 +114,15 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
     });
   }
 
-  bool hide_and_wait(std::chrono::milliseconds limit) override {
+  std::optional<Clock::time_point> hide_and_wait(std::chrono::milliseconds limit) override {
     if (std::this_thread::get_id() == ui_thread_) {
       hide_now();
-      return true;
+      return left_screen();
+    }
+    {
+      // Hidden by then, and no show asked for since: the ring is off the screen already.
+      std::lock_guard lock(mutex_);
+      if (hidden_after_ == shows_asked_.load()) return left_screen_;
     }
     auto hidden = std::make_shared<std::promise<void>>();
     std::future<void> acknowledged = hidden->get_future();
@@ -116,7 +130,8 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
       self->hide_now();
       hidden->set_value();
     });
-    return acknowledged.wait_for(limit) == std::future_status::ready;
+    if (acknowledged.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    return left_screen();
   }
 
  private:
@@ -149,15 +164,29 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
   }
 
   void hide_now() {
+    const bool showing = gtk_widget_get_visible(window_) != 0;
     gtk_widget_hide(window_);
     // The X server has carried the unmap out once this returns.
     gdk_display_sync(gtk_widget_get_display(window_));
+    std::lock_guard lock(mutex_);
+    if (showing) left_screen_ = Clock::now();
+    hidden_after_ = shows_done_;
+  }
+
+  Clock::time_point left_screen() {
+    std::lock_guard lock(mutex_);
+    return left_screen_;
   }
 
   GtkWidget* window_;
   WebKitWebContext* context_;
   WebKitWebView* view_ = nullptr;  // UI thread only; made with the first flash
   const std::thread::id ui_thread_;
+  std::atomic<std::uint64_t> shows_asked_{0};  // shows asked for, from any thread
+  std::uint64_t shows_done_ = 0;               // UI thread only: shows carried out
+  std::mutex mutex_;                           // held only to read or change the two below
+  std::uint64_t hidden_after_ = 0;             // the shows done when the window was last hidden
+  Clock::time_point left_screen_{};            // when a showing ring was last hidden
 };
 
 }  // namespace

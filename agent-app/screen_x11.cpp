@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -65,8 +64,6 @@ bool has_extension(xcb_connection_t* connection, xcb_extension_t* extension) {
   return data != nullptr && data->present != 0;
 }
 
-constexpr std::chrono::milliseconds kLentKeySettle{60};
-
 // The shared memory segment that screen grabs land in.
 struct SharedSegment {
   xcb_shm_seg_t id = 0;
@@ -97,9 +94,10 @@ struct XDisplay::Parts {
     segment = {};
   }
 
-  // A segment of at least `size` bytes, attached by the server; false when none can be had.
+  // A segment of at least `size` bytes (and not far more), attached by the server and kept for
+  // the next grab; false when none can be had.
   bool ensure_segment(std::size_t size) {
-    if (segment.memory != nullptr && segment.size >= size) return true;
+    if (segment.memory != nullptr && segment.size >= size && segment.size <= size + size / 2) return true;
     drop_segment();
     const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (id < 0) return false;
@@ -214,7 +212,17 @@ Result<DisplayArea> XDisplay::primary_area() {
   return DisplayArea{0, 0, parts_->screen->width_in_pixels, parts_->screen->height_in_pixels};
 }
 
-Result<Picture> XDisplay::grab(const DisplayArea& area) {
+namespace {
+
+// `pixels` holding the `size` bytes at `bytes`; memory far larger than that is let go first.
+void fill(std::vector<std::uint8_t>& pixels, const std::uint8_t* bytes, std::size_t size) {
+  if (pixels.capacity() > size + size / 2) std::vector<std::uint8_t>().swap(pixels);
+  pixels.assign(bytes, bytes + size);
+}
+
+}  // namespace
+
+Status<> XDisplay::grab_into(const DisplayArea& area, Picture& picture) {
   if (parts_->unreadable_pixels) return fail(*parts_->unreadable_pixels);
   if (area.width == 0 || area.height == 0) return fail("the display has no pixels");
   if (area.width > 0x7FFF || area.height > 0x7FFF) return fail("the display is too large to read");
@@ -226,7 +234,6 @@ Result<Picture> XDisplay::grab(const DisplayArea& area) {
   const auto height = static_cast<std::uint16_t>(area.height);
   const std::size_t size = std::size_t{area.width} * area.height * 4;
 
-  Picture picture;
   picture.width = area.width;
   picture.height = area.height;
   picture.channels = 4;
@@ -239,9 +246,8 @@ Result<Picture> XDisplay::grab(const DisplayArea& area) {
                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, parts_->segment.id, 0),
                                 &error));
     if (image && image->size == size) {
-      const auto* bytes = static_cast<const std::uint8_t*>(parts_->segment.memory);
-      picture.pixels.assign(bytes, bytes + size);
-      return picture;
+      fill(picture.pixels, static_cast<const std::uint8_t*>(parts_->segment.memory), size);
+      return done;
     }
     std::free(error);
     if (xcb_connection_has_error(connection) != 0)
@@ -258,9 +264,8 @@ Result<Picture> XDisplay::grab(const DisplayArea& area) {
   if (static_cast<std::size_t>(xcb_get_image_data_length(image.get())) != size) {
     return fail("the X server handed over pixels of another size");
   }
-  const std::uint8_t* bytes = xcb_get_image_data(image.get());
-  picture.pixels.assign(bytes, bytes + size);
-  return picture;
+  fill(picture.pixels, xcb_get_image_data(image.get()), size);
+  return done;
 }
 
 std::optional<Point> XDisplay::pointer() {
@@ -270,61 +275,96 @@ std::optional<Point> XDisplay::pointer() {
   return Point{pointer->root_x, pointer->root_y};
 }
 
-// The keyboard's mapping as this connection last set or read it, and what was pressed or lent.
+// The keyboard's mapping as this connection last set or read it, and what it holds pressed.
 struct XInput::Keys {
   std::uint8_t min_keycode = 0;
   std::uint8_t per_keycode = 0;
   std::vector<xcb_keysym_t> symbols;  // per_keycode per key code from min_keycode
-  std::vector<std::uint8_t> spare;    // key codes without any symbol, lent in turn
-  std::size_t next_spare = 0;
-  std::set<std::uint8_t> lent;
   std::vector<std::uint8_t> held_keys;
   std::vector<std::uint8_t> held_buttons;
 
   std::size_t key_count() const { return per_keycode == 0 ? 0 : symbols.size() / per_keycode; }
   xcb_keysym_t symbol(std::size_t key, std::size_t level) const { return symbols[key * per_keycode + level]; }
 
-  // The key code and level (0 plain, 1 shifted) that carry `wanted`.
-  std::optional<std::pair<std::uint8_t, int>> find(xcb_keysym_t wanted) const {
+  // The key code and level (0 plain, 1 shifted) of the keyboard's own keys that carry `wanted`;
+  // lent keys are left to the lending.
+  std::optional<std::pair<std::uint8_t, int>> find(xcb_keysym_t wanted, const KeyLending& lending) const {
     for (int level = 0; level < std::min<int>(2, per_keycode); ++level) {
       for (std::size_t key = 0; key < key_count(); ++key) {
-        if (symbol(key, static_cast<std::size_t>(level)) == wanted) {
-          return std::pair{static_cast<std::uint8_t>(min_keycode + key), level};
+        const auto code = static_cast<std::uint8_t>(min_keycode + key);
+        if (symbol(key, static_cast<std::size_t>(level)) == wanted && !lending.is_lent(code)) {
+          return std::pair{code, level};
         }
       }
     }
     return std::nullopt;
   }
+
+  void set(std::uint8_t keycode, const std::vector<xcb_keysym_t>& now) {
+    std::copy(now.begin(), now.end(), symbols.begin() + (keycode - min_keycode) * per_keycode);
+  }
 };
 
-XInput::XInput(std::unique_ptr<XDisplay> display, std::unique_ptr<Keys> keys)
-    : display_(std::move(display)), keys_(std::move(keys)) {}
+namespace {
 
-Result<std::unique_ptr<XInput>> XInput::open(const std::string& name) {
-  ASSIGN_OR_RETURN(std::unique_ptr<XDisplay> display, XDisplay::connect(name));
-  xcb_connection_t* connection = display->parts_->connection;
-  if (!has_extension(connection, &xcb_test_id)) return fail("the X server offers no synthetic input (XTEST)");
+// The keyboard's whole mapping as the X server has it now.
+Result<Reply<xcb_get_keyboard_mapping_reply_t>> keyboard_mapping(xcb_connection_t* connection) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
-  auto keys = std::make_unique<Keys>();
-  keys->min_keycode = setup->min_keycode;
   const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
   xcb_generic_error_t* error = nullptr;
   Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
       connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), &error));
   if (!mapping) return fail(failure_text(connection, error, "the keyboard's mapping"));
+  return mapping;
+}
+
+Status<> change_key(xcb_connection_t* connection, std::uint8_t keycode, std::uint8_t per_keycode,
+                    const std::vector<xcb_keysym_t>& symbols) {
+  xcb_generic_error_t* error = xcb_request_check(
+      connection, xcb_change_keyboard_mapping_checked(connection, 1, keycode, per_keycode, symbols.data()));
+  if (error != nullptr || xcb_connection_has_error(connection) != 0) {
+    return fail(failure_text(connection, error, "a change of the keyboard's mapping"));
+  }
+  return done;
+}
+
+}  // namespace
+
+XInput::XInput(std::unique_ptr<XDisplay> display, std::unique_ptr<Keys> keys,
+               std::shared_ptr<KeyLending> lending)
+    : display_(std::move(display)), keys_(std::move(keys)), lending_(std::move(lending)) {}
+
+Result<std::unique_ptr<XInput>> XInput::open(const std::string& name, std::shared_ptr<KeyLending> lending) {
+  ASSIGN_OR_RETURN(std::unique_ptr<XDisplay> display, XDisplay::connect(name));
+  xcb_connection_t* connection = display->parts_->connection;
+  if (!has_extension(connection, &xcb_test_id)) return fail("the X server offers no synthetic input (XTEST)");
+  ASSIGN_OR_RETURN(const Reply<xcb_get_keyboard_mapping_reply_t> mapping, keyboard_mapping(connection));
+  auto keys = std::make_unique<Keys>();
+  keys->min_keycode = xcb_get_setup(connection)->min_keycode;
   keys->per_keycode = mapping->keysyms_per_keycode;
   const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
   keys->symbols.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping.get()));
+  std::vector<std::uint8_t> empty;
   for (std::size_t key = 0; key < keys->key_count(); ++key) {
-    bool empty = true;
+    bool none = true;
     for (std::size_t level = 0; level < keys->per_keycode; ++level)
-      empty = empty && keys->symbol(key, level) == 0;
+      none = none && keys->symbol(key, level) == 0;
     // Key codes 8 to 255 only: XTEST cannot press others.
-    if (empty && keys->min_keycode + key >= 8 && keys->min_keycode + key <= 255) {
-      keys->spare.push_back(static_cast<std::uint8_t>(keys->min_keycode + key));
+    if (none && keys->min_keycode + key >= 8 && keys->min_keycode + key <= 255) {
+      empty.push_back(static_cast<std::uint8_t>(keys->min_keycode + key));
     }
   }
-  return std::unique_ptr<XInput>(new XInput(std::move(display), std::move(keys)));
+  const Keys& read = *keys;
+  lending->read_keyboard(
+      std::move(empty),
+      [&read](std::uint8_t code) -> std::uint32_t {
+        const std::size_t key = code - read.min_keycode;
+        return code >= read.min_keycode && key < read.key_count() && read.per_keycode > 0
+                   ? read.symbol(key, 0)
+                   : 0;
+      },
+      Clock::now());
+  return std::unique_ptr<XInput>(new XInput(std::move(display), std::move(keys), std::move(lending)));
 }
 
 XInput::~XInput() {
@@ -337,13 +377,38 @@ XInput::~XInput() {
     for (auto button = keys_->held_buttons.rbegin(); button != keys_->held_buttons.rend(); ++button) {
       xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, *button, XCB_CURRENT_TIME, root, 0, 0, 0);
     }
-    const std::vector<xcb_keysym_t> nothing(keys_->per_keycode, 0);
-    for (const std::uint8_t key : keys_->lent) {
-      xcb_change_keyboard_mapping(connection, 1, key, keys_->per_keycode, nothing.data());
-    }
-    // A round trip, so that all of it is done before the connection closes.
+    // A round trip, so that all of it is done before the connection closes. Lent keys stay lent:
+    // programs may not have read their presses yet.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   }
+}
+
+void XInput::give_back_quiet_keys(const std::string& name, KeyLending& lending) {
+  const std::vector<KeyLending::Loan> loans = lending.take_quiet(Clock::now());
+  if (loans.empty()) return;
+  Result<std::unique_ptr<XDisplay>> display = XDisplay::connect(name);
+  if (!display) {
+    lending.given_back(loans, false);
+    return;
+  }
+  xcb_connection_t* connection = (*display)->parts_->connection;
+  Result<Reply<xcb_get_keyboard_mapping_reply_t>> mapping = keyboard_mapping(connection);
+  if (!mapping) {
+    lending.given_back(loans, false);
+    return;
+  }
+  const std::uint8_t per_keycode = (*mapping)->keysyms_per_keycode;
+  const std::uint8_t min_keycode = xcb_get_setup(connection)->min_keycode;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping->get());
+  const std::vector<xcb_keysym_t> nothing(per_keycode, 0);
+  std::vector<KeyLending::Loan> emptied;
+  std::vector<KeyLending::Loan> others;  // changed by another program meanwhile, or refused
+  for (const KeyLending::Loan& loan : loans) {
+    const bool ours = per_keycode > 0 && symbols[(loan.key - min_keycode) * per_keycode] == loan.symbol;
+    (ours && change_key(connection, loan.key, per_keycode, nothing) ? emptied : others).push_back(loan);
+  }
+  lending.given_back(emptied, true);
+  lending.given_back(others, false);
 }
 
 Status<> XInput::fake(std::uint8_t type, std::uint8_t detail, std::int16_t x, std::int16_t y) {
@@ -374,53 +439,55 @@ Status<> XInput::release_button(std::uint8_t button) {
   return fake(XCB_BUTTON_RELEASE, button);
 }
 
-Result<std::uint8_t> XInput::map_spare_key(std::uint32_t symbol) {
-  if (keys_->spare.empty()) return fail("the keyboard has no spare key for this character");
-  // From the highest key code down, as other tools that lend keys do.
-  const std::uint8_t key = keys_->spare[keys_->spare.size() - 1 - keys_->next_spare++ % keys_->spare.size()];
-  std::vector<xcb_keysym_t> symbols(keys_->per_keycode, 0);
-  symbols[0] = symbol;
-  if (symbols.size() > 1) symbols[1] = symbol;
-  xcb_connection_t* connection = display_->parts_->connection;
-  xcb_generic_error_t* error = xcb_request_check(
-      connection,
-      xcb_change_keyboard_mapping_checked(connection, 1, key, keys_->per_keycode, symbols.data()));
-  if (error != nullptr || xcb_connection_has_error(connection) != 0) {
-    return fail(failure_text(connection, error, "a change of the keyboard's mapping"));
-  }
-  keys_->lent.insert(key);
-  std::copy(symbols.begin(), symbols.end(),
-            keys_->symbols.begin() + (key - keys_->min_keycode) * keys_->per_keycode);
-  return key;
-}
-
-Result<std::uint8_t> XInput::lend_keys(std::uint32_t symbol, std::u32string_view upcoming) {
-  ASSIGN_OR_RETURN(const std::uint8_t key, map_spare_key(symbol));
-  // The next characters the keyboard lacks get spare keys now too, so that one wait serves them all.
-  std::vector<std::uint32_t> lent{symbol};
+Result<std::variant<std::uint8_t, XInput::Clock::time_point>> XInput::lend_keys(
+    std::uint32_t symbol, std::u32string_view upcoming) {
+  // The next characters the keyboard lacks get spare keys now too: fewer changes of the mapping,
+  // each of which every program fetches again.
+  std::vector<std::uint32_t> wanted{symbol};
   for (const char32_t c : upcoming) {
-    if (lent.size() >= keys_->spare.size()) break;
+    if (wanted.size() > 0xFF) break;  // more than there are key codes
     const std::uint32_t next = key_for_character(c);
-    if (keys_->find(next) || std::find(lent.begin(), lent.end(), next) != lent.end()) continue;
-    TRY(map_spare_key(next));
-    lent.push_back(next);
+    if (!keys_->find(next, *lending_) && std::find(wanted.begin(), wanted.end(), next) == wanted.end())
+      wanted.push_back(next);
   }
-  // Applications learn of a new mapping from an event they handle in their own time (GTK
-  // refreshes its keymap lazily): they get a moment before the keys come.
-  std::this_thread::sleep_for(kLentKeySettle);
-  return key;
+  const KeyLending::Taken taken = lending_->take(wanted, Clock::now());
+  if (taken.loans.empty()) {
+    if (taken.wait_until) return std::variant<std::uint8_t, Clock::time_point>(*taken.wait_until);
+    return fail("the keyboard has no spare key for this character");
+  }
+  xcb_connection_t* connection = display_->parts_->connection;
+  for (const KeyLending::Loan& loan : taken.loans) {
+    std::vector<xcb_keysym_t> symbols(keys_->per_keycode, 0);
+    symbols[0] = loan.symbol;
+    if (symbols.size() > 1) symbols[1] = loan.symbol;
+    if (Status<> changed = change_key(connection, loan.key, keys_->per_keycode, symbols); !changed) {
+      lending_->mapped(taken.loans, false, Clock::now());
+      return fail(std::move(changed).error());
+    }
+    keys_->set(loan.key, symbols);
+  }
+  // Programs hear of the new mapping before the press that follows it, and look the key up
+  // afresh when they take that press from their queue: no wait is needed here.
+  lending_->mapped(taken.loans, true, Clock::now());
+  return std::variant<std::uint8_t, Clock::time_point>(taken.loans.front().key);
 }
 
 Result<std::uint8_t> XInput::press_key(std::uint32_t symbol) {
-  std::uint8_t key = 0;
-  if (const auto found = keys_->find(symbol)) {
-    key = found->first;
-  } else {
-    ASSIGN_OR_RETURN(key, lend_keys(symbol, {}));
+  std::optional<std::uint8_t> key = lending_->press_lent(symbol, Clock::now());
+  if (!key) {
+    if (const auto found = keys_->find(symbol, *lending_)) key = found->first;
   }
-  TRY(fake(XCB_KEY_PRESS, key));
-  keys_->held_keys.push_back(key);
-  return key;
+  while (!key) {
+    ASSIGN_OR_RETURN(const auto lent, lend_keys(symbol, {}));
+    if (const auto* code = std::get_if<std::uint8_t>(&lent)) {
+      key = *code;
+    } else {
+      std::this_thread::sleep_until(std::get<Clock::time_point>(lent));
+    }
+  }
+  TRY(fake(XCB_KEY_PRESS, *key));
+  keys_->held_keys.push_back(*key);
+  return *key;
 }
 
 Status<> XInput::release_key(std::uint8_t keycode) {
@@ -435,19 +502,31 @@ Status<> XInput::tap(std::uint8_t keycode) {
   return fake(XCB_KEY_RELEASE, keycode);
 }
 
-Status<> XInput::type_character(char32_t c, std::u32string_view upcoming) {
+Result<std::optional<XInput::Clock::time_point>> XInput::type_character(char32_t c,
+                                                                        std::u32string_view upcoming) {
   const std::uint32_t symbol = key_for_character(c);
-  const std::optional<std::pair<std::uint8_t, int>> found = keys_->find(symbol);
-  if (!found) {
-    ASSIGN_OR_RETURN(const std::uint8_t lent, lend_keys(symbol, upcoming));
-    return tap(lent);
+  if (const std::optional<std::uint8_t> lent = lending_->press_lent(symbol, Clock::now())) {
+    TRY(tap(*lent));
+    return std::optional<Clock::time_point>();
   }
-  if (found->second == 0) return tap(found->first);
+  const std::optional<std::pair<std::uint8_t, int>> found = keys_->find(symbol, *lending_);
+  if (!found) {
+    ASSIGN_OR_RETURN(const auto lent, lend_keys(symbol, upcoming));
+    if (const auto* again = std::get_if<Clock::time_point>(&lent))
+      return std::optional<Clock::time_point>(*again);
+    TRY(tap(std::get<std::uint8_t>(lent)));
+    return std::optional<Clock::time_point>();
+  }
+  if (found->second == 0) {
+    TRY(tap(found->first));
+    return std::optional<Clock::time_point>();
+  }
   ASSIGN_OR_RETURN(const std::uint8_t shift, press_key(XK_Shift_L));
   Status<> typed = tap(found->first);
   Status<> released = release_key(shift);
-  if (!typed) return typed;
-  return released;
+  if (!typed) return fail(std::move(typed).error());
+  if (!released) return fail(std::move(released).error());
+  return std::optional<Clock::time_point>();
 }
 
 }  // namespace orvanta::shell

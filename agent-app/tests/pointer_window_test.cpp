@@ -167,6 +167,23 @@ TEST_F(RingWindow, ACaptureNeverShowsTheRing) {
   EXPECT_EQ(red_pixels(around), 0);
 }
 
+TEST_F(RingWindow, AHiddenRingIsLeftAloneAndTellsWhenItLeftTheScreen) {
+  const std::shared_ptr<PointerRing> ring = screen->pointer_ring();
+  using Moment = std::optional<std::chrono::steady_clock::time_point>;
+  // Never shown: never on the screen, and nothing asked of the UI thread (no main loop runs here).
+  EXPECT_EQ(std::async(std::launch::async, [&] { return ring->hide_and_wait(2s); }).get(),
+            Moment(std::chrono::steady_clock::time_point{}));
+  const auto asked = std::chrono::steady_clock::now();
+  ring->show(100, 100);
+  ASSERT_TRUE(pump_until([] { return shown_ring().has_value(); }));
+  const Moment left = on_worker([&] { return ring->hide_and_wait(10s); });
+  ASSERT_TRUE(left);
+  EXPECT_GE(*left, asked);
+  EXPECT_FALSE(shown_ring());
+  // Hidden, and no show asked for since: the same moment, again without the UI thread.
+  EXPECT_EQ(std::async(std::launch::async, [&] { return ring->hide_and_wait(2s); }).get(), left);
+}
+
 TEST_F(RingWindow, TheScreenMayBeLetGoWhileTheRingFlashes) {
   std::weak_ptr<DesktopScreen> watched = screen;
   on_worker([&] {
@@ -201,23 +218,33 @@ TEST_F(RingWindow, TypedTextReachesAGtkTextView) {
   GtkOnXvfb::server->sync();
   ASSERT_TRUE(pump_until([&] { return gtk_widget_has_focus(view) != 0; }));
 
-  // Characters of the keyboard's plain and shifted levels and a line break. (Characters the
-  // keyboard lacks go to lent keys, which GTK does not always notice in time here; the X server
-  // test covers them.)
-  const std::string text = "Hello, World! (1 + 2) = 3; {ok}\n\tnext line: ~done~";
-  ASSERT_TRUE(on_worker([&] { return screen->perform_input(Type{text}, kGoOn); }));
+  // Characters of the keyboard's plain and shifted levels and line breaks, and characters the
+  // keyboard lacks (typed on lent keys), many of them different.
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-  std::string shown;
-  const bool arrived = pump_until([&] {
-    GtkTextIter start;
-    GtkTextIter end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    char* all = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-    shown = all;
-    g_free(all);
-    return shown == text;
-  });
-  EXPECT_TRUE(arrived) << shown;
+  for (const std::string text : {
+           "Hello, World! (1 + 2) = 3; {ok}\n\tnext line: ~done~",
+           "\u0416\u0417\u0418\u0419",
+           "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 \u044d\u0442\u0438\u0445 "
+           "\u043c\u044f\u0433\u043a\u0438\u0445 \u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441\u043a"
+           "\u0438\u0445 \u0431\u0443\u043b\u043e\u043a",
+           "caf\u00e9 \u2014 \u6771\u4eac \u20ac5 \u0416",
+       }) {
+    gtk_text_buffer_set_text(buffer, "", 0);
+    ASSERT_TRUE(on_worker([&] { return screen->perform_input(Type{text}, kGoOn); }));
+    std::string shown;
+    const bool arrived = pump_until(
+        [&] {
+          GtkTextIter start;
+          GtkTextIter end;
+          gtk_text_buffer_get_bounds(buffer, &start, &end);
+          char* all = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+          shown = all;
+          g_free(all);
+          return shown == text;
+        },
+        5s);
+    EXPECT_TRUE(arrived) << shown;
+  }
   gtk_widget_destroy(window);
 }
 

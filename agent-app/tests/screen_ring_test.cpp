@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,15 +29,20 @@ class FakeRing : public PointerRing {
     ++asked_;
     hidden_ += wanted ? 1 : 0;
   }
-  bool hide_and_wait(std::chrono::milliseconds) override {
+  std::optional<std::chrono::steady_clock::time_point> hide_and_wait(std::chrono::milliseconds) override {
     std::lock_guard lock(mutex_);
     ++waited_;
-    return acknowledge_;
+    if (!acknowledge_) return std::nullopt;
+    return left_screen_;
   }
 
   void acknowledge(bool on) {
     std::lock_guard lock(mutex_);
     acknowledge_ = on;
+  }
+  void left_screen(std::chrono::steady_clock::time_point at) {
+    std::lock_guard lock(mutex_);
+    left_screen_ = at;
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> shows() const {
     std::lock_guard lock(mutex_);
@@ -62,6 +68,7 @@ class FakeRing : public PointerRing {
   int hidden_ = 0;
   int waited_ = 0;
   bool acknowledge_ = true;
+  std::chrono::steady_clock::time_point left_screen_{};
 };
 
 template <typename Check>
@@ -105,7 +112,7 @@ TEST(DesktopScreenRing, FlashesKeepTheRingUpUntilTheTimeAfterTheLast) {
   EXPECT_EQ(ring->hidden(), 1);
 }
 
-TEST(DesktopScreenRing, ACaptureHidesTheRingFirstAndWaitsForIt) {
+TEST(DesktopScreenRing, ACaptureHidesTheRingFirstAndWaitsForItOnlyWhenItJustLeftTheScreen) {
   auto screen = std::make_shared<DesktopScreen>(kNoDisplay);
   auto ring = std::make_shared<FakeRing>();
   screen->set_pointer_ring(ring);
@@ -113,8 +120,12 @@ TEST(DesktopScreenRing, ACaptureHidesTheRingFirstAndWaitsForIt) {
   EXPECT_EQ(screen->capture_screen().error(),
             "The screen could not be captured: the pointer ring could not be hidden in time.");
   ring->acknowledge(true);
+  // A ring that has just left the screen: what lay beneath it gets its moment to be drawn.
+  const auto before = std::chrono::steady_clock::now();
+  ring->left_screen(before);
   const Result<screen::ScreenCapture> capture = screen->capture_screen();
   EXPECT_EQ(capture.error().substr(0, 31), "The screen could not be found: ");
+  EXPECT_GE(std::chrono::steady_clock::now() - before, DesktopScreen::kCaptureSettle);
   EXPECT_EQ(ring->waited(), 2);
 }
 

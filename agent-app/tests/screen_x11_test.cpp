@@ -12,6 +12,7 @@
 #include "desktop_screen.hpp"
 #include "images/picture.hpp"
 #include "screen/screen_actions.hpp"
+#include "screen/screenshot.hpp"
 #include "tests/x_test_server.hpp"
 
 #define XK_MISCELLANY
@@ -104,6 +105,34 @@ TEST_F(DesktopScreenX11, AFullHdScreenIsPicturedAt1430By804WithThePointerMarked)
   const std::uint8_t* mark = picture.pixels.data() + (std::size_t{402} * 1430 + 715) * 4;
   EXPECT_GT(mark[0], 170);
   EXPECT_LT(mark[1], 90);
+}
+
+TEST_F(DesktopScreenX11, CapturesReuseTheScreensBuffersAndTwoAtOnceEachHaveTheirOwn) {
+  start(800, 600);
+  server->warp_pointer(100, 100);
+  const std::uint8_t* kept = nullptr;
+  Json first;
+  {
+    const Result<screen::ScreenCapture> capture = screen->capture_screen();
+    ASSERT_TRUE(capture) << capture.error();
+    kept = capture->picture.pixels.data();
+    first = *screen::encode_screenshot(*capture);
+  }
+  const Result<screen::ScreenCapture> again = screen->capture_screen();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->picture.pixels.data(), kept);  // the same memory, not fresh
+  // A second capture while the first holds the buffers gets buffers of its own.
+  const Result<screen::ScreenCapture> beside = screen->capture_screen();
+  ASSERT_TRUE(beside) << beside.error();
+  EXPECT_NE(beside->picture.pixels.data(), kept);
+  EXPECT_EQ(beside->picture.pixels, again->picture.pixels);
+  // A capture without the screen's buffers makes the same screenshot.
+  screen::ScreenCapture plain;
+  plain.picture = again->picture;
+  plain.cursor = again->cursor;
+  EXPECT_EQ(*screen::encode_screenshot(*again), first);
+  EXPECT_EQ(*screen::encode_screenshot(*beside), first);
+  EXPECT_EQ(*screen::encode_screenshot(plain), first);
 }
 
 TEST_F(DesktopScreenX11, ThePrimaryDisplayIsCapturedAndActedOnFromItsOwnCorner) {
@@ -258,11 +287,92 @@ TEST_F(DesktopScreenX11, KeysAndTypedTextReachTheFocusedWindow) {
   for (const SeenEvent& e : window.events()) pressed += e.type == XCB_KEY_PRESS ? 1 : 0;
   EXPECT_EQ(pressed, 3);
 
-  // A character the keyboard lacks is typed on a spare key, which is given back afterwards.
+  // A character the keyboard lacks is typed on a spare key, which stays lent while programs may
+  // still be reading its press, and is given back once it has been quiet.
   ASSERT_TRUE(screen->perform_input(Type{"\u20ac"}, kGoOn));
-  std::vector<SeenEvent> events = window.events();
+  const std::vector<SeenEvent> events = window.events(100ms);
   ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(server->key_symbol(events[0].detail), 0x10020acu);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (server->key_symbol(events[0].detail) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
   EXPECT_EQ(server->key_symbol(events[0].detail), 0u);
+}
+
+// The text a program that reads the keyboard through Xlib took from its keys: as long as
+// `expected`, or what came until none came for a few seconds.
+std::string text_read_through_xlib(testing::ChildProgram& client, const std::string& expected) {
+  std::string text;
+  while (text.size() < expected.size()) {
+    const std::optional<std::string> line = client.read_line(3s);
+    if (!line) break;
+    text += *line;
+  }
+  return text;
+}
+
+// Fills every key code that has no symbol but `keep` of them with a symbol, so the keyboard has
+// only `keep` spare keys.
+void leave_spare_keys(TestXServer& server, std::size_t keep) {
+  const xcb_setup_t* setup = xcb_get_setup(server.connection());
+  std::vector<std::uint8_t> empty;
+  for (int code = setup->min_keycode; code <= setup->max_keycode; ++code) {
+    bool none = true;
+    for (int level = 0; level < 4; ++level)
+      none = none && server.key_symbol(static_cast<std::uint8_t>(code), level) == 0;
+    if (none) empty.push_back(static_cast<std::uint8_t>(code));
+  }
+  ASSERT_GT(empty.size(), keep);
+  for (std::size_t i = keep; i < empty.size(); ++i) {
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(server.connection(),
+                                       xcb_get_keyboard_mapping(server.connection(), empty[i], 1), nullptr),
+        &std::free);
+    std::vector<xcb_keysym_t> symbols(mapping->keysyms_per_keycode, 0);
+    symbols[0] = XK_F35;
+    xcb_change_keyboard_mapping(server.connection(), 1, empty[i], mapping->keysyms_per_keycode,
+                                symbols.data());
+  }
+  server.sync();
+}
+
+TEST_F(DesktopScreenX11, TextTheKeyboardLacksReachesAProgramThatReadsKeysThroughXlib) {
+  start(1280, 720);
+  // The program takes its time over every key, so that keys wait in its queue while more come.
+  testing::ChildProgram client({XLIB_TYPING_CLIENT, server->name(), "10"}, {});
+  ASSERT_EQ(client.read_line(10s), "ready");
+  for (const std::string text : {
+           "\u0416\u0417\u0418\u0419",
+           "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d"
+           "\u043e\u043f\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449",
+           "Mixed: caf\u00e9 \u0416\u0443\u043a \u2014 \u6771\u4eac \u20ac5",
+           "\u0416\u0417\u0418\u0419 again, on the keys still lent",
+       }) {
+    ASSERT_TRUE(screen->perform_input(Type{text}, kGoOn));
+    EXPECT_EQ(text_read_through_xlib(client, text), text);
+  }
+}
+
+TEST_F(DesktopScreenX11, WithFewSpareKeysEachIsLentAgainOnlyOnceQuiet) {
+  start(640, 480);
+  leave_spare_keys(*server, 3);
+  testing::ChildProgram client({XLIB_TYPING_CLIENT, server->name(), "10"}, {});
+  ASSERT_EQ(client.read_line(10s), "ready");
+  // Seven different characters on three keys: two waits of a quiet time.
+  const std::string text = "\u0416\u0417\u0418\u0419\u041a\u041b\u041c\u0416";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(screen->perform_input(Type{text}, kGoOn));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * KeyLending::kQuiet);
+  EXPECT_EQ(text_read_through_xlib(client, text), text);
+
+  // A wait for a key ends when the call is stopped.
+  int asked = 0;
+  const StopCheck stop_soon = [&]() -> std::optional<std::string> {
+    if (++asked > 5) return std::string("The screen call was stopped.");
+    return std::nullopt;
+  };
+  EXPECT_EQ(screen->perform_input(Type{"\u0410\u0411\u0412\u0413"}, stop_soon).error(),
+            "The screen call was stopped.");
 }
 
 TEST_F(DesktopScreenX11, ADisplayThatWentAwayIsASentenceNotACrash) {

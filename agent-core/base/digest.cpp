@@ -55,26 +55,25 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
 }
 
 std::string base64_encode(std::string_view bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  const auto at = [&bytes](std::size_t index) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[index]));
-  };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    text.push_back(kBase64Alphabet[group >> 18]);
-    text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-    text.push_back(kBase64Alphabet[(group >> 6) & 0x3F]);
-    text.push_back(kBase64Alphabet[group & 0x3F]);
+  // Written in place into text of its final size: pictures of megabytes pass through here.
+  std::string text((bytes.size() + 2) / 3 * 4, '=');
+  char* out = text.data();
+  const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t whole = bytes.size() / 3 * 3;
+  for (std::size_t i = 0; i < whole; i += 3, out += 4) {
+    const std::uint32_t group = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+    out[0] = kBase64Alphabet[group >> 18];
+    out[1] = kBase64Alphabet[(group >> 12) & 0x3F];
+    out[2] = kBase64Alphabet[(group >> 6) & 0x3F];
+    out[3] = kBase64Alphabet[group & 0x3F];
   }
-  const std::size_t rest = bytes.size() - i;
+  const std::size_t rest = bytes.size() - whole;
   if (rest > 0) {
-    const std::uint32_t group = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-    text.push_back(kBase64Alphabet[group >> 18]);
-    text.push_back(kBase64Alphabet[(group >> 12) & 0x3F]);
-    text.push_back(rest == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=');
-    text.push_back('=');
+    const std::uint32_t group =
+        std::uint32_t{in[whole]} << 16 | (rest == 2 ? std::uint32_t{in[whole + 1]} << 8 : 0);
+    out[0] = kBase64Alphabet[group >> 18];
+    out[1] = kBase64Alphabet[(group >> 12) & 0x3F];
+    if (rest == 2) out[2] = kBase64Alphabet[(group >> 6) & 0x3F];
   }
   return text;
 }

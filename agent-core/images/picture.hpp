@@ -35,11 +35,33 @@ Result<Picture> decode_picture(std::string_view bytes);
 // dropped. A picture of zero width or height gives a black one.
 Picture resize_to_rgb(const Picture& picture, std::uint32_t width, std::uint32_t height);
 
+// The same into `out`, whose memory is reused: a picture resized again and again to the same
+// size takes no fresh memory.
+void resize_to_rgb_into(const Picture& picture, std::uint32_t width, std::uint32_t height, Picture& out);
+
 // The picture as 3-channel RGB (alpha dropped), its size unchanged.
 Picture to_rgb(const Picture& picture);
 
 // The picture (3 or 4 channels; alpha is ignored) as a baseline JPEG at `quality` (1 to 100), or
 // the encoder's text. A picture of zero width or height cannot be encoded.
 Result<std::string> encode_jpeg(const Picture& picture, int quality);
+
+// A JPEG encoder that keeps its state and its output buffer (large enough for the largest
+// picture it has encoded) from one picture to the next.
+class JpegEncoder {
+ public:
+  JpegEncoder() = default;
+  ~JpegEncoder();
+  JpegEncoder(const JpegEncoder&) = delete;
+  JpegEncoder& operator=(const JpegEncoder&) = delete;
+
+  // As encode_jpeg; the bytes stay valid until the next encode or the encoder's end.
+  Result<std::string_view> encode(const Picture& picture, int quality);
+
+ private:
+  void* handle_ = nullptr;
+  unsigned char* buffer_ = nullptr;
+  unsigned long capacity_ = 0;
+};
 
 }  // namespace orvanta::images

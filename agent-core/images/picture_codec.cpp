@@ -94,27 +94,44 @@ Result<Picture> decode_picture(std::string_view bytes) {
   return fail("the bytes are not a PNG or JPEG picture");
 }
 
-Result<std::string> encode_jpeg(const Picture& picture, int quality) {
+JpegEncoder::~JpegEncoder() {
+  tjFree(buffer_);
+  if (handle_ != nullptr) tjDestroy(handle_);
+}
+
+Result<std::string_view> JpegEncoder::encode(const Picture& picture, int quality) {
   if (picture.width == 0 || picture.height == 0) return fail("the picture is empty");
   if (picture.channels != 3 && picture.channels != 4) return fail("the picture has no colour channels");
   if (picture.pixels.size() != std::size_t{picture.width} * picture.height * picture.channels) {
     return fail("the picture's pixels do not fill it");
   }
-  TurboJpeg handle(tjInitCompress());
-  if (!handle) return fail("the JPEG encoder could not start");
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
+  if (handle_ == nullptr) handle_ = tjInitCompress();
+  if (handle_ == nullptr) return fail("the JPEG encoder could not start");
+  const int width = static_cast<int>(picture.width);
+  const int height = static_cast<int>(picture.height);
+  // The most this picture's JPEG can take, made once and kept: the encoder writes into it alone.
+  const unsigned long needed = tjBufSize(width, height, TJSAMP_420);
+  if (needed == static_cast<unsigned long>(-1)) return fail("the picture is too large to encode");
+  if (capacity_ < needed) {
+    tjFree(buffer_);
+    buffer_ = tjAlloc(static_cast<int>(needed));
+    capacity_ = buffer_ != nullptr ? needed : 0;
+    if (buffer_ == nullptr) return fail("there was not enough memory for the JPEG picture");
+  }
+  unsigned long size = capacity_;
   const int format =
       picture.channels == 3 ? (picture.bgr ? TJPF_BGR : TJPF_RGB) : (picture.bgr ? TJPF_BGRX : TJPF_RGBX);
-  if (tjCompress2(handle.get(), picture.pixels.data(), static_cast<int>(picture.width), 0,
-                  static_cast<int>(picture.height), format, &out, &size, TJSAMP_420, quality, 0) != 0) {
-    std::string error = turbojpeg_error(handle.get());
-    tjFree(out);
-    return fail(std::move(error));
+  if (tjCompress2(handle_, picture.pixels.data(), width, 0, height, format, &buffer_, &size, TJSAMP_420,
+                  quality, TJFLAG_NOREALLOC) != 0) {
+    return fail(turbojpeg_error(handle_));
   }
-  std::string jpeg(reinterpret_cast<const char*>(out), size);
-  tjFree(out);
-  return jpeg;
+  return std::string_view(reinterpret_cast<const char*>(buffer_), size);
+}
+
+Result<std::string> encode_jpeg(const Picture& picture, int quality) {
+  JpegEncoder encoder;
+  ASSIGN_OR_RETURN(const std::string_view jpeg, encoder.encode(picture, quality));
+  return std::string(jpeg);
 }
 
 }  // namespace orvanta::images

@@ -326,14 +326,20 @@ bool has_avx2() {
 #endif
 }  // namespace
 
-Picture to_rgb(const Picture& picture) {
-  if (picture.channels == 3 && !picture.bgr) return picture;
-  Picture rgb;
-  rgb.width = picture.width;
-  rgb.height = picture.height;
-  rgb.channels = 3;
+namespace {
+
+// Sizes `out` as a 3-channel picture of width x height, its memory reused.
+void shape_rgb(Picture& out, std::uint32_t width, std::uint32_t height) {
+  out.width = width;
+  out.height = height;
+  out.channels = 3;
+  out.bgr = false;
+  out.pixels.resize(std::size_t{width} * height * 3);
+}
+
+void copy_to_rgb(const Picture& picture, Picture& rgb) {
+  shape_rgb(rgb, picture.width, picture.height);
   const std::size_t count = std::size_t{picture.width} * picture.height;
-  rgb.pixels.resize(count * 3);
   const std::uint8_t* from = picture.pixels.data();
   std::uint8_t* to = rgb.pixels.data();
   const std::size_t red = picture.bgr ? 2 : 0;
@@ -343,19 +349,36 @@ Picture to_rgb(const Picture& picture) {
     to[1] = from[1];
     to[2] = from[blue];
   }
+}
+
+}  // namespace
+
+Picture to_rgb(const Picture& picture) {
+  if (picture.channels == 3 && !picture.bgr) return picture;
+  Picture rgb;
+  copy_to_rgb(picture, rgb);
   return rgb;
 }
 
 Picture resize_to_rgb(const Picture& picture, std::uint32_t width, std::uint32_t height) {
+  Picture out;
+  resize_to_rgb_into(picture, width, height, out);
+  return out;
+}
+
+void resize_to_rgb_into(const Picture& picture, std::uint32_t width, std::uint32_t height, Picture& out) {
   width = std::max<std::uint32_t>(width, 1);
   height = std::max<std::uint32_t>(height, 1);
-  Picture out;
-  out.width = width;
-  out.height = height;
-  out.channels = 3;
-  out.pixels.assign(std::size_t{width} * height * 3, 0);
-  if (picture.width == 0 || picture.height == 0) return out;
-  if (picture.width == width && picture.height == height) return to_rgb(picture);
+  if (picture.width == 0 || picture.height == 0) {
+    shape_rgb(out, width, height);
+    std::fill(out.pixels.begin(), out.pixels.end(), std::uint8_t{0});
+    return;
+  }
+  if (picture.width == width && picture.height == height) {
+    copy_to_rgb(picture, out);
+    return;
+  }
+  shape_rgb(out, width, height);
 
   const std::size_t channels = picture.channels;
   const std::size_t red = picture.bgr ? 2 : 0;
@@ -396,7 +419,6 @@ Picture resize_to_rgb(const Picture& picture, std::uint32_t width, std::uint32_t
 #endif
     sum_columns_portable(row.data(), channels, red, columns, width, target);
   }
-  return out;
 }
 
 }  // namespace orvanta::images

@@ -7,11 +7,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/result.hpp"
 #include "images/picture.hpp"
+#include "screen/screenshot_buffers.hpp"
 
 namespace orvanta::screen {
 
@@ -70,6 +72,16 @@ struct Point {
 struct ScreenCapture {
   images::Picture picture;
   std::optional<Point> cursor;
+  // The screen's buffers lent to this capture (its pixels go back with them when it ends), for
+  // the screenshot made of it; none for a capture made without.
+  LentBuffers buffers;
+
+  ScreenCapture() = default;
+  ~ScreenCapture() {
+    if (ScreenshotBuffers* kept = buffers.get()) kept->pixels = std::move(picture.pixels);
+  }
+  ScreenCapture(ScreenCapture&&) noexcept = default;
+  ScreenCapture& operator=(ScreenCapture&&) noexcept = default;
 };
 
 struct ScreenSize {

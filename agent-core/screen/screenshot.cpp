@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "base/digest.hpp"
 
 namespace orvanta::screen {
 
-using images::encode_jpeg;
 using images::Picture;
-using images::resize_to_rgb;
+using images::resize_to_rgb_into;
 
 namespace {
 
@@ -83,14 +83,19 @@ Result<json::Json> encode_screenshot(const ScreenCapture& capture) {
   }
   const ScreenSize screen{picture.width, picture.height};
   const ScreenSize size = screenshot_size(picture.width, picture.height);
-  Picture rgb = resize_to_rgb(picture, size.width, size.height);
+  // The screen's kept buffers when it lent them to the capture, else ones for this picture alone.
+  std::unique_ptr<ScreenshotBuffers> own;
+  ScreenshotBuffers* buffers = capture.buffers.get();
+  if (buffers == nullptr) buffers = (own = std::make_unique<ScreenshotBuffers>()).get();
+  Picture& rgb = buffers->scaled;
+  resize_to_rgb_into(picture, size.width, size.height, rgb);
   json::Json cursor = nullptr;
   if (capture.cursor) {
     const Point at = picture_position(*capture.cursor, screen, size);
     draw_cursor_mark(rgb, at);
     cursor = json::Json::array({at.x, at.y});
   }
-  Result<std::string> jpeg = encode_jpeg(rgb, kJpegQuality);
+  Result<std::string_view> jpeg = buffers->jpeg.encode(rgb, kJpegQuality);
   if (!jpeg) return fail("The screen's picture could not be made: " + jpeg.error());
   json::Json result = json::Json::object();
   result["image"] = base64_encode(*jpeg);

@@ -178,5 +178,34 @@ TEST(Picture, ResizeKeepsFlatColoursAndTheSameSizeIsACopy) {
   EXPECT_EQ(resize_to_rgb(filled(0, 0, 4, 0), 3, 2).pixels, std::vector<std::uint8_t>(18, 0));
 }
 
+TEST(Picture, KeptBuffersGiveWhatFreshOnesGiveWhateverTheyHeldBefore) {
+  // One target picture and one encoder through pictures of other sizes, channels and orders.
+  struct Case {
+    Picture in;
+    std::uint32_t out_w, out_h;
+  };
+  Picture bgr = noise(90, 50, 4, 11);
+  bgr.bgr = true;
+  const Case cases[] = {{noise(192, 108, 4, 1), 143, 80},  {noise(40, 30, 3, 2), 17, 9},
+                        {noise(400, 300, 4, 3), 300, 200}, {bgr, 90, 50},
+                        {filled(0, 0, 4, 9), 5, 4},        {noise(192, 108, 4, 4), 143, 80}};
+  Picture kept{7, 7, 4, true, std::vector<std::uint8_t>(7 * 7 * 4, 200)};
+  JpegEncoder encoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.in.width) + "x" + std::to_string(c.in.height));
+    resize_to_rgb_into(c.in, c.out_w, c.out_h, kept);
+    const Picture fresh = resize_to_rgb(c.in, c.out_w, c.out_h);
+    EXPECT_EQ(kept.width, fresh.width);
+    EXPECT_EQ(kept.height, fresh.height);
+    EXPECT_EQ(kept.channels, 3);
+    EXPECT_FALSE(kept.bgr);
+    EXPECT_EQ(kept.pixels, fresh.pixels);
+    const Result<std::string_view> jpeg = encoder.encode(kept, 75);
+    ASSERT_TRUE(jpeg) << jpeg.error();
+    EXPECT_EQ(std::string(*jpeg), *encode_jpeg(fresh, 75));
+  }
+  EXPECT_FALSE(encoder.encode(filled(0, 3, 3, 0), 75));
+}
+
 }  // namespace
 }  // namespace orvanta::images
