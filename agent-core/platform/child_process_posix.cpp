@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "platform/host_fs.hpp"
+#include "platform/process_tree_posix.hpp"
 #include "platform/unique_fd.hpp"
 
 extern char** environ;
@@ -212,6 +214,86 @@ async::Task<std::string> exit_then_grace(ChildProcess& child, std::int32_t& exit
   co_return std::string();
 }
 
+// One number from the reaper's start pipe, read to the end; none at the pipe's end.
+std::optional<std::int32_t> read_start_number(int fd) {
+  std::array<unsigned char, sizeof(std::int32_t)> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t count = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(count);
+  }
+  std::int32_t number = 0;
+  std::memcpy(&number, bytes.data(), sizeof number);
+  return number;
+}
+
+// The error number that the start pipe reports, or none once the program runs. `program` is
+// set to the program's process id when the reaper has started it.
+std::optional<int> read_start(int fd, pid_t& program) {
+  const std::optional<std::int32_t> first = read_start_number(fd);
+  if (!first) return ECHILD;  // the reaper ended before it could say
+  if (*first < 0) return -*first;
+  program = *first;
+  if (const std::optional<std::int32_t> failed = read_start_number(fd)) return -*failed;
+  return std::nullopt;
+}
+
+// A whole tree's start: its program's process id, and the reaper with its pidfd and pipes.
+struct StartedTree {
+  pid_t pid = -1;
+  pid_t reaper = -1;
+  UniqueFd reaper_exit;
+  UniqueFd control;
+  UniqueFd status;
+};
+
+Result<StartedTree> start_tree(const ChildSpec& spec, const std::string& program, std::vector<char*>& argv,
+                               UniqueFd input, PipeEnds& out, PipeEnds& err) {
+  if (!input) {
+    input = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!input) return fail(platform::os_error_text(errno));
+  }
+  ASSIGN_OR_RETURN(PipeEnds control, open_pipe());
+  ASSIGN_OR_RETURN(PipeEnds status, open_pipe());
+  ASSIGN_OR_RETURN(PipeEnds started, open_pipe());
+  const ReaperPlan plan{control.read.get(),
+                        status.write.get(),
+                        started.write.get(),
+                        input.get(),
+                        out.write.get(),
+                        err.write.get(),
+                        program.c_str(),
+                        argv.data(),
+                        environ,
+                        spec.working_folder ? spec.working_folder->c_str() : nullptr};
+
+  // The fork copies every descriptor of the agent; the reaper closes all but its own at once.
+  const pid_t reaper = ::_Fork();
+  if (reaper < 0) return fail(platform::os_error_text(errno));
+  if (reaper == 0) run_reaper(plan);
+  for (UniqueFd* theirs : {&control.read, &status.write, &started.write, &out.write, &err.write, &input}) {
+    theirs->reset();
+  }
+
+  StartedTree tree;
+  tree.reaper = reaper;
+  std::optional<int> error = read_start(started.read.get(), tree.pid);
+  if (!error) {
+    tree.reaper_exit = UniqueFd(open_pidfd(reaper));
+    if (!tree.reaper_exit) error = errno;
+  }
+  if (error) {
+    control.write.reset();  // whatever did start ends with the reaper
+    reap_blocking(reaper);
+    return fail(platform::os_error_text(*error));
+  }
+  tree.control = std::move(control.write);
+  tree.status = std::move(status.read);
+  return tree;
+}
+
 }  // namespace
 
 Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const ChildSpec& spec) {
@@ -228,17 +310,24 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
     if (!input) return fail(platform::os_error_text(errno));
   }
 
-  SpawnSetup setup;
-  if (const int error = setup.prepare(input.get(), out.write.get(), err.write.get(), spec.working_folder);
-      error != 0) {
-    return fail(platform::os_error_text(error));
-  }
-
   std::vector<char*> argv;
   argv.reserve(spec.args.size() + 2);
   argv.push_back(program.data());
   for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  if (spec.whole_tree) {
+    ASSIGN_OR_RETURN(StartedTree tree, start_tree(spec, program, argv, std::move(input), out, err));
+    return ChildProcess(
+        tree.pid, Pipe(executor, tree.reaper_exit.release()), Pipe(executor, out.read.release()),
+        Pipe(executor, err.read.release()),
+        Reaper{tree.reaper, false, std::move(tree.control), Pipe(executor, tree.status.release())});
+  }
+
+  SpawnSetup setup;
+  if (const int error = setup.prepare(input.get(), out.write.get(), err.write.get(), spec.working_folder);
+      error != 0) {
+    return fail(platform::os_error_text(error));
+  }
 
   // glibc reports a failed working-folder change or exec through the return value.
   pid_t pid = -1;
@@ -259,18 +348,21 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
                       Pipe(executor, err.read.release()));
 }
 
-ChildProcess::ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error)
+ChildProcess::ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error,
+                           std::optional<Reaper> reaper)
     : pid_(pid),
       exit_watch_(std::move(exit_watch)),
       stdout_(std::move(standard_output)),
-      stderr_(std::move(standard_error)) {}
+      stderr_(std::move(standard_error)),
+      reaper_(std::move(reaper)) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       exit_status_(std::exchange(other.exit_status_, std::nullopt)),
       exit_watch_(std::move(other.exit_watch_)),
       stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)) {}
+      stderr_(std::move(other.stderr_)),
+      reaper_(std::exchange(other.reaper_, std::nullopt)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
@@ -280,6 +372,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     exit_watch_ = std::move(other.exit_watch_);
     stdout_ = std::move(other.stdout_);
     stderr_ = std::move(other.stderr_);
+    reaper_ = std::exchange(other.reaper_, std::nullopt);
   }
   return *this;
 }
@@ -287,9 +380,19 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 ChildProcess::~ChildProcess() { kill_and_reap(); }
 
 void ChildProcess::kill_and_reap() noexcept {
-  if (pid_ < 0 || exit_status_) return;
-  const int pid = std::exchange(pid_, -1);
-  ::kill(pid, SIGKILL);
+  int pid = -1;
+  if (reaper_) {
+    // The reaper ends the tree and then itself; the kill signal would end the reaper alone.
+    end_tree();
+    pid = reaper_->reaped ? -1 : reaper_->pid;
+    reaper_.reset();
+    pid_ = -1;
+  } else {
+    if (pid_ < 0 || exit_status_) return;
+    pid = std::exchange(pid_, -1);
+    ::kill(pid, SIGKILL);
+  }
+  if (pid < 0) return;
   if (auto reaped = try_reap(pid); !reaped || reaped->has_value()) return;
   // The kill signal is delivered but the child has not ended yet. Its end is normally a moment
   // away, but a child stuck in the kernel may take long: reap it on a thread of its own so that
@@ -301,7 +404,45 @@ void ChildProcess::kill_and_reap() noexcept {
   }
 }
 
+void ChildProcess::end_tree() noexcept { reaper_->control.reset(); }
+
+async::Task<Result<std::int32_t>> ChildProcess::wait_reported() {
+  while (!exit_status_) {
+    std::array<unsigned char, sizeof(int)> report{};
+    boost::system::error_code error;
+    // The reaper writes each report whole in one write, so a report is never read in parts.
+    co_await asio::async_read(reaper_->status, asio::buffer(report),
+                              asio::redirect_error(asio::use_awaitable, error));
+    throw_if_aborted(error);
+    if (error == asio::error::eof) co_return fail(platform::os_error_text(ECHILD));
+    if (error) co_return fail(error_text(error));
+    int status = 0;
+    std::memcpy(&status, report.data(), sizeof status);
+    exit_status_ = exit_status_of(status);
+  }
+  co_return *exit_status_;
+}
+
+async::Task<Result<std::int32_t>> ChildProcess::wait_for_tree() {
+  if (!reaper_) co_return co_await wait();
+  // The reaper reports the child's end before it exits itself.
+  Result<std::int32_t> status = co_await wait_reported();
+  while (!reaper_->reaped) {
+    CO_ASSIGN_OR_RETURN(std::optional<std::int32_t> reaped, try_reap(reaper_->pid));
+    if (reaped.has_value()) {
+      reaper_->reaped = true;
+      break;
+    }
+    boost::system::error_code error;
+    co_await exit_watch_.async_wait(Pipe::wait_read, asio::redirect_error(asio::use_awaitable, error));
+    throw_if_aborted(error);
+    if (error) co_return fail(error_text(error));
+  }
+  co_return status;
+}
+
 async::Task<Result<std::int32_t>> ChildProcess::wait() {
+  if (reaper_) co_return co_await wait_reported();
   if (pid_ < 0 && !exit_status_) co_return fail(platform::os_error_text(ECHILD));
   while (!exit_status_) {
     CO_ASSIGN_OR_RETURN(std::optional<std::int32_t> reaped, try_reap(pid_));
@@ -318,16 +459,13 @@ async::Task<Result<std::int32_t>> ChildProcess::wait() {
 }
 
 Status<> ChildProcess::kill() {
+  if (reaper_) {
+    if (!reaper_->reaped) end_tree();
+    return done;
+  }
   if (exit_status_) return done;
   if (pid_ < 0) return fail(platform::os_error_text(ECHILD));
   if (::kill(pid_, SIGKILL) != 0) return fail(platform::os_error_text(errno));
-  return done;
-}
-
-Status<> ChildProcess::kill_group() {
-  if (pid_ < 0) return fail(platform::os_error_text(ECHILD));
-  // The group keeps the child's number while any member lives, so no other process can hold it.
-  if (::kill(-pid_, SIGKILL) != 0 && errno != ESRCH) return fail(platform::os_error_text(errno));
   return done;
 }
 
