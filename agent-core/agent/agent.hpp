@@ -52,6 +52,9 @@ struct AgentConfig {
   // The helper that reads PDF files in a process of its own (orvanta-pdf-text, beside the
   // desktop program); empty: PDF files cannot be read.
   std::string pdf_text_program;
+  // The reaper that holds a developer shell command's whole process tree (orvanta-reaper, beside
+  // the desktop program); empty: developer shell commands cannot be started.
+  std::string reaper_program;
   // The start-at-sign-in entry: like the state folder, one of the agent's own files that no
   // folder tool may reach.
   std::optional<std::string> autostart_entry;

@@ -71,8 +71,10 @@ async::Task<Result<Json>> run_dev_shell(Agent& agent, const Json& args, std::uin
   if (parsed.background) {
     CO_ASSIGN_OR_RETURN(slot, reserve_job_slot(*agent.jobs));
   }
-  Result<ChildProcess> child =
-      ChildProcess::start(agent.executor, dev::build_shell_command(*program, shell, parsed));
+  // A whole tree, so that nothing the command starts outlives the command's end.
+  platform::ChildSpec command = dev::build_shell_command(*program, shell, parsed);
+  command.reaper_program = agent.config.reaper_program;
+  Result<ChildProcess> child = ChildProcess::start(agent.executor, command);
   if (!child) co_return fail(std::string(shell.program) + " could not be started: " + child.error());
 
   if (slot) {

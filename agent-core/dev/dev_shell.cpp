@@ -80,7 +80,6 @@ platform::ChildSpec build_shell_command(std::string_view program_file, const She
                                         const DevShellArgs& args) {
   platform::ChildSpec spec{std::string(program_file), texts_of(shell.leading_args), args.cwd};
   spec.args.push_back(args.command);
-  spec.whole_tree = true;
   return spec;
 }
 

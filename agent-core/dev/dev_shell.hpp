@@ -53,8 +53,7 @@ Result<ShellChoice> choose_shell(std::string_view name);
 Result<DevShellArgs> parse_dev_shell_args(const json::Json& args, std::string_view home);
 
 // The process to start: the shell's program file, its leading arguments and the command as one
-// more argument, in the working folder `cwd`; started as a whole tree, so that nothing the command
-// starts outlives the command's stop.
+// more argument, in the working folder `cwd`.
 platform::ChildSpec build_shell_command(std::string_view program_file, const ShellChoice& shell,
                                         const DevShellArgs& args);
 

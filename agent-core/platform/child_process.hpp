@@ -4,7 +4,7 @@
 //
 // The child runs in a session of its own and inherits the agent's environment; no other
 // descriptor of the agent reaches it. Killing stops the child itself only: processes it started
-// on its own are left alone, unless the child was started as a whole tree (ChildSpec::whole_tree).
+// on its own are left alone, unless the child was started as a whole tree (ChildSpec::reaper_program).
 #pragma once
 
 #include <chrono>
@@ -34,14 +34,13 @@ struct ChildSpec {
   // A descriptor of the agent's (left open) that the child reads as its standard input, for a
   // helper program of the agent's own that is handed a file; -1: the null device.
   int standard_input = -1;
-  // The child and every process it starts, in whatever way (in a session of its own, by a double
-  // fork, left behind by a parent that ended), form one tree that ends as one: the tree lives
-  // until its last process has ended, kill() and dropping the child end all of it, and so does
-  // the end of the agent itself. A reaper of the agent's own (a forked copy of the agent that
-  // runs nothing else) adopts what the processes of the tree leave behind, for a command whose
-  // leftovers must not outlive its stop. A process group would not hold them: any process may
-  // leave its group and its session.
-  bool whole_tree = false;
+  // The reaper program of the agent's own (orvanta-reaper, beside the agent); empty: none. With
+  // it, the child and every process it starts, in whatever way (in a session of its own, by a
+  // double fork, left behind by a parent that ended), form one whole tree that ends as one: the
+  // tree lives until its last process has ended, kill() and dropping the child end all of it,
+  // and so does the end of the agent itself. A process group would not hold them: any process
+  // may leave its group and its session. For a command whose leftovers must not outlive its stop.
+  std::string reaper_program{};
 };
 
 // A finished child: its exit status and what it wrote.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -19,7 +20,7 @@
 #include <utility>
 
 #include "platform/host_fs.hpp"
-#include "platform/process_tree_posix.hpp"
+#include "platform/reaper_protocol.hpp"
 #include "platform/unique_fd.hpp"
 
 extern char** environ;
@@ -38,23 +39,41 @@ struct PipeEnds {
   UniqueFd write;
 };
 
-// Moves a close-on-exec descriptor above the standard three, so that the child's redirections
-// never clobber one another even when the agent itself runs with a standard descriptor closed.
-Status<> lift_above_standard(UniqueFd& fd) {
-  if (fd.get() > STDERR_FILENO) return done;
-  const int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+// The reaper's pipes take the descriptors right above the standard three in the reaper.
+constexpr int kAboveReaperPipes = kReaperStartFd + 1;
+
+// Moves a close-on-exec descriptor to `lowest` or above (by default above the standard three), so
+// that the child's redirections never clobber one another even when the agent itself runs with a
+// standard descriptor closed.
+Status<> lift_above_standard(UniqueFd& fd, int lowest = STDERR_FILENO + 1) {
+  if (fd.get() >= lowest) return done;
+  const int lifted = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, lowest);
   if (lifted < 0) return fail(platform::os_error_text(errno));
   fd = UniqueFd(lifted);
   return done;
 }
 
-Result<PipeEnds> open_pipe() {
+Result<PipeEnds> open_pipe(int lowest = STDERR_FILENO + 1) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(platform::os_error_text(errno));
   PipeEnds ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
-  if (auto lifted = lift_above_standard(ends.read); !lifted) return fail(lifted.error());
-  if (auto lifted = lift_above_standard(ends.write); !lifted) return fail(lifted.error());
+  if (auto lifted = lift_above_standard(ends.read, lowest); !lifted) return fail(lifted.error());
+  if (auto lifted = lift_above_standard(ends.write, lowest); !lifted) return fail(lifted.error());
   return ends;
+}
+
+// The reaper's pipes, each end where the agent keeps it or where the reaper gets it.
+struct ReaperPipes {
+  PipeEnds control;  // the reaper reads
+  PipeEnds status;   // the reaper writes
+  PipeEnds started;  // the reaper and its program write
+};
+
+Result<ReaperPipes> open_reaper_pipes() {
+  ASSIGN_OR_RETURN(PipeEnds control, open_pipe(kAboveReaperPipes));
+  ASSIGN_OR_RETURN(PipeEnds status, open_pipe(kAboveReaperPipes));
+  ASSIGN_OR_RETURN(PipeEnds started, open_pipe(kAboveReaperPipes));
+  return ReaperPipes{std::move(control), std::move(status), std::move(started)};
 }
 
 // The program path as the child must see it after changing into its working folder.
@@ -97,9 +116,10 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  // Zero, or the error number of the first step that failed.
+  // Zero, or the error number of the first step that failed. `more` are placed right above the
+  // standard three, in order; each must lie above the places they take.
   int prepare(int stdin_read, int stdout_write, int stderr_write,
-              const std::optional<std::string>& working_folder) {
+              const std::optional<std::string>& working_folder, std::span<const int> more) {
     if (!actions_ok_ || !attr_ok_) return ENOMEM;
     int error = stdin_read >= 0
                     ? ::posix_spawn_file_actions_adddup2(&actions_, stdin_read, STDIN_FILENO)
@@ -109,9 +129,14 @@ class SpawnSetup {
     if (error == 0 && working_folder) {
       error = ::posix_spawn_file_actions_addchdir_np(&actions_, working_folder->c_str());
     }
-    // Every descriptor above the standard three is closed in the child, whether or not whoever
-    // opened it asked for close-on-exec.
-    if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    int next = STDERR_FILENO + 1;
+    for (const int fd : more) {
+      if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions_, fd, next);
+      ++next;
+    }
+    // Every other descriptor above the standard three is closed in the child, whether or not
+    // whoever opened it asked for close-on-exec.
+    if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, next);
 
     // A session of its own; signal mask and handlers as a fresh program expects them, whatever
     // the agent itself blocks or ignores.
@@ -240,68 +265,24 @@ std::optional<int> read_start(int fd, pid_t& program) {
   return std::nullopt;
 }
 
-// A whole tree's start: its program's process id, and the reaper with its pidfd and pipes.
-struct StartedTree {
-  pid_t pid = -1;
-  pid_t reaper = -1;
-  UniqueFd reaper_exit;
-  UniqueFd control;
-  UniqueFd status;
-};
-
-Result<StartedTree> start_tree(const ChildSpec& spec, const std::string& program, std::vector<char*>& argv,
-                               UniqueFd input, PipeEnds& out, PipeEnds& err) {
-  if (!input) {
-    input = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!input) return fail(platform::os_error_text(errno));
-  }
-  ASSIGN_OR_RETURN(PipeEnds control, open_pipe());
-  ASSIGN_OR_RETURN(PipeEnds status, open_pipe());
-  ASSIGN_OR_RETURN(PipeEnds started, open_pipe());
-  const ReaperPlan plan{control.read.get(),
-                        status.write.get(),
-                        started.write.get(),
-                        input.get(),
-                        out.write.get(),
-                        err.write.get(),
-                        program.c_str(),
-                        argv.data(),
-                        environ,
-                        spec.working_folder ? spec.working_folder->c_str() : nullptr};
-
-  // The fork copies every descriptor of the agent; the reaper closes all but its own at once.
-  const pid_t reaper = ::_Fork();
-  if (reaper < 0) return fail(platform::os_error_text(errno));
-  if (reaper == 0) run_reaper(plan);
-  for (UniqueFd* theirs : {&control.read, &status.write, &started.write, &out.write, &err.write, &input}) {
-    theirs->reset();
-  }
-
-  StartedTree tree;
-  tree.reaper = reaper;
-  std::optional<int> error = read_start(started.read.get(), tree.pid);
-  if (!error) {
-    tree.reaper_exit = UniqueFd(open_pidfd(reaper));
-    if (!tree.reaper_exit) error = errno;
-  }
-  if (error) {
-    control.write.reset();  // whatever did start ends with the reaper
-    reap_blocking(reaper);
-    return fail(platform::os_error_text(*error));
-  }
-  tree.control = std::move(control.write);
-  tree.status = std::move(status.read);
-  return tree;
-}
-
 }  // namespace
 
 Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const ChildSpec& spec) {
   if (auto clean = check_no_nul(spec); !clean) return fail(clean.error());
   ASSIGN_OR_RETURN(std::string program, program_from_here(spec.program));
+  // A whole tree starts its reaper, which starts the program.
+  const bool whole_tree = !spec.reaper_program.empty();
+  std::string reaper;
+  if (whole_tree) {
+    ASSIGN_OR_RETURN(reaper, program_from_here(spec.reaper_program));
+  }
 
   ASSIGN_OR_RETURN(PipeEnds out, open_pipe());
   ASSIGN_OR_RETURN(PipeEnds err, open_pipe());
+  std::optional<ReaperPipes> reaper_pipes;
+  if (whole_tree) {
+    ASSIGN_OR_RETURN(reaper_pipes, open_reaper_pipes());
+  }
 
   // The caller's descriptor for standard input, lifted above the standard three like the pipes.
   UniqueFd input;
@@ -310,42 +291,59 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
     if (!input) return fail(platform::os_error_text(errno));
   }
 
-  std::vector<char*> argv;
-  argv.reserve(spec.args.size() + 2);
-  argv.push_back(program.data());
-  for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  if (spec.whole_tree) {
-    ASSIGN_OR_RETURN(StartedTree tree, start_tree(spec, program, argv, std::move(input), out, err));
-    return ChildProcess(
-        tree.pid, Pipe(executor, tree.reaper_exit.release()), Pipe(executor, out.read.release()),
-        Pipe(executor, err.read.release()),
-        Reaper{tree.reaper, false, std::move(tree.control), Pipe(executor, tree.status.release())});
+  std::vector<int> more;
+  if (reaper_pipes) {
+    more = {reaper_pipes->control.read.get(), reaper_pipes->status.write.get(),
+            reaper_pipes->started.write.get()};
   }
-
   SpawnSetup setup;
-  if (const int error = setup.prepare(input.get(), out.write.get(), err.write.get(), spec.working_folder);
+  if (const int error =
+          setup.prepare(input.get(), out.write.get(), err.write.get(), spec.working_folder, more);
       error != 0) {
     return fail(platform::os_error_text(error));
   }
+
+  std::vector<char*> argv;
+  argv.reserve(spec.args.size() + 3);
+  if (whole_tree) argv.push_back(reaper.data());
+  argv.push_back(program.data());
+  for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
 
   // glibc reports a failed working-folder change or exec through the return value.
   pid_t pid = -1;
   if (const int error =
-          ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+          ::posix_spawn(&pid, argv.front(), setup.actions(), setup.attr(), argv.data(), environ);
       error != 0) {
     return fail(platform::os_error_text(error));
+  }
+
+  std::optional<Reaper> holder;
+  int child = pid;
+  if (reaper_pipes) {
+    for (UniqueFd* theirs :
+         {&reaper_pipes->control.read, &reaper_pipes->status.write, &reaper_pipes->started.write}) {
+      theirs->reset();
+    }
+    if (std::optional<int> error = read_start(reaper_pipes->started.read.get(), child)) {
+      reaper_pipes->control.write.reset();  // whatever did start ends with the reaper
+      reap_blocking(pid);
+      return fail(platform::os_error_text(*error));
+    }
+    holder = Reaper{pid, false, std::move(reaper_pipes->control.write),
+                    Pipe(executor, reaper_pipes->status.read.release())};
   }
 
   const int pidfd = open_pidfd(pid);
   if (pidfd < 0) {
     const int error = errno;
-    ::kill(pid, SIGKILL);
+    if (holder) holder->control.reset();  // the reaper ends the tree and then itself
+    if (!holder) ::kill(pid, SIGKILL);
     reap_blocking(pid);
     return fail(platform::os_error_text(error));
   }
-  return ChildProcess(pid, Pipe(executor, pidfd), Pipe(executor, out.read.release()),
-                      Pipe(executor, err.read.release()));
+  return ChildProcess(child, Pipe(executor, pidfd), Pipe(executor, out.read.release()),
+                      Pipe(executor, err.read.release()), std::move(holder));
 }
 
 ChildProcess::ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error,

@@ -50,6 +50,7 @@ class DevShellTest : public ::testing::Test {
     AgentConfig settings = harness.config();
     settings.home_dir = home.str();
     settings.search_path = search_path;
+    settings.reaper_program = ORVANTA_REAPER_PROGRAM;
     AgentPtr made = harness.make_agent(std::move(settings));
     update_state(made->store, [](State& state) { state.dev_access = true; });
     return made;

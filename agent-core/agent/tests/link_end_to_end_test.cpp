@@ -40,6 +40,7 @@ class LinkEndToEndTest : public ::testing::Test {
     AgentConfig settings = h.config();
     settings.search_path = shells.str() + ":" + settings.search_path.value_or("/usr/bin:/bin");
     settings.poll_slack = 1000ms;
+    settings.reaper_program = ORVANTA_REAPER_PROGRAM;
     agent = h.make_agent(settings);
     h.start_run_loop(agent);
     link = h.pair(agent);

@@ -37,7 +37,7 @@ class ChildProcessTest : public ::testing::Test {
   ChildSpec spec(std::string program, std::vector<std::string> args,
                  std::optional<std::string> folder = std::nullopt) const {
     ChildSpec made{std::move(program), std::move(args), std::move(folder)};
-    made.whole_tree = whole_tree_;
+    if (whole_tree_) made.reaper_program = ORVANTA_REAPER_PROGRAM;
     return made;
   }
 
