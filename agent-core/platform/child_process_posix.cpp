@@ -337,8 +337,11 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   const int pidfd = open_pidfd(pid);
   if (pidfd < 0) {
     const int error = errno;
-    if (holder) holder->control.reset();  // the reaper ends the tree and then itself
-    if (!holder) ::kill(pid, SIGKILL);
+    if (holder) {
+      holder->control.reset();  // the reaper ends the tree and then itself
+    } else {
+      ::kill(pid, SIGKILL);
+    }
     reap_blocking(pid);
     return fail(platform::os_error_text(error));
   }
@@ -392,9 +395,9 @@ void ChildProcess::kill_and_reap() noexcept {
   }
   if (pid < 0) return;
   if (auto reaped = try_reap(pid); !reaped || reaped->has_value()) return;
-  // The kill signal is delivered but the child has not ended yet. Its end is normally a moment
-  // away, but a child stuck in the kernel may take long: reap it on a thread of its own so that
-  // no worker of the runtime blocks on it.
+  // The kill signal is delivered (or the reaper is ending its tree) but the child has not ended
+  // yet. Its end is normally a moment away, but a child stuck in the kernel may take long: reap it
+  // on a thread of its own so that no worker of the runtime blocks on it.
   try {
     std::thread(reap_blocking, pid).detach();
   } catch (const std::system_error&) {
