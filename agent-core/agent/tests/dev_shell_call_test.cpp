@@ -10,6 +10,7 @@
 #include "agent/jobs.hpp"
 #include "agent/results.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
@@ -46,11 +47,11 @@ class DevShellTest : public ::testing::Test {
     if (agent) stop_all_jobs(*agent->jobs);
   }
 
-  AgentPtr make_agent(const std::string& search_path) {
+  AgentPtr make_agent(const std::string& search_path, const std::string& reaper = ORVANTA_REAPER_PROGRAM) {
     AgentConfig settings = harness.config();
     settings.home_dir = home.str();
     settings.search_path = search_path;
-    settings.reaper_program = ORVANTA_REAPER_PROGRAM;
+    settings.reaper_program = reaper;
     AgentPtr made = harness.make_agent(std::move(settings));
     update_state(made->store, [](State& state) { state.dev_access = true; });
     return made;
@@ -142,6 +143,19 @@ TEST_F(DevShellTest, AShellThatIsNotOnThisPCIsExplained) {
               programs::explain_missing_program(program, search_path));
   }
   EXPECT_EQ(seen(Json{{"command", "@args"}, {"shell", "cmd"}})["args"][0], "/d");
+}
+
+// A command whose processes the agent could not end is not started.
+TEST_F(DevShellTest, WithoutTheReaperProgramNoCommandStarts) {
+  agent = make_agent(shells.str() + ":/usr/bin:/bin", "");
+  const std::string ran = home.at("ran");
+  for (const bool in_background : {false, true}) {
+    EXPECT_EQ(refusal(Json{{"command", "touch '" + ran + "'"}, {"background", in_background}}),
+              "powershell could not be started: " + platform::os_error_text(ENOENT));
+  }
+  std::this_thread::sleep_for(300ms);  // time for a started command to have left its mark
+  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_EQ(list_jobs(*agent->jobs), Json::array());
 }
 
 TEST_F(DevShellTest, AFinishedCommandGivesItsCodeAndOutputs) {
