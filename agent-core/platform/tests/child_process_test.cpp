@@ -298,8 +298,12 @@ class WholeTreeTest : public ChildProcessTest {
         shell("setsid -f sleep " + mark + " </dev/null >/dev/null 2>&1"));
     mark = orvanta::testing::unique_sleep_seconds();
     add("a shell that ended first", mark, shell("(sleep 0.1; exec sleep " + mark + ") & exit 0"));
+    mark = orvanta::testing::unique_sleep_seconds();
+    add("a shell that signals the reaper to end", mark,
+        shell("kill -TERM $PPID; kill -HUP $PPID; kill -INT $PPID; setsid sleep " + mark + " & wait"));
+    // Through the shell, so that the mark is no argument of the reaper's own.
     mark = temp_.at("detached-" + std::to_string(made.size()));
-    add("fork, new session, fork", mark, spec(kTestChild, {"detach", mark}));
+    add("fork, new session, fork", mark, shell("'" + kTestChild + "' detach '" + mark + "'"));
     return made;
   }
 };
