@@ -5,10 +5,12 @@
 include(GNUInstallDirs)
 
 install(TARGETS orvanta-agent RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The PDF reader's program, which the agent starts from its own folder.
-if(TARGET orvanta-pdf-text)
-  install(TARGETS orvanta-pdf-text RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The PDF reader's and the reaper's programs, which the agent starts from its own folder.
+foreach(helper orvanta-pdf-text orvanta-reaper)
+  if(TARGET ${helper})
+    install(TARGETS ${helper} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tray_icon.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME orvanta-agent.png)
 install(CODE "

@@ -25,6 +25,7 @@
 #include "instance_lock.hpp"
 #include "log_setup.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/reaper_protocol.hpp"
 #include "programs/program_resolution.hpp"
 #include "secrets/credential_secret_store.hpp"
 #include "secrets/secret_entry_name.hpp"
@@ -89,12 +90,13 @@ int main() {
       std::make_shared<secrets::CredentialSecretStore>(secrets::secret_entry_name(state_dir, default_dir));
   config.device_name = decide_device_name(env("COMPUTERNAME"), host_name());
   config.autostart_entry = autostart_entry_path(env);
-  // The PDF reader's program is installed beside this one; it is opened now, and every PDF is
-  // read by the file opened here.
+  // The PDF reader's and the reaper's programs are installed beside this one. The PDF reader is
+  // opened now, and every PDF is read by the file opened here.
   if (Result<std::string> program = running_program_path()) {
     config.program_file = *program;
-    const std::string reader =
-        platform::join_path(program->substr(0, program->rfind('/')), "orvanta-pdf-text");
+    const std::string folder = program->substr(0, program->rfind('/'));
+    config.reaper_program = platform::join_path(folder, platform::kReaperProgramName);
+    const std::string reader = platform::join_path(folder, "orvanta-pdf-text");
     Result<std::shared_ptr<documents::PdfReaders>> readers = documents::PdfReaders::open(reader);
     if (readers) {
       config.pdf_readers = std::move(*readers);

@@ -69,6 +69,17 @@ function(orvanta_test name)
   endif()
 endfunction()
 
+# orvanta_tests_start(PROGRAM DEFINITION TEST ...): the tests that start the stand-in program
+# PROGRAM (a target) have it built first and learn where it is as the macro DEFINITION.
+function(orvanta_tests_start program definition)
+  foreach(test ${ARGN})
+    if(TARGET ${test})
+      add_dependencies(${test} ${program})
+      target_compile_definitions(${test} PRIVATE ${definition}="$<TARGET_FILE:${program}>")
+    endif()
+  endforeach()
+endfunction()
+
 # orvanta_fuzzer(NAME SOURCES ... DEPS ...): one libFuzzer target (built only with ORVANTA_FUZZ).
 function(orvanta_fuzzer name)
   if(NOT ORVANTA_FUZZ)

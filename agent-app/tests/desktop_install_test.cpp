@@ -116,6 +116,7 @@ TEST_F(DesktopRun, AnInstallPutsTheProgramItsMenuEntryAndItsIconInTheXdgPlaces) 
   EXPECT_FALSE(std::filesystem::exists(prefix.at("bin/orvanta-agent-testing")));
   // The PDF reader the agent starts from its own folder lands beside it.
   EXPECT_TRUE(std::filesystem::is_regular_file(prefix.at("bin/orvanta-pdf-text")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix.at("bin/orvanta-reaper")));
   const std::string icon = prefix.at("share/icons/hicolor/32x32/apps/orvanta-agent.png");
   EXPECT_TRUE(bytes_of(icon).starts_with("\x89PNG\r\n\x1a\n"));
 

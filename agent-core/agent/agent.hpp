@@ -63,6 +63,9 @@ struct AgentConfig {
   // Where that helper lies, and the running program's file: both among the agent's own files.
   std::string pdf_text_program;
   std::string program_file;
+  // The reaper that holds a developer shell command's whole process tree (orvanta-reaper, beside
+  // the desktop program); empty: developer shell commands cannot be started.
+  std::string reaper_program;
   // The start-at-sign-in entry: like the state folder, one of the agent's own files that no
   // folder tool may reach.
   std::optional<std::string> autostart_entry;

@@ -1,5 +1,6 @@
 #include "agent/dev_shell_call.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "base/log.hpp"
 #include "dev/dev_shell.hpp"
 #include "platform/child_process.hpp"
+#include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
 
 namespace orvanta::agent {
@@ -26,35 +28,24 @@ namespace asio = async::asio;
 using async::operator||;
 using json::Json;
 
-// Stops the command's whole process group unless the command was seen to its end: a time-out,
-// a failed wait or an aborted call leaves nothing it started running, nor holding its pipes.
-class GroupStop {
- public:
-  explicit GroupStop(ChildProcess& child) : child_(&child) {}
-  GroupStop(const GroupStop&) = delete;
-  GroupStop& operator=(const GroupStop&) = delete;
-  ~GroupStop() {
-    if (child_ != nullptr) (void)child_->kill_group();
-  }
-  void finished() { child_ = nullptr; }
-
- private:
-  ChildProcess* child_;
-};
-
+// The command runs as a whole tree: whatever ends the call (its end, its time-out, a failed wait)
+// ends every process the command started before the answer, and an aborted call drops the
+// command, which ends them too.
 async::Task<Result<Json>> run_in_foreground(ChildProcess child, std::chrono::seconds timeout) {
-  GroupStop stop_group(child);
   asio::steady_timer deadline(co_await asio::this_coro::executor);
   deadline.expires_after(timeout);
   auto first = co_await (platform::wait_with_output(child, dev::kShellOutputKeepBytes) ||
                          deadline.async_wait(asio::use_awaitable));
+  if (child.kill()) {
+    auto ignored = co_await child.wait_for_tree();
+    (void)ignored;
+  }
   if (first.index() == 1) {
     co_return fail("The command did not finish within " + std::to_string(timeout.count()) +
                    " seconds and was stopped. Run a longer one in the background (\"background\": true).");
   }
   Result<ChildOutput>& ended = std::get<0>(first);
   if (!ended) co_return fail("The command could not be waited for: " + ended.error());
-  stop_group.finished();
   co_return dev::shell_result_json(ended->exit_code, ended->standard_output, ended->standard_error);
 }
 
@@ -82,8 +73,13 @@ async::Task<Result<Json>> run_dev_shell(Agent& agent, const Json& args, std::uin
   if (parsed.background) {
     CO_ASSIGN_OR_RETURN(slot, reserve_job_slot(*agent.jobs));
   }
-  Result<ChildProcess> child =
-      ChildProcess::start(agent.executor, dev::build_shell_command(*program, shell, parsed));
+  // A whole tree, so that nothing the command starts outlives the command's end; without the
+  // reaper's program the command is not started at all.
+  platform::ChildSpec command = dev::build_shell_command(*program, shell, parsed);
+  command.reaper_program = agent.config.reaper_program;
+  Result<ChildProcess> child = command.reaper_program.empty()
+                                   ? Result<ChildProcess>(fail(platform::os_error_text(ENOENT)))
+                                   : ChildProcess::start(agent.executor, command);
   if (!child) co_return fail(std::string(shell.program) + " could not be started: " + child.error());
 
   if (slot) {

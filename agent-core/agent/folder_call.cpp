@@ -36,7 +36,8 @@ class StopWhenDone {
 
 folders::AgentFiles agent_files(const AgentConfig& config) {
   return folders::AgentFiles{
-      config.state_dir, config.autostart_entry, {config.program_file, config.pdf_text_program}};
+      config.state_dir, config.autostart_entry,
+      {config.program_file, config.pdf_text_program, config.reaper_program}};
 }
 
 async::Task<CallOutcome> run_folder_call(Agent& agent, Json args) {

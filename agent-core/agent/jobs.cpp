@@ -64,18 +64,18 @@ async::Task<void> pump_job_output(JobPtr job, Pipe pipe) {
   }
 }
 
-// Owns the job's process: records how it ended, by itself or by the stop signal.
+// Owns the job's process: records how it ended, by itself or by the stop signal. A job runs
+// while any process of its command's tree does, so that a shell that ended while something it
+// started runs on (and writes on) is still a running job, and its stop ends all of it.
 async::Task<void> wait_job(JobPtr job, platform::ChildProcess child) {
-  auto first = co_await (child.wait() || job->stop_signal.wait());
+  auto first = co_await (child.wait_for_tree() || job->stop_signal.wait());
   if (first.index() == 0) {
     const auto& ended = std::get<0>(first);
     job->set_status(ended ? JobStatus{JobState::Exited, *ended} : JobStatus{JobState::Stopped, 0});
     co_return;
   }
-  // The whole process group: what the command started itself must not run on, nor keep the
-  // job's pipes open.
-  if (child.kill_group()) {
-    auto ignored = co_await child.wait();
+  if (child.kill()) {
+    auto ignored = co_await child.wait_for_tree();
     (void)ignored;
   }
   job->set_status(JobStatus{JobState::Stopped, 0});

@@ -123,7 +123,8 @@ Result<JobSlot> reserve_job_slot(JobTable& table);
 
 // Enters the started child as a new running job in the place taken for it and gives its id
 // ("job-" and 8 hex digits, none of the table's). `generation` is the table's generation read
-// before the caller checked its switches. The job's stop ends the child's whole process group.
+// before the caller checked its switches. The job runs until the child ends, or of a child started
+// as a whole tree until its tree ends; its stop ends all of that.
 std::string start_job(JobSlot slot, std::string command, platform::ChildProcess child,
                       std::uint64_t generation);
 

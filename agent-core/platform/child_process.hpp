@@ -4,7 +4,7 @@
 //
 // The child runs in a session of its own and inherits the agent's environment; no other
 // descriptor of the agent reaches it. Killing stops the child itself only: processes it started
-// on its own are left alone, unless its owner stops its whole process group (kill_group).
+// on its own are left alone, unless the child was started as a whole tree (ChildSpec::reaper_program).
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@
 
 #include "base/async.hpp"
 #include "base/result.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace orvanta::platform {
 
@@ -36,7 +37,15 @@ struct ChildSpec {
   // An open descriptor of the program file (read-only or path-only), which the agent keeps; -1:
   // none. When given, that file is started, never the one `program` names (which is then only
   // the name the child is given), so a file that later comes to lie under the name is not run.
+  // It does not go with a reaper.
   int program_file = -1;
+  // The reaper program of the agent's own (orvanta-reaper, beside the agent); empty: none. With
+  // it, the child and every process it starts, in whatever way (in a session of its own, by a
+  // double fork, left behind by a parent that ended), form one whole tree that ends as one: the
+  // tree lives until its last process has ended, kill() and dropping the child end all of it,
+  // and so does the end of the agent itself. A process group would not hold them: any process
+  // may leave its group and its session. For a command whose leftovers must not outlive its stop.
+  std::string reaper_program{};
 };
 
 // A finished child: its exit status and what it wrote.
@@ -59,9 +68,11 @@ class ChildProcess {
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  // Kills the child unless it has been waited for to its end, and reaps it.
+  // Kills the child unless it has been waited for to its end, and reaps it; of a whole tree, ends
+  // every process that is left.
   ~ChildProcess();
 
+  // The child's process id (of a whole tree, its first process: the program started).
   int pid() const { return pid_; }
 
   // The read ends of the child's standard output and error. An owner that keeps the child
@@ -71,27 +82,43 @@ class ChildProcess {
 
   // Waits until the child ends and gives its exit status (the code, or -N for signal N), or the
   // system's error. Cancellable: the wait ends and the child runs on, still owned. Once it has
-  // given a status, every later call gives the same status at once.
+  // given a status, every later call gives the same status at once. Of a whole tree this is the
+  // child's own end; what it left running may run on.
   async::Task<Result<std::int32_t>> wait();
 
-  // Sends the kill signal to the child now (not to its own children) without waiting for it.
-  // A child that has already been waited for to its end is left alone.
+  // Of a whole tree: waits until the child and every process of its tree have ended, and gives
+  // the child's own exit status (or the system's error). Of any other child: wait(). Cancellable
+  // as wait() is.
+  async::Task<Result<std::int32_t>> wait_for_tree();
+
+  // Sends the kill signal to the child now without waiting for it; a child that has already been
+  // waited for to its end is left alone. Of a whole tree: has the reaper kill every process of
+  // the tree, also after the child itself has ended (wait_for_tree() sees the end of it).
   Status<> kill();
 
-  // Sends the kill signal to the child's whole process group now, without waiting: the child
-  // leads a group of its own, so this stops it and every process it started that stayed in that
-  // group, also after the child itself has ended. Nothing left in the group is no error.
-  Status<> kill_group();
-
  private:
-  ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error);
+  // The reaper that holds a whole tree.
+  struct Reaper {
+    int pid = -1;
+    bool reaped = false;
+    // The write end of the reaper's control pipe: closing it ends the tree.
+    UniqueFd control;
+    // Where the reaper reports the child's wait status once the child has ended.
+    Pipe status;
+  };
+
+  ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error,
+               std::optional<Reaper> reaper = std::nullopt);
   void kill_and_reap() noexcept;
+  async::Task<Result<std::int32_t>> wait_reported();
+  void end_tree() noexcept;
 
   int pid_ = -1;
-  std::optional<std::int32_t> exit_status_;  // set once reaped
-  Pipe exit_watch_;                          // the child's pidfd: readable once it has ended
+  std::optional<std::int32_t> exit_status_;  // set once reaped (of a whole tree: once reported)
+  Pipe exit_watch_;  // the pidfd of the child, or of a whole tree's reaper: readable once it has ended
   Pipe stdout_;
   Pipe stderr_;
+  std::optional<Reaper> reaper_;
 };
 
 // Reads the child's standard output and error to their end while waiting for it to end, all at

@@ -10,6 +10,7 @@
 #include "agent/jobs.hpp"
 #include "agent/results.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
@@ -46,10 +47,11 @@ class DevShellTest : public ::testing::Test {
     if (agent) stop_all_jobs(*agent->jobs);
   }
 
-  AgentPtr make_agent(const std::string& search_path) {
+  AgentPtr make_agent(const std::string& search_path, const std::string& reaper = ORVANTA_REAPER_PROGRAM) {
     AgentConfig settings = harness.config();
     settings.home_dir = home.str();
     settings.search_path = search_path;
+    settings.reaper_program = reaper;
     AgentPtr made = harness.make_agent(std::move(settings));
     update_state(made->store, [](State& state) { state.dev_access = true; });
     return made;
@@ -141,6 +143,19 @@ TEST_F(DevShellTest, AShellThatIsNotOnThisPCIsExplained) {
               programs::explain_missing_program(program, search_path));
   }
   EXPECT_EQ(seen(Json{{"command", "@args"}, {"shell", "cmd"}})["args"][0], "/d");
+}
+
+// A command whose processes the agent could not end is not started.
+TEST_F(DevShellTest, WithoutTheReaperProgramNoCommandStarts) {
+  agent = make_agent(shells.str() + ":/usr/bin:/bin", "");
+  const std::string ran = home.at("ran");
+  for (const bool in_background : {false, true}) {
+    EXPECT_EQ(refusal(Json{{"command", "touch '" + ran + "'"}, {"background", in_background}}),
+              "powershell could not be started: " + platform::os_error_text(ENOENT));
+  }
+  std::this_thread::sleep_for(300ms);  // time for a started command to have left its mark
+  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_EQ(list_jobs(*agent->jobs), Json::array());
 }
 
 TEST_F(DevShellTest, AFinishedCommandGivesItsCodeAndOutputs) {
@@ -268,8 +283,95 @@ TEST_F(DevShellTest, EveryStopOfAJobStopsWhatItStarted) {
       state.paused = false;
       state.dev_access = true;
     });
-    EXPECT_EQ(job_output(id)["status"], "stopped") << way;
+    EXPECT_TRUE(testing::eventually([&] { return job_output(id)["status"] == "stopped"; })) << way;
   }
+}
+
+// The ways a command leaves a process behind that no process group holds: each leftover carries a
+// mark of its own. Those that keep the command's outputs open keep a foreground call waiting.
+struct Escape {
+  std::string name;
+  std::string mark;
+  std::string command;
+  bool holds_outputs = true;
+};
+
+std::vector<Escape> escapes() {
+  std::vector<Escape> made;
+  const auto add = [&](std::string name, const std::string& before, const std::string& after,
+                       bool holds_outputs) {
+    const std::string mark = testing::unique_sleep_seconds();
+    made.push_back({std::move(name), mark, before + mark + after, holds_outputs});
+  };
+  add("a session of its own, waited for", "setsid sleep ", " & wait", true);
+  add("a session of its own, not waited for", "setsid -f sleep ", "", true);
+  add("a session of its own, outputs closed", "setsid -f sleep ", " </dev/null >/dev/null 2>&1", false);
+  add("fork, new session, fork", "(setsid sh -c 'sleep ", " & exit 0' &); exit 0", true);
+  add("a shell that ended first", "(sleep 0.1; exec sleep ", ") & exit 0", true);
+  return made;
+}
+
+// Every end of a command, in the foreground and in the background, ends what it left behind.
+TEST_F(DevShellTest, NothingACommandLeavesBehindOutlivesItsEnd) {
+  const std::vector<std::string> ends = {"its end or time-out", "cancel", "stop", "access off", "pause"};
+  for (const std::string& end : ends) {
+    for (const Escape& escape : escapes()) {
+      const std::string label = escape.name + ", " + end;
+      if (end == "its end or time-out") {
+        const CallOutcome outcome = call(Json{{"command", escape.command}, {"timeout_secs", 1}});
+        EXPECT_EQ(static_cast<bool>(outcome), !escape.holds_outputs) << label;
+        // Ended before the answer, not after it.
+        EXPECT_FALSE(testing::process_with_argument(escape.mark)) << label;
+        continue;
+      }
+      if (end == "cancel") {
+        if (!escape.holds_outputs) continue;  // it has ended before it could be cancelled
+        auto task = [](Agent* target, Json args) -> async::Task<void> {
+          (void)co_await dispatch_call(*target, "dev_shell", std::move(args));
+        };
+        const async::TaskHandle handle =
+            async::spawn(agent->executor, task(agent.get(), Json{{"command", escape.command}}));
+        ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(escape.mark); }))
+            << label;
+        handle.abort();
+        EXPECT_TRUE(testing::eventually([&] { return handle.finished(); })) << label;
+        EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(escape.mark); }))
+            << label;
+        continue;
+      }
+      const std::string id = background(escape.command);
+      ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(escape.mark); })) << label;
+      EXPECT_EQ(job_output(id)["status"], "running") << label;
+      if (end == "stop") {
+        EXPECT_EQ(run_dev_job(*agent, Json{{"action", "stop"}, {"job", id}})->at("stopped"), true) << label;
+      } else if (end == "access off") {
+        set_dev_access(*agent, false);
+      } else {
+        harness.run(apply_paused(agent, true));
+      }
+      EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(escape.mark); })) << label;
+      update_state(agent->store, [](State& state) {
+        state.paused = false;
+        state.dev_access = true;
+      });
+      EXPECT_TRUE(testing::eventually([&] { return job_output(id)["status"] == "stopped"; })) << label;
+    }
+  }
+}
+
+// A job runs while anything its command started runs, after its shell has ended; once the last
+// process has ended by itself it has exited, with its shell's exit code.
+TEST_F(DevShellTest, AJobRunsUntilTheLastProcessOfItsCommandEnds) {
+  const std::string go = home.at("go");
+  const std::string id = background("sh -c 'while [ ! -e \"$0\" ]; do sleep 0.02; done; echo left' '" + go +
+                                    "' & echo ended; exit 5");
+  ASSERT_TRUE(testing::eventually([&] { return job_output(id)["output"] == "ended\n"; }));
+  std::this_thread::sleep_for(100ms);  // time for the shell's end to have been seen, were it the job's
+  EXPECT_EQ(job_output(id)["status"], "running");
+  home.write("go", "");
+  ASSERT_TRUE(testing::eventually([&] { return job_output(id)["status"] == "exited"; }));
+  EXPECT_EQ(job_output(id)["exit_code"], 5);
+  EXPECT_TRUE(testing::eventually([&] { return job_output(id)["output"] == "ended\nleft\n"; }));
 }
 
 }  // namespace

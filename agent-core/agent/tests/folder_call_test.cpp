@@ -112,6 +112,7 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
   settings.config_home = shared.at("xdg");
   settings.program_file = shared.write("bin/orvanta-agent", "AGENT");
   settings.pdf_text_program = ORVANTA_PDF_TEXT_PROGRAM;
+  settings.reaper_program = shared.write("bin/orvanta-reaper", "REAPER");
   agent = harness.make_agent(std::move(settings));
   const std::string tool = shared.write("tools/report", "TOOL");
   const std::string script_program = shared.write("tools/runner", "RUNNER");
@@ -125,6 +126,7 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
   const std::string sign_in(folders::kSignInPlaceText);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"bin/orvanta-agent", std::string(folders::kOwnFilesText)},
+      {"bin/orvanta-reaper", std::string(folders::kOwnFilesText)},
       {".bashrc", sign_in},
       {".config/autostart/evil.desktop", sign_in},
       {"xdg/systemd/user/evil.service", sign_in},
@@ -138,6 +140,7 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
     EXPECT_EQ(written ? std::string() : written.error(), refusal) << path;
   }
   EXPECT_EQ(testing::read_file(shared.at("bin/orvanta-agent")), "AGENT");
+  EXPECT_EQ(testing::read_file(shared.at("bin/orvanta-reaper")), "REAPER");
   EXPECT_EQ(testing::read_file(tool), "TOOL");
   EXPECT_EQ(testing::read_file(script_program), "RUNNER");
   EXPECT_FALSE(std::filesystem::exists(shared.at(".bashrc")));

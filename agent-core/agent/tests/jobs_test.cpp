@@ -22,9 +22,12 @@ using namespace std::chrono_literals;
 
 class JobsTest : public ::testing::Test {
  protected:
+  // A command started as dev_shell starts one: as a whole tree.
   platform::ChildProcess child(std::vector<std::string> args, const std::string& program = "/bin/sh") {
-    Result<platform::ChildProcess> started = platform::ChildProcess::start(
-        harness.runtime().executor(), platform::ChildSpec{program, std::move(args), {}});
+    platform::ChildSpec spec{program, std::move(args), {}};
+    spec.reaper_program = ORVANTA_REAPER_PROGRAM;
+    Result<platform::ChildProcess> started =
+        platform::ChildProcess::start(harness.runtime().executor(), spec);
     EXPECT_TRUE(started) << (started ? "" : started.error());
     return std::move(started).value();
   }
@@ -162,10 +165,10 @@ TEST_F(JobsTest, ACharacterSplitBetweenReadsArrivesWhole) {
 }
 
 // Stopping a job stops what its command started too, so nothing keeps running or holds its pipes.
-TEST_F(JobsTest, StoppingAJobStopsItsWholeProcessGroup) {
+TEST_F(JobsTest, StoppingAJobStopsWhatItsCommandStarted) {
   const std::string inner = testing::unique_sleep_seconds();
   const std::string outer = testing::unique_sleep_seconds();
-  const std::string id = start("sleep " + inner + " & sleep " + outer);
+  const std::string id = start("setsid sleep " + inner + " & sleep " + outer);
   ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(inner); }));
   ASSERT_TRUE(stop_job(table, id));
   EXPECT_TRUE(ends_as(id, JobState::Stopped));

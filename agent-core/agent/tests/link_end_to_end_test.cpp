@@ -2,17 +2,20 @@
 // answered, cancelled, paused, and poll answers the agent cannot use.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/cloud_api.hpp"
 #include "agent/dispatch.hpp"
+#include "agent/jobs.hpp"
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace orvanta::agent {
 
@@ -33,8 +36,11 @@ const Json kPausedBody = Json{{"ok", false}, {"error", std::string(kPausedSenten
 class LinkEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::filesystem::create_symlink(ORVANTA_STAND_IN_SHELL, shells.at("powershell"));
     AgentConfig settings = h.config();
+    settings.search_path = shells.str() + ":" + settings.search_path.value_or("/usr/bin:/bin");
     settings.poll_slack = 1000ms;
+    settings.reaper_program = ORVANTA_REAPER_PROGRAM;
     agent = h.make_agent(settings);
     h.start_run_loop(agent);
     link = h.pair(agent);
@@ -60,6 +66,7 @@ class LinkEndToEndTest : public ::testing::Test {
     return shared->calls.size();
   }
 
+  testing::TempDir shells;  // the stand-in shell, as powershell
   testing::LinkHarness h;
   AgentPtr agent;
   Link link;
@@ -93,6 +100,26 @@ TEST_F(LinkEndToEndTest, ACancelledCallStopsItsProgramAndIsNotAnswered) {
   queue("c-after", "ping");
   result_of("c-after");
   EXPECT_TRUE(cloud().results("c-long").empty());
+}
+
+// A job whose shell ended at once while what it started runs on is still running, and the
+// cloud's stop ends all of it.
+TEST_F(LinkEndToEndTest, TheCloudsStopOfAJobEndsWhatItsShellLeftRunning) {
+  update_state(agent->store, [](State& state) { state.dev_access = true; });
+  const std::string marker = testing::unique_sleep_seconds();
+  queue("c-job", "dev_shell",
+        Json{{"command", "(sleep 0.1; exec sleep " + marker + ") & exit 0"}, {"background", true}});
+  const std::string id = result_of("c-job")["result"].value("job", std::string());
+  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  queue("c-look", "dev_job", Json{{"job", id}});
+  EXPECT_EQ(result_of("c-look")["result"]["status"], "running");
+
+  queue("c-stop", "dev_job", Json{{"action", "stop"}, {"job", id}});
+  EXPECT_EQ(result_of("c-stop"), (Json{{"ok", true}, {"result", {{"job", id}, {"stopped", true}}}}));
+  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] {
+    return run_dev_job(*agent, Json{{"job", id}}).value()["status"] == "stopped";
+  }));
 }
 
 TEST_F(LinkEndToEndTest, PausingAnswersTheRunningCallsAndTellsTheCloud) {

@@ -2,8 +2,6 @@
 // with short timings, and finding the long sleeps that stand in for programs that run on.
 #pragma once
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +10,6 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +23,7 @@
 #include "base/async.hpp"
 #include "stand_in_cloud.hpp"
 #include "state/state_store.hpp"
+#include "testing/process_marks.hpp"
 
 namespace orvanta::testing {
 
@@ -40,49 +38,6 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
     std::this_thread::sleep_for(5ms);
   }
   return true;
-}
-
-// A number of seconds no other process on this machine sleeps: the mark of one test's sleep.
-inline std::string unique_sleep_seconds() {
-  std::random_device device;
-  return std::to_string(1000 + device() % 9000) + "." + std::to_string(100000 + device() % 900000);
-}
-
-// The whole content of a file under /proc, or empty when it cannot be read (its process may end
-// while it is read, which an ifstream reports by throwing).
-inline std::string proc_file(const std::string& path) {
-  std::string content;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    content.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return content;
-}
-
-// True while a living process has `argument` among its arguments.
-inline bool process_with_argument(const std::string& argument) {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = ::readdir(proc)) {
-    const std::string pid = entry->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string args = proc_file("/proc/" + pid + "/cmdline");
-    if (args.find(std::string(1, '\0') + argument + std::string(1, '\0')) == std::string::npos) continue;
-    // The state follows the name in parentheses, which may itself hold blanks and parentheses.
-    const std::string stat = proc_file("/proc/" + pid + "/stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z')
-      found = true;
-  }
-  ::closedir(proc);
-  return found;
 }
 
 // The address of a port on 127.0.0.1 where nothing listens (bound a moment ago, then closed).

@@ -1,7 +1,9 @@
 #include "platform/child_process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "base/json.hpp"
 #include "platform/host_fs.hpp"
 #include "programs/tests/helper/test_child.hpp"
+#include "testing/process_marks.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::platform {
@@ -31,9 +34,16 @@ constexpr std::size_t kKeepAll = std::numeric_limits<std::size_t>::max();
 
 class ChildProcessTest : public ::testing::Test {
  protected:
+  ChildSpec spec(std::string program, std::vector<std::string> args,
+                 std::optional<std::string> folder = std::nullopt) const {
+    ChildSpec made{std::move(program), std::move(args), std::move(folder)};
+    if (whole_tree_) made.reaper_program = ORVANTA_REAPER_PROGRAM;
+    return made;
+  }
+
   Result<ChildProcess> start(std::vector<std::string> args,
                              std::optional<std::string> folder = std::nullopt) {
-    return ChildProcess::start(io_.get_executor(), ChildSpec{kTestChild, std::move(args), std::move(folder)});
+    return ChildProcess::start(io_.get_executor(), spec(kTestChild, std::move(args), std::move(folder)));
   }
 
   // Starts the stand-in and waits for it with both outputs; the start must succeed.
@@ -54,9 +64,18 @@ class ChildProcessTest : public ::testing::Test {
 
   asio::io_context io_;
   orvanta::testing::TempDir temp_;
+  bool whole_tree_ = false;  // started as a whole tree
 };
 
-TEST_F(ChildProcessTest, ArgumentsReachTheChildUnchanged) {
+// What holds for every child, started alone or as a whole tree.
+class EveryChildTest : public ChildProcessTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { whole_tree_ = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(AloneAndAsAWholeTree, EveryChildTest, ::testing::Bool());
+
+TEST_P(EveryChildTest, ArgumentsReachTheChildUnchanged) {
   const std::vector<std::string> args = {"a b",
                                          "",
                                          "say \"hi\"",
@@ -74,7 +93,7 @@ TEST_F(ChildProcessTest, ArgumentsReachTheChildUnchanged) {
   EXPECT_EQ(run_json(command), json::Json(args));
 }
 
-TEST_F(ChildProcessTest, ExitStatusIsTheCodeOrTheNegatedSignal) {
+TEST_P(EveryChildTest, ExitStatusIsTheCodeOrTheNegatedSignal) {
   const std::vector<std::pair<std::vector<std::string>, int>> cases = {
       {{"exit", "0"}, 0},    {{"exit", "1"}, 1},      {{"exit", "255"}, 255},
       {{"signal", "9"}, -9}, {{"signal", "15"}, -15}, {{"signal", "6"}, -6},
@@ -84,18 +103,18 @@ TEST_F(ChildProcessTest, ExitStatusIsTheCodeOrTheNegatedSignal) {
   }
 }
 
-TEST_F(ChildProcessTest, StandardInputEndsAtOnce) {
+TEST_P(EveryChildTest, StandardInputEndsAtOnce) {
   EXPECT_EQ(run({"stdin"}).standard_output, "end after 0 bytes\n");
 }
 
-TEST_F(ChildProcessTest, OutputsArriveSeparately) {
+TEST_P(EveryChildTest, OutputsArriveSeparately) {
   const ChildOutput output = run({"print", "to out", "to err"});
   EXPECT_EQ(output.standard_output, "to out");
   EXPECT_EQ(output.standard_error, "to err");
   EXPECT_EQ(output.exit_code, 0);
 }
 
-TEST_F(ChildProcessTest, NoDescriptorOfTheAgentLeaks) {
+TEST_P(EveryChildTest, NoDescriptorOfTheAgentLeaks) {
   // Descriptors opened without close-on-exec, as a library might, still stay in the agent.
   const int plain_file = ::open("/dev/null", O_RDONLY);
   int plain_pipe[2];
@@ -111,24 +130,24 @@ TEST_F(ChildProcessTest, NoDescriptorOfTheAgentLeaks) {
   ::close(plain_pipe[1]);
 }
 
-TEST_F(ChildProcessTest, ChildLeadsASessionOfItsOwn) {
+TEST_P(EveryChildTest, ChildLeadsASessionOfItsOwn) {
   const json::Json ids = run_json({"session"});
   EXPECT_EQ(ids["sid"], ids["pid"]);
   EXPECT_NE(ids["sid"].get<int>(), ::getsid(0));
 }
 
-TEST_F(ChildProcessTest, StartsInTheWorkingFolder) {
+TEST_P(EveryChildTest, StartsInTheWorkingFolder) {
   const std::string folder = *platform::canonical_path(temp_.str());
   EXPECT_EQ(run({"cwd"}, kKeepAll, folder).standard_output, folder + "\n");
   EXPECT_EQ(run({"cwd"}).standard_output, std::filesystem::current_path().string() + "\n");
 }
 
-TEST_F(ChildProcessTest, RelativeProgramIsFoundFromTheAgentsFolder) {
+TEST_P(EveryChildTest, RelativeProgramIsFoundFromTheAgentsFolder) {
   const std::filesystem::path agent_folder = std::filesystem::current_path();
   const std::filesystem::path helper(kTestChild);
   std::filesystem::current_path(helper.parent_path());
   Result<ChildProcess> child =
-      ChildProcess::start(io_.get_executor(), ChildSpec{helper.filename().string(), {"cwd"}, temp_.str()});
+      ChildProcess::start(io_.get_executor(), spec(helper.filename().string(), {"cwd"}, temp_.str()));
   std::filesystem::current_path(agent_folder);
   ASSERT_TRUE(child.ok()) << child.error();
   const Result<ChildOutput> output = run_task(io_, wait_with_output(*child, kKeepAll));
@@ -136,7 +155,7 @@ TEST_F(ChildProcessTest, RelativeProgramIsFoundFromTheAgentsFolder) {
   EXPECT_EQ(output->standard_output, *platform::canonical_path(temp_.str()) + "\n");
 }
 
-TEST_F(ChildProcessTest, StartFailuresGiveTheSystemsErrorText) {
+TEST_P(EveryChildTest, StartFailuresGiveTheSystemsErrorText) {
   const std::string not_executable = temp_.write("plain.txt", "text");
   const std::string not_a_program = temp_.write("garbage", "not a program\n");
   ::chmod(not_a_program.c_str(), 0755);
@@ -151,18 +170,18 @@ TEST_F(ChildProcessTest, StartFailuresGiveTheSystemsErrorText) {
       {temp_.str(), std::nullopt, EACCES},         {not_a_program, std::nullopt, ENOEXEC},
   };
   for (const Case& c : cases) {
-    Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), ChildSpec{c.program, {}, c.folder});
+    Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), spec(c.program, {}, c.folder));
     ASSERT_FALSE(child.ok()) << c.program;
     EXPECT_EQ(child.error(), platform::os_error_text(c.error_number)) << c.program;
   }
 }
 
-TEST_F(ChildProcessTest, TextsWithANulCannotBePassed) {
+TEST_P(EveryChildTest, TextsWithANulCannotBePassed) {
   const std::string nul("a\0b", 3);
   const std::vector<ChildSpec> specs = {
-      {kTestChild, {"args", nul}, std::nullopt},
-      {kTestChild + nul, {}, std::nullopt},
-      {kTestChild, {}, temp_.str() + nul},
+      spec(kTestChild, {"args", nul}),
+      spec(kTestChild + nul, {}),
+      spec(kTestChild, {}, temp_.str() + nul),
   };
   for (const ChildSpec& spec : specs) {
     Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), spec);
@@ -171,7 +190,7 @@ TEST_F(ChildProcessTest, TextsWithANulCannotBePassed) {
   }
 }
 
-TEST_F(ChildProcessTest, FloodOnBothOutputsIsReadToItsEnd) {
+TEST_P(EveryChildTest, FloodOnBothOutputsIsReadToItsEnd) {
   constexpr std::size_t kFiveMegabytes = 5 * 1000 * 1000;
   const ChildOutput whole = run({"flood", std::to_string(kFiveMegabytes)});
   EXPECT_EQ(whole.exit_code, 0);
@@ -185,7 +204,7 @@ TEST_F(ChildProcessTest, FloodOnBothOutputsIsReadToItsEnd) {
   EXPECT_EQ(kept.standard_error, std::string(1000, 'e'));
 }
 
-TEST_F(ChildProcessTest, DroppingTheChildKillsAndReapsIt) {
+TEST_P(EveryChildTest, DroppingTheChildKillsAndReapsIt) {
   const std::string pid_file = temp_.at("pid");
   int pid = -1;
   {
@@ -241,39 +260,119 @@ TEST_F(ChildProcessTest, AGraceAfterTheEndStopsReadingPipesHeldByOthers) {
   EXPECT_EQ(flooded.standard_error.size(), 300000u);
 }
 
-// True once process `pid` has ended: gone, or a zombie that whoever adopted it has not reaped.
-bool process_ended(int pid) {
+// Waits until a living process carries `mark` (with `alive` false: until none does); gives
+// whether it came to that.
+bool comes_to(const std::string& mark, bool alive) {
   const auto give_up = std::chrono::steady_clock::now() + orvanta::testing::kPatience;
-  while (std::chrono::steady_clock::now() < give_up) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string skip, name, state;
-    if (!(stat >> skip >> name >> state) || state == "Z") return true;
+  while (orvanta::testing::process_with_argument(mark) != alive) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
     std::this_thread::sleep_for(orvanta::testing::kPollStep);
   }
-  return false;
+  return true;
 }
 
-TEST_F(ChildProcessTest, KillingTheGroupStopsTheChildsOwnChildrenToo) {
-  // Both while the child runs and after it has ended and been reaped.
-  for (const bool child_ended : {false, true}) {
-    const std::string pid_file = temp_.at(child_ended ? "after" : "during");
-    Result<ChildProcess> child = start({"grandchild", pid_file});
-    ASSERT_TRUE(child.ok()) << child.error();
-    const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
-    ASSERT_GT(grandchild, 0);
-    if (child_ended) {
-      ASSERT_TRUE(run_task(io_, child->wait()).ok());
+class WholeTreeTest : public ChildProcessTest {
+ protected:
+  void SetUp() override { whole_tree_ = true; }
+
+  // A command that leaves a process behind in one of the ways that no process group holds: the
+  // process carries `mark` among its arguments.
+  struct Escape {
+    std::string name;
+    std::string mark;
+    ChildSpec command;
+  };
+
+  std::vector<Escape> escapes() {
+    const auto shell = [&](const std::string& script) { return spec("/bin/sh", {"-c", script}); };
+    std::vector<Escape> made;
+    const auto add = [&](std::string name, std::string mark, ChildSpec command) {
+      made.push_back({std::move(name), std::move(mark), std::move(command)});
+    };
+    std::string mark = orvanta::testing::unique_sleep_seconds();
+    add("a session of its own, waited for", mark, shell("setsid sleep " + mark + " & wait"));
+    mark = orvanta::testing::unique_sleep_seconds();
+    add("a session of its own, not waited for", mark, shell("setsid -f sleep " + mark));
+    mark = orvanta::testing::unique_sleep_seconds();
+    add("a session of its own, outputs closed", mark,
+        shell("setsid -f sleep " + mark + " </dev/null >/dev/null 2>&1"));
+    mark = orvanta::testing::unique_sleep_seconds();
+    add("a shell that ended first", mark, shell("(sleep 0.1; exec sleep " + mark + ") & exit 0"));
+    mark = orvanta::testing::unique_sleep_seconds();
+    add("a shell that signals the reaper to end", mark,
+        shell("kill -TERM $PPID; kill -HUP $PPID; kill -INT $PPID; setsid sleep " + mark + " & wait"));
+    // Through the shell, so that the mark is no argument of the reaper's own.
+    mark = temp_.at("detached-" + std::to_string(made.size()));
+    add("fork, new session, fork", mark, shell("'" + kTestChild + "' detach '" + mark + "'"));
+    return made;
+  }
+};
+
+// However the command left its processes behind, each way of ending its tree ends every one.
+TEST_F(WholeTreeTest, EveryEndOfATreeEndsWhatItsCommandLeftBehind) {
+  const std::vector<std::string> ends = {"kill", "drop", "the agent ends"};
+  for (const std::string& end : ends) {
+    for (const Escape& escape : escapes()) {
+      const std::string label = escape.name + ", " + end;
+      if (end == "the agent ends") {
+        // An agent that holds the tree and is killed itself, with no chance to clean up.
+        const pid_t agent = ::fork();
+        ASSERT_GE(agent, 0);
+        if (agent == 0) {
+          asio::io_context io;
+          Result<ChildProcess> held = ChildProcess::start(io.get_executor(), escape.command);
+          if (!held) ::_exit(1);
+          for (;;) ::pause();
+        }
+        ASSERT_TRUE(comes_to(escape.mark, true)) << label;
+        ::kill(agent, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(agent, &status, 0), agent);
+        EXPECT_TRUE(comes_to(escape.mark, false)) << label;
+        continue;
+      }
+      std::optional<ChildProcess> child;
+      {
+        Result<ChildProcess> started = ChildProcess::start(io_.get_executor(), escape.command);
+        ASSERT_TRUE(started.ok()) << label << ": " << started.error();
+        child.emplace(std::move(*started));
+      }
+      ASSERT_TRUE(comes_to(escape.mark, true)) << label;
+      if (end == "kill") {
+        ASSERT_TRUE(child->kill().ok()) << label;
+        const Result<std::int32_t> status = run_task(io_, child->wait_for_tree());
+        EXPECT_TRUE(status.ok()) << label;
+        // The tree's end comes after its last process has ended.
+        EXPECT_FALSE(orvanta::testing::process_with_argument(escape.mark)) << label;
+      } else {
+        child.reset();
+        EXPECT_TRUE(comes_to(escape.mark, false)) << label;
+      }
     }
-    EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
-    EXPECT_TRUE(child->kill_group().ok());
-    EXPECT_TRUE(process_ended(grandchild)) << child_ended;
-    // Once the group is empty, killing it again is no error.
-    ASSERT_TRUE(run_task(io_, child->wait()).ok());
-    EXPECT_TRUE(child->kill_group().ok());
   }
 }
 
-TEST_F(ChildProcessTest, CancelledWaitLeavesTheChildOwnedAndRunning) {
+// A tree runs until its last process has ended, not only its first; the status is the first's.
+TEST_F(WholeTreeTest, ATreeRunsUntilItsLastProcessHasEnded) {
+  const std::string go = temp_.at("go");
+  Result<ChildProcess> child = ChildProcess::start(
+      io_.get_executor(),
+      spec("/bin/sh", {"-c", "sh -c 'while [ ! -e \"$0\" ]; do sleep 0.02; done' '" + go + "' & exit 3"}));
+  ASSERT_TRUE(child.ok()) << child.error();
+  const Result<std::int32_t> shell = run_task(io_, child->wait());
+  ASSERT_TRUE(shell.ok()) << shell.error();
+  EXPECT_EQ(*shell, 3);
+  ASSERT_TRUE(comes_to(go, true));
+
+  temp_.write("go", "");
+  const Result<std::int32_t> tree = run_task(io_, child->wait_for_tree());
+  ASSERT_TRUE(tree.ok()) << tree.error();
+  EXPECT_EQ(*tree, 3);
+  EXPECT_FALSE(orvanta::testing::process_with_argument(go));
+  EXPECT_TRUE(child->kill().ok());  // nothing is left to end: no error
+}
+
+TEST_P(EveryChildTest, CancelledWaitLeavesTheChildOwnedAndRunning) {
   const std::string pid_file = temp_.at("pid");
   Result<ChildProcess> child = start({"sleep", "60000", pid_file});
   ASSERT_TRUE(child.ok()) << child.error();

@@ -10,12 +10,15 @@
 //   stdin                reads standard input to its end and says how many bytes came
 //   sleep MS [PIDFILE]   writes its process id to PIDFILE, then sleeps MS milliseconds
 //   grandchild PIDFILE   starts "sleep 30000 PIDFILE" on its own outputs and ends at once
+//   detach PIDFILE       leaves "sleep 60000 PIDFILE" running by a fork, a session of its own and
+//                        a second fork, as a daemon does, and ends at once
 //   fds                  writes its open descriptors and where its standard input leads
 //   cwd                  writes its working folder
 //   session              writes its process id and session id
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -90,6 +93,26 @@ int start_grandchild(const char* self, const std::string& pid_file) {
   return 0;
 }
 
+int detach(const char* self, const std::string& pid_file) {
+  const pid_t first = ::fork();
+  if (first < 0) return 104;
+  if (first == 0) {
+    if (::setsid() < 0) ::_exit(105);
+    const pid_t second = ::fork();
+    if (second != 0) ::_exit(second < 0 ? 106 : 0);
+    std::string sleep_mode = "sleep";
+    std::string duration = "60000";
+    std::string file = pid_file;
+    char* argv[] = {const_cast<char*>(self), sleep_mode.data(), duration.data(), file.data(), nullptr};
+    ::execv("/proc/self/exe", argv);
+    ::_exit(107);
+  }
+  int status = 0;
+  if (::waitpid(first, &status, 0) != first || status != 0) return 108;
+  write_line("detached");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +168,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "grandchild" && args.size() == 2) return start_grandchild(argv[0], args[1]);
+  if (mode == "detach" && args.size() == 2) return detach(argv[0], args[1]);
   if (mode == "fds") return list_descriptors();
   if (mode == "cwd") {
     char buffer[4096];
