@@ -1,4 +1,5 @@
 // Each library of the Windows prefix doing one real piece of its work inside a Windows program.
+#include <boost/asio.hpp>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include <turbojpeg.h>
 #include <windows.h>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -225,6 +227,32 @@ TEST(WindowsProbe, CurlUsesSchannel) {
   EXPECT_NE(std::strstr(info->ssl_version, "Schannel"), nullptr) << info->ssl_version;
   EXPECT_NE(info->features & CURL_VERSION_SSL, 0);
   curl_global_cleanup();
+}
+
+TEST(WindowsProbe, JsonKeepsTheOrderOfMembers) {
+  nlohmann::ordered_json value = nlohmann::ordered_json::parse(R"({"b":1,"a":"Zo\u00eb"})");
+  EXPECT_EQ(value.dump(), "{\"b\":1,\"a\":\"Zo\xc3\xab\"}");
+}
+
+TEST(WindowsProbe, AsioConnectsOverLoopback) {
+  namespace asio = boost::asio;
+  asio::io_context context;
+  asio::ip::tcp::acceptor acceptor(context, {asio::ip::address_v4::loopback(), 0});
+  asio::ip::tcp::socket server(context), client(context);
+  asio::steady_timer limit(context, std::chrono::seconds(10));
+  limit.async_wait([&](boost::system::error_code) { context.stop(); });
+  int done = 0;
+  bool accepted = false, connected = false;
+  auto finish = [&](bool& flag, boost::system::error_code error) {
+    flag = !error;
+    if (++done == 2) limit.cancel();
+  };
+  acceptor.async_accept(server, [&](boost::system::error_code error) { finish(accepted, error); });
+  client.async_connect(acceptor.local_endpoint(),
+                       [&](boost::system::error_code error) { finish(connected, error); });
+  context.run();
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(connected);
 }
 
 TEST(WindowsProbe, WideFunctionsAreTheDefault) {
