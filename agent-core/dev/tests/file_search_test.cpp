@@ -128,7 +128,7 @@ TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
           scanned.emplace_back(n, std::string(line));
         });
         EXPECT_EQ(scanned, one_by_one) << "/" << pattern << "/ over " << ::testing::PrintToString(text);
-        EXPECT_EQ(lines, split_lines(text).size()) << ::testing::PrintToString(text);
+        EXPECT_EQ(lines, count_lines(text)) << ::testing::PrintToString(text);
       }
     }
   }
