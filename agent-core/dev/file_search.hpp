@@ -48,6 +48,9 @@ struct FileWalk {
 // kSkippedFolders (the walked folder itself is always listed). A folder below that cannot be
 // listed is passed over; `folder` itself failing to list is the error "{folder}: {reason}".
 Result<FileWalk> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop);
+// The same walk handing each file to `found` as it is found; gives limit_reached.
+Result<bool> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop,
+                        const std::function<void(WalkedFile&&)>& found);
 
 // The expression a glob pattern stands for, over a whole relative path: "**/" any whole folders
 // (none too), "**" any text, "*" any text without '/', "?" one character but '/', braces
@@ -100,12 +103,17 @@ class LineMatcher {
   // scan over text whose lines are exactly the pieces between its line feeds.
   std::size_t scan_raw_lines(std::string_view text, std::size_t first_number,
                              const std::function<void(std::size_t, std::string_view)>& found) const;
+  // scan that hands the expression only the lines holding literal_.
+  std::size_t scan_literal_lines(std::string_view text, std::size_t first_number,
+                                 const std::function<void(std::size_t, std::string_view)>& found) const;
 
-  LineMatcher(std::shared_ptr<const re2::RE2> line, std::shared_ptr<const re2::RE2> text)
-      : line_(std::move(line)), text_(std::move(text)) {}
+  LineMatcher(std::shared_ptr<const re2::RE2> line, std::shared_ptr<const re2::RE2> text, std::string literal)
+      : line_(std::move(line)), text_(std::move(text)), literal_(std::move(literal)) {}
   std::shared_ptr<const re2::RE2> line_;
   // The same expression over many lines at once, where its matches are the same (see scan).
   std::shared_ptr<const re2::RE2> text_;
+  // Bytes every matching line holds (required_literal.hpp); empty when none are certain.
+  std::string literal_;
 };
 
 // The glob and grep tools: the folder (`path`, blank: `home`) and their arguments; the answer

@@ -4,16 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "dev/tests/memory_bound.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::dev {
@@ -366,64 +363,18 @@ TEST_F(DevFileTest, EditRefusesAResultLargerThanTwentyMegabytes) {
   EXPECT_EQ(fs::file_size(exact), kMaxFileBytes);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANTA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANTA_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// A number of kibibytes from /proc/self/status ("VmHWM:   1234 kB").
-std::size_t status_kilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-// Runs `body` in a child process whose memory may grow by at most `bytes`: true when the body
-// gave true within that. Without AddressSanitizer the child's address space is limited, so that
-// an allocation past it fails; under it (its shadow memory reserves terabytes of address space)
-// the child's peak resident memory is measured from where it stood when the body began.
-bool within_memory(std::size_t bytes, const std::function<bool()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    bool kept = false;
-#ifdef ORVANTA_ADDRESS_SANITIZER
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
-    const std::size_t before = status_kilobytes("VmHWM");
-    const bool answered = body();
-    kept = answered && (status_kilobytes("VmHWM") - before) * 1024 <= bytes;
-#else
-    const rlimit limit{status_kilobytes("VmSize") * 1024 + bytes, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_AS, &limit);
-    try {
-      kept = body();
-    } catch (const std::bad_alloc&) {
-    }
-#endif
-    ::_exit(kept ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A file of 20 MB of line feeds read near its end, and 20 million one-byte occurrences replaced:
 // lines and occurrences are counted, not kept, so neither needs much more than the file.
 TEST_F(DevFileTest, ReadAndEditOfManySmallPiecesStayWithinTheirMemory) {
   constexpr std::size_t kAllowed = 120 * 1024 * 1024;
   home.write("feeds.txt", std::string(kMaxFileBytes, '\n'));
-  EXPECT_TRUE(within_memory(kAllowed, [&] {
+  EXPECT_TRUE(testing::within_memory(kAllowed, [&] {
     return read_text("feeds.txt", Json{{"offset", kMaxFileBytes - 1}}) == "20971519\t\n20971520\t";
   }));
 
   const std::size_t occurrences = 20000000;
   const std::string letters = home.write("letters.txt", std::string(occurrences, 'a'));
-  EXPECT_TRUE(within_memory(kAllowed, [&] {
+  EXPECT_TRUE(testing::within_memory(kAllowed, [&] {
     return text(Json{{"tool", "edit"},
                      {"path", "letters.txt"},
                      {"old", "a"},

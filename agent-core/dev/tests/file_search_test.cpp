@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dev/dev_file.hpp"
+#include "dev/required_literal.hpp"
 #include "dev/text_lines.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -88,9 +89,45 @@ TEST(CompiledGlob, MatchesWholeRelativePaths) {
 // The search over many lines at once must find exactly the lines that match one by one.
 TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
   const std::vector<std::string> patterns = {
-      "a",    "^a",     "a$",     "^$",         "^",        "$",     "b\\b",    "\\bb",
-      "a.c",  "[^x]+$", "\\s",    "a\\nb",      "\\Aa",     "c\\z",  "(?-m)^a", "(?m:^a)$",
-      "x|^$", "\\C",    "\u00e9", "(?i)\u00c9", "\\pL+\\d", "a|\\n", "^\\s*$",  "c$|^b",
+      "a",
+      "^a",
+      "a$",
+      "^$",
+      "^",
+      "$",
+      "b\\b",
+      "\\bb",
+      "a.c",
+      "[^x]+$",
+      "\\s",
+      "a\\nb",
+      "\\Aa",
+      "c\\z",
+      "(?-m)^a",
+      "(?m:^a)$",
+      "x|^$",
+      "\\C",
+      "\u00e9",
+      "(?i)\u00c9",
+      "\\pL+\\d",
+      "a|\\n",
+      "^\\s*$",
+      "c$|^b",
+      // Patterns with a literal that every match holds, searched for before the expression.
+      "ab",
+      "bc$",
+      "ca+b",
+      "a{2}b",
+      "\\x61b",
+      "a\\.c",
+      "b\r",
+      "\u00e9t",
+      "^b a",
+      "a b\\b",
+      "cab|x",
+      "[ab]ca",
+      "(?:b)ca",
+      "a\\$",
   };
   const std::vector<std::string> texts = {
       "",
@@ -111,6 +148,8 @@ TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
       "a$\r\nb\r\n\r",
       "\xFF"
       "a\n",
+      "aab\naab\r\nb\rb\r",
+      "a.c\na$\nca\ncaab\r\n\r\n",
   };
   for (const std::string& pattern : patterns) {
     for (const bool ignore_case : {false, true}) {
@@ -132,6 +171,47 @@ TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
       }
     }
   }
+}
+
+TEST(RequiredLiteral, TakesOnlyWhatEveryMatchHolds) {
+  struct Case {
+    std::string pattern;
+    std::string literal;
+  };
+  const std::vector<Case> cases = {
+      {"orvanta_needle", "orvanta_needle"},
+      {"fn_[a-z]+_\\d{3}\\(\\w+\\)", "fn_"},
+      {"ab*cd", "cd"},
+      {"abc?", "ab"},
+      {"abc*?", "ab"},
+      {"x+yz", "yz"},
+      {"a{2}bcd", "bcd"},
+      {"ab{2,}c", "a"},
+      {"\\x41bc", "bc"},
+      {"\\x{263a}bc", "bc"},
+      {"\\p{Greek}xy", "xy"},
+      {"\\pLxy", "xy"},
+      {"\\0123ab", "ab"},
+      {"a\\.b\\(", "a.b("},
+      {"[abc]de", "de"},
+      {"[]x]yz", "yz"},
+      {"[[:alpha:]]kl", "kl"},
+      {"(ab|cd)efg", "efg"},
+      {"(?:x)yz", "yz"},
+      {"caf\u00e9s?", "caf\u00e9"},
+      {"\u00e9?x", "x"},
+      {"a\\nb", "a"},
+      {"^ab$", "ab"},
+      {"ab|cd", ""},
+      {"(?i)abc", ""},
+      {"x(?i)abc", ""},
+      {"\\Qab\\E", ""},
+      {"a)", ""},
+      {"\\d+", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(required_literal(c.pattern, false), c.literal) << c.pattern;
+  EXPECT_EQ(required_literal("abc", true), "");
 }
 
 TEST(LineMatcher, RefusesWhatTheEngineCannotDo) {
