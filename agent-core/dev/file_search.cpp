@@ -14,7 +14,6 @@
 #include "dev/required_literal.hpp"
 #include "dev/text_lines.hpp"
 #include "platform/file_probe.hpp"
-#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::dev {
@@ -25,10 +24,6 @@ using platform::EntryKind;
 
 std::string stopped_walk_note() {
   return "\u2026[stopped after " + std::to_string(kMaxWalkEntries) + " entries: give a narrower path]";
-}
-
-bool is_skipped_folder(std::string_view name) {
-  return std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end();
 }
 
 // One pattern character as itself in an expression.
@@ -84,52 +79,6 @@ bool same_over_many_lines(std::string_view pattern) {
 }
 
 }  // namespace
-
-Result<bool> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop,
-                        const std::function<void(WalkedFile&&)>& found) {
-  struct Pending {
-    std::string path;
-    std::string relative_prefix;  // empty, or the relative path of the folder and '/'
-  };
-  std::vector<Pending> stack;
-  stack.push_back({std::string(folder), std::string()});
-  std::size_t read = 0;
-  bool walked_folder = true;
-  while (!stack.empty()) {
-    const Pending current = std::move(stack.back());
-    stack.pop_back();
-    // The walked folder was found by following links; below it no link is entered.
-    Result<platform::FolderListing> listing = platform::FolderListing::open(current.path, walked_folder);
-    if (!listing) {
-      if (walked_folder) return fail(std::string(folder) + ": " + listing.error());
-      continue;
-    }
-    walked_folder = false;
-    while (std::optional<platform::ListedEntry> entry = listing->next()) {
-      if (stop_asked(stop)) return fail(std::string(kStoppedText));
-      if (++read > budget) return true;
-      if (entry->is_link) continue;
-      std::string relative = current.relative_prefix + text::decode_utf8_lossy(entry->name);
-      std::string path = platform::join_path(current.path, entry->name);
-      if (entry->kind == EntryKind::Folder) {
-        if (is_skipped_folder(entry->name)) continue;
-        relative += '/';
-        stack.push_back({std::move(path), std::move(relative)});
-        continue;
-      }
-      found(WalkedFile{std::move(relative), std::move(path)});
-    }
-  }
-  return false;
-}
-
-Result<FileWalk> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop) {
-  FileWalk walk;
-  ASSIGN_OR_RETURN(walk.limit_reached, walk_files(folder, budget, stop, [&](WalkedFile&& file) {
-                     walk.files.push_back(std::move(file));
-                   }));
-  return walk;
-}
 
 std::string glob_expression(std::string_view pattern) {
   std::string glob(pattern);

@@ -25,8 +25,10 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 // The most files a thread takes at once.
 constexpr std::size_t kFilesPerTake = 16;
-// How many files the walk hands over at once.
+// How many files the walk hands over at once, and the most it holds back while searchers are
+// busy taking files.
 constexpr std::size_t kFilesPerHandOver = 32;
+constexpr std::size_t kMostFilesHeld = 1024;
 // How many takes one job of the pool has before it gives way to the jobs behind it.
 constexpr std::size_t kTakesPerTurn = 8;
 // How often a thread that waits for the pool's jobs looks at the stop flag.
@@ -105,11 +107,15 @@ struct GrepRun {
   // Raised when the caller stops waiting (stopped, failed or gone): the jobs end at once.
   std::atomic<bool> cancelled{false};
 
-  std::mutex mutex;
-  std::condition_variable settled;              // a job ended
-  std::deque<WalkedFile> waiting;               // found by the walk, not yet taken
-  std::size_t taken = 0;                        // the number of the next file taken
-  std::size_t jobs = 0;                         // the pool's jobs handed in and not yet ended
+  // The files to search. Taken before `results_mutex` when both are held.
+  std::mutex files_mutex;
+  std::condition_variable settled;  // a job ended
+  std::deque<WalkedFile> waiting;   // found by the walk, not yet taken
+  std::size_t taken = 0;            // the number of the next file taken
+  std::size_t jobs = 0;             // the pool's jobs handed in and not yet ended
+
+  // The matches.
+  std::mutex results_mutex;
   std::map<std::size_t, FileMatches> searched;  // searched, waiting for the files before them
   std::size_t joined = 0;                       // the files whose matches are in `found`
   std::size_t searched_kept = 0;                // the lines kept in `searched`
@@ -158,7 +164,7 @@ bool search_next(GrepRun& run, std::string& buffer, const Stopped& stopped) {
   std::vector<Taken> batch;
   std::size_t cap = 0;
   {
-    const std::lock_guard<std::mutex> lock(run.mutex);
+    const std::lock_guard<std::mutex> lock(run.files_mutex);
     if (run.waiting.empty() || run.cancelled.load(std::memory_order_relaxed)) return false;
     const std::size_t count = std::clamp<std::size_t>(run.waiting.size() / (run.jobs + 2), 1, kFilesPerTake);
     batch.resize(count);
@@ -167,22 +173,23 @@ bool search_next(GrepRun& run, std::string& buffer, const Stopped& stopped) {
       run.waiting.pop_front();
       taken.number = run.taken++;
     }
-    // Every file before these that has been searched is joined or in `searched`: lines beyond
-    // what they leave of the answer can only be counted.
+    // Every file before these that has been searched is joined or in `searched`, and no file
+    // after them has been taken: lines beyond what those leave of the answer can only be counted.
+    const std::lock_guard<std::mutex> results(run.results_mutex);
     cap = kMaxShown - std::min(kMaxShown, run.found.kept.size() + run.searched_kept);
   }
   for (Taken& taken : batch) {
     if (!search_file(taken.file, run.matcher, cap, buffer, taken.matches, stopped)) return false;
     cap -= std::min(cap, taken.matches.kept.size());
   }
-  const std::lock_guard<std::mutex> lock(run.mutex);
+  const std::lock_guard<std::mutex> lock(run.results_mutex);
   for (Taken& taken : batch) join_matches(run, taken.number, std::move(taken.matches));
   return true;
 }
 
 void end_job(GrepRun& run) {
   {
-    const std::lock_guard<std::mutex> lock(run.mutex);
+    const std::lock_guard<std::mutex> lock(run.files_mutex);
     --run.jobs;
   }
   run.settled.notify_all();
@@ -202,7 +209,7 @@ void help(const std::shared_ptr<GrepRun>& run) {
     }
   } catch (const std::exception& failure) {
     {
-      const std::lock_guard<std::mutex> lock(run->mutex);
+      const std::lock_guard<std::mutex> lock(run->results_mutex);
       if (!run->failure) run->failure = failure.what();
     }
     run->cancelled.store(true);
@@ -231,29 +238,36 @@ Result<GrepFound> grep_files(std::string_view folder, const LineMatcher& matcher
   // The jobs share the run: one that is still winding down after the caller has gone keeps it.
   const auto run = std::make_shared<GrepRun>(matcher, pool);
   const CancelOnExit cancel_on_exit(*run);
-  // Files found are handed over a few at a time, so that the walk seldom meets the searchers at
-  // the run's lock.
+  // Files found are handed over a few at a time, and only when no searcher holds the list of
+  // files (unless `always`), so that the walk never waits for the searchers.
   std::vector<WalkedFile> found_files;
-  const auto hand_over = [&] {
-    std::size_t new_jobs = 0;
-    {
-      const std::lock_guard<std::mutex> lock(run->mutex);
-      for (WalkedFile& file : found_files) run->waiting.push_back(std::move(file));
-      // Another job while there is work waiting for it: a job that finds nothing ends.
-      while (run->jobs < helpers && run->waiting.size() > run->jobs * kFilesPerTake) {
-        ++run->jobs;
-        ++new_jobs;
-      }
+  const auto hand_over = [&](bool always) {
+    std::unique_lock<std::mutex> lock(run->files_mutex, std::defer_lock);
+    if (always) {
+      lock.lock();
+    } else if (!lock.try_lock()) {
+      return;
     }
+    for (WalkedFile& file : found_files) run->waiting.push_back(std::move(file));
     found_files.clear();
+    // Another job while there is work waiting for it: a job that finds nothing ends.
+    std::size_t new_jobs = 0;
+    while (run->jobs < helpers && run->waiting.size() > run->jobs * kFilesPerTake) {
+      ++run->jobs;
+      ++new_jobs;
+    }
+    lock.unlock();
     for (; new_jobs > 0; --new_jobs) pool.post([run] { help(run); });
   };
-  const Result<bool> walked = walk_files(folder, kMaxWalkEntries, stop, [&](WalkedFile&& file) {
-    if (filter != nullptr && !filter->matches(file.relative)) return;
-    found_files.push_back(std::move(file));
-    if (found_files.size() >= kFilesPerHandOver) hand_over();
-  });
-  hand_over();
+  const Result<bool> walked = walk_files(
+      folder, kMaxWalkEntries, stop,
+      [&](WalkedFile&& file) {
+        if (filter != nullptr && !filter->matches(file.relative)) return;
+        found_files.push_back(std::move(file));
+        if (found_files.size() >= kFilesPerHandOver) hand_over(found_files.size() >= kMostFilesHeld);
+      },
+      ReadAhead{&pool, helpers});
+  hand_over(true);
   if (!walked) return fail(walked.error());
 
   // The walk is done: this thread searches too.
@@ -261,9 +275,12 @@ Result<GrepFound> grep_files(std::string_view folder, const LineMatcher& matcher
   std::string buffer;
   while (search_next(*run, buffer, stopped)) {
   }
-  std::unique_lock<std::mutex> lock(run->mutex);
-  while (run->jobs > 0 && !stop_asked(stop)) run->settled.wait_for(lock, kStopCheck);
+  {
+    std::unique_lock<std::mutex> lock(run->files_mutex);
+    while (run->jobs > 0 && !stop_asked(stop)) run->settled.wait_for(lock, kStopCheck);
+  }
   if (stop_asked(stop)) return fail(std::string(kStoppedText));
+  const std::lock_guard<std::mutex> lock(run->results_mutex);
   if (run->failure) return fail(*run->failure);
   GrepFound found = std::move(run->found);
   found.limit_reached = *walked;

@@ -27,10 +27,18 @@ SearchPool& SearchPool::shared() {
   return *pool;
 }
 
-void SearchPool::post(std::function<void()> job) {
+void SearchPool::post(std::function<void()> job) { add(std::move(job), false); }
+
+void SearchPool::post_first(std::function<void()> job) { add(std::move(job), true); }
+
+void SearchPool::add(std::function<void()> job, bool first) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    jobs_.push_back(std::move(job));
+    if (first) {
+      jobs_.push_front(std::move(job));
+    } else {
+      jobs_.push_back(std::move(job));
+    }
   }
   wake_.notify_one();
 }

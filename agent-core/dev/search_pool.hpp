@@ -31,9 +31,12 @@ class SearchPool {
 
   // Runs `job` on one of the threads, after the jobs handed in before it. Never waits.
   void post(std::function<void()> job);
+  // Runs `job` before every job waiting: for short jobs that others wait for.
+  void post_first(std::function<void()> job);
 
  private:
   void serve();
+  void add(std::function<void()> job, bool first);
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -309,6 +309,40 @@ TEST_F(SearchTreeTest, TheWalkCountsEveryEntryAgainstItsBudget) {
   EXPECT_TRUE(none->files.empty());
 }
 
+// Folders read ahead on the search pool change nothing: the same files in the same order, and
+// the budget ends the walk at the same entry.
+TEST(WalkReadAhead, FindsTheSameFilesInTheSameOrder) {
+  const testing::TempDir root;
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int c = 0; c < 3; ++c) {
+        root.write("a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c) + "/file",
+                   "");
+      }
+      root.write("a" + std::to_string(a) + "/b" + std::to_string(b) + "/own", "");
+    }
+    root.write("a" + std::to_string(a) + "/node_modules/m.js", "");
+    fs::create_symlink(root.at("a0"), root.at("a" + std::to_string(a) + "/link"));
+  }
+  // Wider than what a reader takes of a folder at once.
+  for (int i = 0; i < 3000; ++i) root.write("wide/w" + std::to_string(i), "");
+  const StopFlag stop{false};
+  SearchPool pool(4);
+  const auto walk = [&](std::size_t budget, ReadAhead ahead) {
+    std::vector<std::string> files;
+    const Result<bool> stopped = walk_files(
+        root.str(), budget, stop, [&](WalkedFile&& file) { files.push_back(file.relative); }, ahead);
+    EXPECT_TRUE(stopped);
+    if (stopped && *stopped) files.push_back("(budget)");
+    return files;
+  };
+  for (const std::size_t budget :
+       {kMaxWalkEntries, std::size_t{3100}, std::size_t{2000}, std::size_t{40}, std::size_t{7}}) {
+    const std::vector<std::string> alone = walk(budget, {});
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(walk(budget, ReadAhead{&pool, 4}), alone) << budget;
+  }
+}
+
 TEST_F(SearchTreeTest, AWalkedFolderThatCannotBeListedIsAnError) {
   EXPECT_EQ(walk(kMaxWalkEntries, root.at("top.txt")).error(),
             root.at("top.txt") + ": Not a directory (os error 20)");
