@@ -120,7 +120,7 @@ struct GrepRun {
   std::size_t joined = 0;                       // the files whose matches are in `found`
   std::size_t searched_kept = 0;                // the lines kept in `searched`
   GrepFound found;
-  std::optional<std::string> failure;  // the text of an exception that ended a job
+  std::exception_ptr failure;  // what ended a job, thrown again by the caller
 };
 
 void add_matches(GrepFound& found, FileMatches&& matches) {
@@ -134,7 +134,7 @@ void add_matches(GrepFound& found, FileMatches&& matches) {
   found.further += matches.matches - matches.kept.size();
 }
 
-// With the run's lock held: the matches of file number `number` join the answer, and with them
+// With the results lock held: the matches of file number `number` join the answer, and with them
 // those of every file after it that was waiting for it.
 void join_matches(GrepRun& run, std::size_t number, FileMatches&& matches) {
   if (number != run.joined) {
@@ -207,10 +207,10 @@ void help(const std::shared_ptr<GrepRun>& run) {
         return;
       }
     }
-  } catch (const std::exception& failure) {
+  } catch (...) {
     {
       const std::lock_guard<std::mutex> lock(run->results_mutex);
-      if (!run->failure) run->failure = failure.what();
+      if (!run->failure) run->failure = std::current_exception();
     }
     run->cancelled.store(true);
     end_job(*run);
@@ -281,7 +281,8 @@ Result<GrepFound> grep_files(std::string_view folder, const LineMatcher& matcher
   }
   if (stop_asked(stop)) return fail(std::string(kStoppedText));
   const std::lock_guard<std::mutex> lock(run->results_mutex);
-  if (run->failure) return fail(*run->failure);
+  // As when the caller's own search throws: the blocking pool's job ends with the exception.
+  if (run->failure) std::rethrow_exception(run->failure);
   GrepFound found = std::move(run->found);
   found.limit_reached = *walked;
   return found;

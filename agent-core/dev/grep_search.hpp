@@ -26,8 +26,9 @@ struct GrepFound {
 // Searches every file below `folder` whose relative path `filter` matches (every file, without
 // one) for lines that `matcher` matches. Files that cannot be opened, are no regular files, are
 // larger than kMaxFileBytes or fail to read are passed over. At most `helpers` jobs of `pool`
-// take part besides the calling thread. Fails as walk_files does, and with kStoppedText once
-// `stop` is raised (the pool's jobs then end at their next piece of a file).
+// take part besides the calling thread; they also read folders ahead of the walk. Fails as
+// walk_files does, and with kStoppedText once `stop` is raised (the pool's jobs then end at their
+// next piece of a file); an exception that ended a job is thrown again here.
 //
 // Memory stays bounded however many lines match: each job formats at most the matches that
 // could still be shown, given the lines that files before it have already kept, and the walk
