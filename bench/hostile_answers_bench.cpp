@@ -8,7 +8,6 @@
 // by the decoder and by the document parser in this process: time and memory held.
 //
 //   hostile_answers_bench [--rounds N] [--cloud PATH]
-#include <httplib.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include "base/log.hpp"
 
 #include "bench_support.hpp"
+#include "cloud_control.hpp"
 #include "cloud_process.hpp"
 #include "paired_agent.hpp"
 
@@ -92,25 +92,6 @@ class MemorySampler {
   std::thread thread_;
 };
 
-// The stand-in cloud's control side.
-class Control {
- public:
-  explicit Control(const std::string& base) : client_(base) { client_.set_read_timeout(60, 0); }
-  void post(const std::string& path, const Json& body) {
-    auto answer = client_.Post(path.c_str(), json::compact(body), "application/json");
-    if (!answer || answer->status != 200) die("the cloud refused " + path);
-  }
-  Json get(const std::string& path) {
-    auto answer = client_.Get(path.c_str());
-    if (!answer || answer->status != 200) die("the cloud refused " + path);
-    return Json::parse(answer->body);
-  }
-  std::int64_t polls() { return get("/control/requests")["counts"]["poll"].get<std::int64_t>(); }
-
- private:
-  httplib::Client client_;
-};
-
 // A paired answer of exactly `size` bytes whose calls are all `{}`, as the cloud's fault sends.
 std::string empty_objects_answer(std::size_t size) {
   const std::string head = R"({"state":"paired","calls":[{})";
@@ -130,7 +111,7 @@ std::size_t heap_in_use() {
 int run(int rounds, const std::string& cloud_program) {
   if (std::getenv("LINKBENCH_LOG")) log::set_sink(log::fd_sink(2));
   bench::CloudProcess cloud(cloud_program, kName);
-  Control control(cloud.base());
+  bench::CloudControl control(cloud.base(), kName);
 
   async::Runtime runtime;
   bench::PairedAgent paired(runtime, cloud.base(), AgentConfig{}, kName, 30s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/file_probe.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/link_chain.hpp"
 #include "platform/readable_file.hpp"
 
 namespace orvanta::dev {
@@ -43,15 +45,24 @@ std::optional<std::string> parent_folder(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-// Writes the whole file at `path` through the atomic write: a failure leaves the file as it was,
-// and a file that is replaced keeps its permission bits. A link is written through: its target
-// gets the content and the link stays.
-Status<> write_whole_file(std::string_view path, std::string_view content) {
-  std::string target(path);
+// Where a write of `path` lands: a link is written through, as a plain write through it would
+// be, so its target (the end of the chain of links) gets the content and every link stays. A
+// link whose target does not exist yet leads to the name the write then creates; a chain that
+// never ends at an entry other than a link fails as the system fails it.
+Result<std::string> write_target(std::string_view path) {
   const platform::ProbeResult entry = platform::host_file_probe().link_metadata(path);
-  if (entry && entry->is_link) {
-    if (Result<std::string> resolved = platform::canonical_path(path)) target = std::move(*resolved);
-  }
+  if (!entry || !entry->is_link) return std::string(path);
+  if (Result<std::string> resolved = platform::canonical_path(path)) return std::move(*resolved);
+  std::string last = platform::link_chain(path).back();
+  const platform::ProbeResult end = platform::host_file_probe().link_metadata(last);
+  if (end && end->is_link) return system_failure(path, ELOOP);
+  return last;
+}
+
+// Writes the whole file at `path` through the atomic write: a failure leaves the file as it was,
+// and a file that is replaced keeps its permission bits.
+Status<> write_whole_file(std::string_view path, std::string_view content) {
+  ASSIGN_OR_RETURN(const std::string target, write_target(path));
   platform::AtomicWriteOptions options;
   options.new_file_mode = 0666;  // as any new file: the umask decides
   const platform::AtomicWriteResult written = platform::write_file_atomically(target, content, options);
@@ -163,21 +174,24 @@ Result<std::string> read_tool(std::string_view home, const Json& args) {
   const std::size_t limit =
       std::clamp<std::uint64_t>(whole_number_arg(args, "limit").value_or(kMaxReadLines), 1, kMaxReadLines);
 
-  const std::vector<std::string_view> lines = split_lines(content);
-  if (lines.empty()) return path + " is empty.";
-  if (offset > lines.size()) return fail(path + " has " + std::to_string(lines.size()) + " lines.");
+  // The lines are counted, not kept: only the shown ones are looked at again.
+  const std::size_t line_count = count_lines(content);
+  if (line_count == 0) return path + " is empty.";
+  if (offset > line_count) return fail(path + " has " + std::to_string(line_count) + " lines.");
 
   // Lines are shown while the answer, its closing note included, stays within what a text
   // answer holds, so that a cut never takes away the note that says where to read on.
   const std::size_t first = offset - 1;
-  const std::size_t last = std::min(lines.size(), first + limit);  // one past the last asked for
+  const std::size_t last = std::min(line_count, first + limit);  // one past the last asked for
   std::string shown;
   std::size_t shown_chars = 0;
   std::size_t next = first;
+  LineCursor lines(content);
+  lines.skip(first);
   while (next < last) {
-    const std::string line = numbered_line(next + 1, lines[next]);
+    const std::string line = numbered_line(next + 1, *lines.next());
     const std::size_t with_line = shown_chars + (next > first ? 1 : 0) + text::char_count(line);
-    const std::size_t remaining = lines.size() - (next + 1);
+    const std::size_t remaining = line_count - (next + 1);
     const std::size_t note = remaining > 0 ? 1 + text::char_count(more_lines_note(remaining, next + 2)) : 0;
     if (next > first && with_line + note > text::kTextAnswerLimit) break;
     if (next > first) shown += '\n';
@@ -185,7 +199,7 @@ Result<std::string> read_tool(std::string_view home, const Json& args) {
     shown_chars = with_line;
     ++next;
   }
-  if (next < lines.size()) shown += "\n" + more_lines_note(lines.size() - next, next + 1);
+  if (next < line_count) shown += "\n" + more_lines_note(line_count - next, next + 1);
   return shown;
 }
 
@@ -209,36 +223,40 @@ Result<std::string> edit_tool(std::string_view home, const Json& args) {
   if (old_text == new_text) return fail("'old' and 'new' are the same.");
   ASSIGN_OR_RETURN(const std::string content, read_text_file(path));
 
-  std::vector<std::size_t> found;
-  for (std::size_t at = content.find(old_text); at != std::string::npos;
-       at = content.find(old_text, at + old_text.size())) {
-    found.push_back(at);
-  }
-  if (found.empty()) {
+  // The occurrences are counted first and found again while the result is built, so that
+  // many small ones cost no memory of their own.
+  const auto each_occurrence = [&](auto&& visit) {
+    for (std::size_t at = content.find(old_text); at != std::string::npos;
+         at = content.find(old_text, at + old_text.size())) {
+      visit(at);
+    }
+  };
+  std::uint64_t found = 0;
+  each_occurrence([&](std::size_t) { ++found; });
+  if (found == 0) {
     return fail("'old' is not in " + path + ": read it again, and give the text exactly (spaces too).");
   }
-  if (found.size() > 1 && !true_arg(args, "replace_all")) {
-    return fail("'old' is in " + path + " " + std::to_string(found.size()) +
+  if (found > 1 && !true_arg(args, "replace_all")) {
+    return fail("'old' is in " + path + " " + std::to_string(found) +
                 " times: give more of the text around it, or replace_all.");
   }
   // The size of the result is known before it is built: a short text replaced by a long one
   // many times over cannot make a file larger than the tools may read back.
-  const std::uint64_t removed = static_cast<std::uint64_t>(found.size()) * old_text.size();
-  const std::uint64_t added = static_cast<std::uint64_t>(found.size()) * new_text.size();
+  const std::uint64_t removed = found * old_text.size();
+  const std::uint64_t added = found * new_text.size();
   if (content.size() - removed + added > kMaxFileBytes) return fail("At most " + megabytes_text() + " MB.");
 
   std::string edited;
   edited.reserve(static_cast<std::size_t>(content.size() - removed + added));
   std::size_t copied = 0;
-  for (const std::size_t at : found) {
+  each_occurrence([&](std::size_t at) {
     edited.append(content, copied, at - copied);
     edited += new_text;
     copied = at + old_text.size();
-  }
+  });
   edited.append(content, copied);
   TRY(write_whole_file(path, edited));
-  return "Replaced " + std::to_string(found.size()) + " time" + (found.size() == 1 ? "" : "s") + " in " +
-         path + ".";
+  return "Replaced " + std::to_string(found) + " time" + (found == 1 ? "" : "s") + " in " + path + ".";
 }
 
 Result<std::string> file_list(std::string_view home, const Json& args, const StopFlag& stop) {

@@ -10,11 +10,11 @@
 #include "base/text_cuts.hpp"
 #include "dev/call_args.hpp"
 #include "dev/dev_paths.hpp"
+#include "dev/grep_search.hpp"
+#include "dev/required_literal.hpp"
 #include "dev/text_lines.hpp"
 #include "platform/file_probe.hpp"
-#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/readable_file.hpp"
 
 namespace orvanta::dev {
 namespace {
@@ -22,15 +22,8 @@ namespace {
 using json::Json;
 using platform::EntryKind;
 
-// How much of a file grep reads at a time.
-constexpr std::size_t kReadBlock = 256 * 1024;
-
 std::string stopped_walk_note() {
   return "\u2026[stopped after " + std::to_string(kMaxWalkEntries) + " entries: give a narrower path]";
-}
-
-bool is_skipped_folder(std::string_view name) {
-  return std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end();
 }
 
 // One pattern character as itself in an expression.
@@ -85,109 +78,7 @@ bool same_over_many_lines(std::string_view pattern) {
   return true;
 }
 
-// Where grep's answer is gathered.
-struct GrepAnswer {
-  std::vector<std::string> kept;
-  std::size_t further = 0;
-};
-
-// Searches one file, piece by piece; a file that cannot be opened, is no regular file, is larger
-// than kMaxFileBytes or fails to read is passed over. False when the stop flag was raised.
-bool grep_file(const WalkedFile& file, const LineMatcher& matcher, GrepAnswer& answer, std::string& buffer,
-               const StopFlag& stop) {
-  Result<platform::ReadableFile, int> opened = platform::ReadableFile::open(file.path);
-  if (!opened) return true;
-  const auto metadata = opened->metadata();
-  if (!metadata || metadata->kind != EntryKind::File || metadata->size > kMaxFileBytes) return true;
-
-  const auto found = [&](std::size_t number, std::string_view line) {
-    if (answer.kept.size() >= kMaxShown) {
-      ++answer.further;
-      return;
-    }
-    std::string shown = file.relative;
-    shown += ':';
-    shown += std::to_string(number);
-    shown += ':';
-    shown += text::cut_text(text::decode_utf8_lossy(line), kMaxMatchLineChars, false);
-    answer.kept.push_back(std::move(shown));
-  };
-
-  buffer.clear();
-  std::size_t number = 1;
-  std::uint64_t total = 0;
-  for (;;) {
-    if (stop_asked(stop)) return false;
-    // The file is read up to the size it had when it was opened (and never past the limit), so
-    // a file that grows meanwhile does not keep the search going.
-    const std::uint64_t left = metadata->size - total;
-    const std::size_t ask =
-        left == 0 ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadBlock));
-    const std::size_t before = buffer.size();
-    std::size_t got = 0;
-    if (ask > 0) {
-      buffer.resize(before + ask);
-      const Result<std::size_t, int> read = opened->read(buffer.data() + before, ask);
-      if (!read) return true;
-      got = *read;
-      buffer.resize(before + got);
-    }
-    total += got;
-    if (got == 0) {
-      if (!buffer.empty()) matcher.scan(buffer, number, found);
-      return true;
-    }
-    // Whole lines go to the search; the start of a line whose end is still to come waits.
-    const void* feed = ::memrchr(buffer.data() + before, '\n', got);
-    if (feed == nullptr) continue;
-    const auto whole = static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data()) + 1;
-    number += matcher.scan(std::string_view(buffer.data(), whole), number, found);
-    buffer.erase(0, whole);
-  }
-}
-
 }  // namespace
-
-Result<FileWalk> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop) {
-  struct Pending {
-    std::string path;
-    std::string relative_prefix;  // empty, or the relative path of the folder and '/'
-  };
-  FileWalk walk;
-  std::vector<Pending> stack;
-  stack.push_back({std::string(folder), std::string()});
-  std::size_t read = 0;
-  bool walked_folder = true;
-  while (!stack.empty()) {
-    const Pending current = std::move(stack.back());
-    stack.pop_back();
-    // The walked folder was found by following links; below it no link is entered.
-    Result<platform::FolderListing> listing = platform::FolderListing::open(current.path, walked_folder);
-    if (!listing) {
-      if (walked_folder) return fail(std::string(folder) + ": " + listing.error());
-      continue;
-    }
-    walked_folder = false;
-    while (std::optional<platform::ListedEntry> entry = listing->next()) {
-      if (stop_asked(stop)) return fail(std::string(kStoppedText));
-      if (++read > budget) {
-        walk.limit_reached = true;
-        return walk;
-      }
-      if (entry->is_link) continue;
-      std::string relative = current.relative_prefix + text::decode_utf8_lossy(entry->name);
-      std::string path = platform::join_path(current.path, entry->name);
-      if (entry->kind == EntryKind::Folder) {
-        if (is_skipped_folder(entry->name)) continue;
-        relative += '/';
-        stack.push_back({std::move(path), std::move(relative)});
-        continue;
-      }
-      walk.files.push_back({std::move(relative), std::move(path)});
-    }
-  }
-  return walk;
-}
 
 std::string glob_expression(std::string_view pattern) {
   std::string glob(pattern);
@@ -277,7 +168,7 @@ Result<LineMatcher> LineMatcher::compile(std::string_view pattern, bool ignore_c
     auto compiled = std::make_shared<const RE2>("(?m)" + std::string(pattern), many);
     if (compiled->ok()) text = std::move(compiled);
   }
-  return LineMatcher(std::move(line), std::move(text));
+  return LineMatcher(std::move(line), std::move(text), required_literal(pattern, ignore_case));
 }
 
 bool LineMatcher::line_matches(std::string_view line) const {
@@ -287,6 +178,7 @@ bool LineMatcher::line_matches(std::string_view line) const {
 
 std::size_t LineMatcher::scan(std::string_view text, std::size_t first_number,
                               const std::function<void(std::size_t, std::string_view)>& found) const {
+  if (!literal_.empty()) return scan_literal_lines(text, first_number, found);
   std::size_t number = first_number;
   if (!text_) {
     for_each_line(text, [&](std::string_view line) {
@@ -344,6 +236,42 @@ std::size_t LineMatcher::scan_raw_lines(
   return number - first_number;
 }
 
+std::size_t LineMatcher::scan_literal_lines(
+    std::string_view text, std::size_t first_number,
+    const std::function<void(std::size_t, std::string_view)>& found) const {
+  const auto feeds_in = [&](std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                               text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+  };
+  const char* const data = text.data();
+  std::size_t number = first_number;
+  std::size_t cursor = 0;  // the start of line `number`
+  while (cursor < text.size()) {
+    const void* hit = ::memmem(data + cursor, text.size() - cursor, literal_.data(), literal_.size());
+    if (hit == nullptr) break;
+    // The line that holds the bytes found: from the line feed before them to the one after.
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    const void* feed_before = ::memrchr(data + cursor, '\n', at - cursor);
+    const std::size_t start =
+        feed_before == nullptr ? cursor
+                               : static_cast<std::size_t>(static_cast<const char*>(feed_before) - data) + 1;
+    number += feeds_in(cursor, start);
+    const void* feed_after = ::memchr(data + at, '\n', text.size() - at);
+    std::size_t end = text.size();
+    cursor = text.size();
+    if (feed_after != nullptr) {
+      end = static_cast<std::size_t>(static_cast<const char*>(feed_after) - data);
+      cursor = end + 1;
+      if (end > start && text[end - 1] == '\r') --end;
+    }
+    const std::string_view line = text.substr(start, end - start);
+    if (line_matches(line)) found(number, line);
+    ++number;
+  }
+  if (cursor < text.size()) number += feeds_in(cursor, text.size()) + (text.back() != '\n' ? 1 : 0);
+  return number - first_number;
+}
+
 Result<std::string> glob_tool(std::string_view home, const Json& args, const StopFlag& stop) {
   ASSIGN_OR_RETURN(const std::string folder, resolve_dev_folder(home, string_arg(args, "path").value_or("")));
   const std::string pattern(text::trim(string_arg(args, "pattern").value_or("")));
@@ -384,24 +312,19 @@ Result<std::string> grep_tool(std::string_view home, const Json& args, const Sto
     if (filter_text.find('/') == std::string::npos) filter_text = "**/" + filter_text;
     ASSIGN_OR_RETURN(filter, CompiledGlob::compile(filter_text));
   }
-  ASSIGN_OR_RETURN(const FileWalk walk, walk_files(folder, kMaxWalkEntries, stop));
+  SearchPool& pool = SearchPool::shared();
+  ASSIGN_OR_RETURN(const GrepFound found,
+                   grep_files(folder, matcher, filter ? &*filter : nullptr, stop, pool, pool.threads() - 1));
 
-  GrepAnswer answer;
-  std::string buffer;
-  for (const WalkedFile& file : walk.files) {
-    if (filter && !filter->matches(file.relative)) continue;
-    if (!grep_file(file, matcher, answer, buffer, stop)) return fail(std::string(kStoppedText));
-  }
-
-  if (answer.kept.empty()) {
+  if (found.kept.empty()) {
     std::string nothing = "Nothing under " + folder + " matches.";
-    if (walk.limit_reached) nothing += "\n" + stopped_walk_note();
+    if (found.limit_reached) nothing += "\n" + stopped_walk_note();
     return nothing;
   }
   std::string text = "Under " + folder + ":";
-  for (const std::string& match : answer.kept) text += "\n" + match;
-  if (answer.further > 0) text += "\n\u2026[" + std::to_string(answer.further) + " more matches]";
-  if (walk.limit_reached) text += "\n" + stopped_walk_note();
+  for (const std::string& match : found.kept) text += "\n" + match;
+  if (found.further > 0) text += "\n\u2026[" + std::to_string(found.further) + " more matches]";
+  if (found.limit_reached) text += "\n" + stopped_walk_note();
   return text;
 }
 

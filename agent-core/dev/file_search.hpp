@@ -1,9 +1,7 @@
-// Finding files below a folder: the walk that glob and grep share (a budget of entries, never
-// into links or the usual build and tool folders), glob patterns over relative paths, and the
-// glob and grep tools of dev_file.
+// Finding files below a folder: glob patterns over relative paths, grep expressions over lines,
+// and the glob and grep tools of dev_file (over the walk of folder_walk.hpp).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +13,7 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "dev/file_tool_limits.hpp"
+#include "dev/folder_walk.hpp"
 
 namespace re2 {
 class RE2;
@@ -22,32 +21,9 @@ class RE2;
 
 namespace orvanta::dev {
 
-inline constexpr std::size_t kMaxWalkEntries = 200000;
 inline constexpr std::size_t kMaxMatchLineChars = 300;
 // The most memory the compiled form of a grep expression may take.
 inline constexpr std::int64_t kMaxExpressionBytes = 1 << 20;
-
-// The folder names a walk never enters, compared exactly.
-inline constexpr std::array<std::string_view, 9> kSkippedFolders = {
-    ".git", "dist", "build", ".idea", ".venv", "target", ".gradle", "__pycache__", "node_modules"};
-
-// One file a walk found.
-struct WalkedFile {
-  std::string relative;  // below the walked folder, joined with '/', invalid Unicode as U+FFFD
-  std::string path;      // the walked folder joined with the names as they are
-};
-
-struct FileWalk {
-  std::vector<WalkedFile> files;  // in the order found
-  bool limit_reached = false;     // the walk stopped at its budget
-};
-
-// Walks the tree below `folder` depth first: the folder's own files in listing order, then its
-// folders, the last one listed first. Every entry read counts towards `budget`; the entry that
-// passes it ends the walk with limit_reached. Links are passed over, and so are folders named in
-// kSkippedFolders (the walked folder itself is always listed). A folder below that cannot be
-// listed is passed over; `folder` itself failing to list is the error "{folder}: {reason}".
-Result<FileWalk> walk_files(std::string_view folder, std::size_t budget, const StopFlag& stop);
 
 // The expression a glob pattern stands for, over a whole relative path: "**/" any whole folders
 // (none too), "**" any text, "*" any text without '/', "?" one character but '/', braces
@@ -100,12 +76,17 @@ class LineMatcher {
   // scan over text whose lines are exactly the pieces between its line feeds.
   std::size_t scan_raw_lines(std::string_view text, std::size_t first_number,
                              const std::function<void(std::size_t, std::string_view)>& found) const;
+  // scan that hands the expression only the lines holding literal_.
+  std::size_t scan_literal_lines(std::string_view text, std::size_t first_number,
+                                 const std::function<void(std::size_t, std::string_view)>& found) const;
 
-  LineMatcher(std::shared_ptr<const re2::RE2> line, std::shared_ptr<const re2::RE2> text)
-      : line_(std::move(line)), text_(std::move(text)) {}
+  LineMatcher(std::shared_ptr<const re2::RE2> line, std::shared_ptr<const re2::RE2> text, std::string literal)
+      : line_(std::move(line)), text_(std::move(text)), literal_(std::move(literal)) {}
   std::shared_ptr<const re2::RE2> line_;
   // The same expression over many lines at once, where its matches are the same (see scan).
   std::shared_ptr<const re2::RE2> text_;
+  // Bytes every matching line holds (required_literal.hpp); empty when none are certain.
+  std::string literal_;
 };
 
 // The glob and grep tools: the folder (`path`, blank: `home`) and their arguments; the answer

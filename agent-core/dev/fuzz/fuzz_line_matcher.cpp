@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a grep expression and a text (the first byte chooses letter case, a
 // NUL byte ends the expression): the search over many lines at once must find exactly the lines
-// that match one by one, and the expression must also serve as a glob pattern without a fault.
+// that match one by one, every matching line must hold the expression's required literal, and
+// the expression must also serve as a glob pattern without a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dev/file_search.hpp"
+#include "dev/required_literal.hpp"
 #include "dev/text_lines.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!matcher.ok()) return 0;
   std::vector<std::pair<std::size_t, std::string>> one_by_one;
   std::size_t number = 1;
+  const std::string literal = required_literal(pattern, ignore_case);
   for_each_line(text, [&](std::string_view line) {
-    if (matcher->line_matches(line)) one_by_one.emplace_back(number, std::string(line));
+    if (matcher->line_matches(line)) {
+      if (line.find(literal) == std::string_view::npos) std::abort();
+      one_by_one.emplace_back(number, std::string(line));
+    }
     ++number;
   });
   // The lines found are views that last only while `found` runs.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dev/tests/memory_bound.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::dev {
@@ -202,6 +203,52 @@ TEST_F(DevFileTest, WriteCreatesFoldersAndReplacesWholeFiles) {
   EXPECT_EQ(refusal(Json{{"tool", "write"}, {"path", " "}, {"content", "x"}}), "Give the 'path'.");
 }
 
+// A link is written through to the end of its chain: the last target gets the content (made
+// when it does not exist yet) and every link stays a link.
+TEST_F(DevFileTest, WriteGoesThroughLinksToTheirTarget) {
+  fs::create_directory(home.at("sub"));
+  fs::create_symlink(home.at("absent.txt"), home.at("dangling"));
+  fs::create_symlink("sub/made.txt", home.at("relative"));
+  fs::create_symlink("second", home.at("first"));
+  fs::create_symlink(home.at("sub/end.txt"), home.at("second"));
+  fs::create_symlink("no-folder/x.txt", home.at("nowhere"));
+  fs::create_symlink("loop-b", home.at("loop-a"));
+  fs::create_symlink("loop-a", home.at("loop-b"));
+  struct Case {
+    std::string link;
+    std::string target;  // empty: the write fails with `refusal`
+    std::vector<std::string> links;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"dangling", "absent.txt", {"dangling"}, ""},
+      {"relative", "sub/made.txt", {"relative"}, ""},
+      {"first", "sub/end.txt", {"first", "second"}, ""},
+      {"first", "sub/end.txt", {"first", "second"}, ""},  // the target exists now
+      {"nowhere", "", {"nowhere"}, ": No such file or directory (os error 2)"},
+      {"loop-a", "", {"loop-a", "loop-b"}, ": Too many levels of symbolic links (os error 40)"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string content = "round " + std::to_string(++round);
+    const Json args{{"tool", "write"}, {"path", c.link}, {"content", content}};
+    if (c.target.empty()) {
+      EXPECT_EQ(refusal(args), home.at(c.link) + c.refusal) << c.link;
+    } else {
+      EXPECT_EQ(text(args), "Wrote " + home.at(c.link) + " (" + std::to_string(content.size()) + " bytes).");
+      EXPECT_EQ(testing::read_file(home.at(c.target)), content) << c.link;
+    }
+    for (const std::string& link : c.links) EXPECT_TRUE(fs::is_symlink(home.at(link))) << link;
+  }
+  EXPECT_FALSE(fs::exists(home.at("no-folder")));
+
+  // An edit through a link that leads to a file keeps the link too.
+  EXPECT_EQ(text(Json{{"tool", "edit"}, {"path", "first"}, {"old", "round 4"}, {"new", "edited"}}),
+            "Replaced 1 time in " + home.at("first") + ".");
+  EXPECT_EQ(testing::read_file(home.at("sub/end.txt")), "edited");
+  EXPECT_TRUE(fs::is_symlink(home.at("first")));
+}
+
 // Holds the process's file size limit low while it lives: a write past it fails part way.
 class SmallFileSizeLimit {
  public:
@@ -314,6 +361,27 @@ TEST_F(DevFileTest, EditRefusesAResultLargerThanTwentyMegabytes) {
   EXPECT_EQ(text(Json{{"tool", "edit"}, {"path", "exact.txt"}, {"old", "@"}, {"new", "0123456789"}}),
             "Replaced 1 time in " + exact + ".");
   EXPECT_EQ(fs::file_size(exact), kMaxFileBytes);
+}
+
+// A file of 20 MB of line feeds read near its end, and 20 million one-byte occurrences replaced:
+// lines and occurrences are counted, not kept, so neither needs much more than the file.
+TEST_F(DevFileTest, ReadAndEditOfManySmallPiecesStayWithinTheirMemory) {
+  constexpr std::size_t kAllowed = 120 * 1024 * 1024;
+  home.write("feeds.txt", std::string(kMaxFileBytes, '\n'));
+  EXPECT_TRUE(testing::within_memory(kAllowed, [&] {
+    return read_text("feeds.txt", Json{{"offset", kMaxFileBytes - 1}}) == "20971519\t\n20971520\t";
+  }));
+
+  const std::size_t occurrences = 20000000;
+  const std::string letters = home.write("letters.txt", std::string(occurrences, 'a'));
+  EXPECT_TRUE(testing::within_memory(kAllowed, [&] {
+    return text(Json{{"tool", "edit"},
+                     {"path", "letters.txt"},
+                     {"old", "a"},
+                     {"new", "b"},
+                     {"replace_all", true}}) == "Replaced 20000000 times in " + letters + ".";
+  }));
+  EXPECT_EQ(testing::read_file(letters), std::string(occurrences, 'b'));
 }
 
 TEST_F(DevFileTest, ListShowsFoldersFirstThenNamesWithoutCase) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dev/dev_file.hpp"
+#include "dev/required_literal.hpp"
 #include "dev/text_lines.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -88,9 +89,45 @@ TEST(CompiledGlob, MatchesWholeRelativePaths) {
 // The search over many lines at once must find exactly the lines that match one by one.
 TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
   const std::vector<std::string> patterns = {
-      "a",    "^a",     "a$",     "^$",         "^",        "$",     "b\\b",    "\\bb",
-      "a.c",  "[^x]+$", "\\s",    "a\\nb",      "\\Aa",     "c\\z",  "(?-m)^a", "(?m:^a)$",
-      "x|^$", "\\C",    "\u00e9", "(?i)\u00c9", "\\pL+\\d", "a|\\n", "^\\s*$",  "c$|^b",
+      "a",
+      "^a",
+      "a$",
+      "^$",
+      "^",
+      "$",
+      "b\\b",
+      "\\bb",
+      "a.c",
+      "[^x]+$",
+      "\\s",
+      "a\\nb",
+      "\\Aa",
+      "c\\z",
+      "(?-m)^a",
+      "(?m:^a)$",
+      "x|^$",
+      "\\C",
+      "\u00e9",
+      "(?i)\u00c9",
+      "\\pL+\\d",
+      "a|\\n",
+      "^\\s*$",
+      "c$|^b",
+      // Patterns with a literal that every match holds, searched for before the expression.
+      "ab",
+      "bc$",
+      "ca+b",
+      "a{2}b",
+      "\\x61b",
+      "a\\.c",
+      "b\r",
+      "\u00e9t",
+      "^b a",
+      "a b\\b",
+      "cab|x",
+      "[ab]ca",
+      "(?:b)ca",
+      "a\\$",
   };
   const std::vector<std::string> texts = {
       "",
@@ -111,6 +148,8 @@ TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
       "a$\r\nb\r\n\r",
       "\xFF"
       "a\n",
+      "aab\naab\r\nb\rb\r",
+      "a.c\na$\nca\ncaab\r\n\r\n",
   };
   for (const std::string& pattern : patterns) {
     for (const bool ignore_case : {false, true}) {
@@ -128,10 +167,51 @@ TEST(LineMatcher, ScanFindsTheSameLinesAsEachLineAlone) {
           scanned.emplace_back(n, std::string(line));
         });
         EXPECT_EQ(scanned, one_by_one) << "/" << pattern << "/ over " << ::testing::PrintToString(text);
-        EXPECT_EQ(lines, split_lines(text).size()) << ::testing::PrintToString(text);
+        EXPECT_EQ(lines, count_lines(text)) << ::testing::PrintToString(text);
       }
     }
   }
+}
+
+TEST(RequiredLiteral, TakesOnlyWhatEveryMatchHolds) {
+  struct Case {
+    std::string pattern;
+    std::string literal;
+  };
+  const std::vector<Case> cases = {
+      {"orvanta_needle", "orvanta_needle"},
+      {"fn_[a-z]+_\\d{3}\\(\\w+\\)", "fn_"},
+      {"ab*cd", "cd"},
+      {"abc?", "ab"},
+      {"abc*?", "ab"},
+      {"x+yz", "yz"},
+      {"a{2}bcd", "bcd"},
+      {"ab{2,}c", "a"},
+      {"\\x41bc", "bc"},
+      {"\\x{263a}bc", "bc"},
+      {"\\p{Greek}xy", "xy"},
+      {"\\pLxy", "xy"},
+      {"\\0123ab", "ab"},
+      {"a\\.b\\(", "a.b("},
+      {"[abc]de", "de"},
+      {"[]x]yz", "yz"},
+      {"[[:alpha:]]kl", "kl"},
+      {"(ab|cd)efg", "efg"},
+      {"(?:x)yz", "yz"},
+      {"caf\u00e9s?", "caf\u00e9"},
+      {"\u00e9?x", "x"},
+      {"a\\nb", "a"},
+      {"^ab$", "ab"},
+      {"ab|cd", ""},
+      {"(?i)abc", ""},
+      {"x(?i)abc", ""},
+      {"\\Qab\\E", ""},
+      {"a)", ""},
+      {"\\d+", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(required_literal(c.pattern, false), c.literal) << c.pattern;
+  EXPECT_EQ(required_literal("abc", true), "");
 }
 
 TEST(LineMatcher, RefusesWhatTheEngineCannotDo) {
@@ -227,6 +307,40 @@ TEST_F(SearchTreeTest, TheWalkCountsEveryEntryAgainstItsBudget) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->limit_reached);
   EXPECT_TRUE(none->files.empty());
+}
+
+// Folders read ahead on the search pool change nothing: the same files in the same order, and
+// the budget ends the walk at the same entry.
+TEST(WalkReadAhead, FindsTheSameFilesInTheSameOrder) {
+  const testing::TempDir root;
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int c = 0; c < 3; ++c) {
+        root.write("a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c) + "/file",
+                   "");
+      }
+      root.write("a" + std::to_string(a) + "/b" + std::to_string(b) + "/own", "");
+    }
+    root.write("a" + std::to_string(a) + "/node_modules/m.js", "");
+    fs::create_symlink(root.at("a0"), root.at("a" + std::to_string(a) + "/link"));
+  }
+  // Wider than what a reader takes of a folder at once.
+  for (int i = 0; i < 3000; ++i) root.write("wide/w" + std::to_string(i), "");
+  const StopFlag stop{false};
+  SearchPool pool(4);
+  const auto walk = [&](std::size_t budget, ReadAhead ahead) {
+    std::vector<std::string> files;
+    const Result<bool> stopped = walk_files(
+        root.str(), budget, stop, [&](WalkedFile&& file) { files.push_back(file.relative); }, ahead);
+    EXPECT_TRUE(stopped);
+    if (stopped && *stopped) files.push_back("(budget)");
+    return files;
+  };
+  for (const std::size_t budget :
+       {kMaxWalkEntries, std::size_t{3100}, std::size_t{2000}, std::size_t{40}, std::size_t{7}}) {
+    const std::vector<std::string> alone = walk(budget, {});
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(walk(budget, ReadAhead{&pool, 4}), alone) << budget;
+  }
 }
 
 TEST_F(SearchTreeTest, AWalkedFolderThatCannotBeListedIsAnError) {
