@@ -2,12 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <vector>
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utypes.h>
+#include "base/unicode.hpp"
 
 namespace orvanta::text {
 namespace {
@@ -75,44 +71,6 @@ Step decode_at(std::string_view s, std::size_t pos) {
     c = (c << 6) | (b & 0x3Fu);
   }
   return {c, continuations + 1, true};
-}
-
-// ICU's full case mappings (u_strToLower, u_strToUpper) share this shape.
-using IcuCaseMapping = std::int32_t (*)(UChar*, std::int32_t, const UChar*, std::int32_t, const char*,
-                                        UErrorCode*);
-
-// Maps the case through UTF-16 with ICU; ill-formed input reads as U+FFFD.
-std::string icu_case(std::string_view utf8, IcuCaseMapping mapping) {
-  const auto length = static_cast<std::int32_t>(utf8.size());
-  UErrorCode status = U_ZERO_ERROR;
-  std::int32_t wide_length = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &wide_length, utf8.data(), length, 0xFFFD, nullptr, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::vector<UChar> wide(static_cast<std::size_t>(wide_length) + 1);
-  status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &wide_length, utf8.data(), length,
-                       0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
-
-  // A full case mapping can lengthen a text (İ becomes i and a combining dot, ß becomes SS); ask
-  // ICU how much.
-  status = U_ZERO_ERROR;
-  const std::int32_t mapped_length = mapping(nullptr, 0, wide.data(), wide_length, "", &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::vector<UChar> mapped(static_cast<std::size_t>(mapped_length) + 1);
-  status = U_ZERO_ERROR;
-  mapping(mapped.data(), static_cast<std::int32_t>(mapped.size()), wide.data(), wide_length, "", &status);
-  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
-
-  status = U_ZERO_ERROR;
-  std::int32_t out_length = 0;
-  u_strToUTF8(nullptr, 0, &out_length, mapped.data(), mapped_length, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::string out(static_cast<std::size_t>(out_length), '\0');
-  status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), out_length, &out_length, mapped.data(), mapped_length, &status);
-  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  return out;
 }
 
 }  // namespace
@@ -220,8 +178,7 @@ void append_utf8(std::string& out, char32_t c) {
 
 bool is_unicode_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  if (c > 0x10FFFF) return false;
-  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+  return unicode::is_white_space(c);
 }
 
 std::string in_quotes(std::string_view text) {
@@ -266,9 +223,20 @@ bool has_control_char(std::string_view utf8) {
 
 namespace {
 
-// ICU measures texts in 32-bit lengths. A huge text is mapped in pieces that end after a blank or
-// a line break where there is one: those end every case context (the final sigma's), so the
-// pieces map as the whole would.
+// Whether the characters from `pos` on, past case-ignorable ones, go on with a cased one: the
+// second half of the Final_Sigma condition.
+bool cased_follows(std::string_view utf8, std::size_t pos) {
+  while (pos < utf8.size()) {
+    const char32_t c = next_char(utf8, pos);
+    if (!unicode::is_case_ignorable(c)) return unicode::is_cased(c);
+  }
+  return false;
+}
+
+// Full case mapping, character by character; ill-formed input reads as U+FFFD. A capital sigma
+// lowers to the final sigma when a cased character comes before it and none after it, with
+// case-ignorable characters between skipped (Final_Sigma); a character both cased and
+// case-ignorable counts as case-ignorable there.
 std::string change_case(std::string_view utf8, bool upper) {
   if (is_ascii(utf8)) {
     std::string out(utf8);
@@ -279,16 +247,21 @@ std::string change_case(std::string_view utf8, bool upper) {
     }
     return out;
   }
-  const IcuCaseMapping mapping = upper ? u_strToUpper : u_strToLower;
-  constexpr std::size_t kPiece = std::numeric_limits<std::int32_t>::max() / 4;
   std::string out;
-  while (utf8.size() > kPiece) {
-    std::size_t cut = utf8.find_last_of(" \n", kPiece - 1);
-    cut = cut == std::string_view::npos ? first_chars(utf8, kPiece / 4).size() : cut + 1;
-    out += icu_case(utf8.substr(0, cut), mapping);
-    utf8.remove_prefix(cut);
+  out.reserve(utf8.size());
+  bool after_cased = false;  // a cased character comes before, past case-ignorable ones
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t c = next_char(utf8, pos);
+    if (!upper && c == 0x3A3 && after_cased && !cased_follows(utf8, pos)) {
+      append_utf8(out, 0x3C2);
+    } else {
+      const unicode::CaseMapping mapped = upper ? unicode::upper(c) : unicode::lower(c);
+      for (std::size_t k = 0; k < mapped.size; ++k) append_utf8(out, mapped.chars[k]);
+    }
+    if (!unicode::is_case_ignorable(c)) after_cased = unicode::is_cased(c);
   }
-  return out + icu_case(utf8, mapping);
+  return out;
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ constexpr bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c 
 // not count towards `n`.
 std::string printable_prefix(std::string_view utf8, std::size_t n);
 
-// Full Unicode lower-casing (ICU, root locale).
+// Full Unicode lower-casing (root locale, with the final sigma).
 std::string to_lower(std::string_view utf8);
 
-// Full Unicode upper-casing (ICU, root locale): ß becomes SS, ı becomes I.
+// Full Unicode upper-casing (root locale): ß becomes SS, ı becomes I.
 std::string to_upper(std::string_view utf8);
 
 }  // namespace orvanta::text
