@@ -1,5 +1,6 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -30,16 +31,9 @@ std::size_t ascii_run(std::string_view s, std::size_t pos) {
 
 bool is_ascii(std::string_view s) { return ascii_run(s, 0) == s.size(); }
 
-// One step of UTF-8 decoding at `pos`. A well-formed sequence gives its scalar value; an
-// ill-formed one gives the length of its maximal subpart (at least 1), the longest prefix of a
-// well-formed sequence found there, which is replaced by one U+FFFD.
-struct Step {
-  char32_t c;
-  std::size_t length;
-  bool valid;
-};
+}  // namespace
 
-Step decode_at(std::string_view s, std::size_t pos) {
+Utf8Step decode_utf8_at(std::string_view s, std::size_t pos) {
   const unsigned char lead = byte_at(s, pos);
   if (lead < 0x80) return {lead, 1, true};
   std::size_t continuations = 0;
@@ -73,14 +67,12 @@ Step decode_at(std::string_view s, std::size_t pos) {
   return {c, continuations + 1, true};
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     pos += ascii_run(bytes, pos);
     if (pos == bytes.size()) break;
-    const Step step = decode_at(bytes, pos);
+    const Utf8Step step = decode_utf8_at(bytes, pos);
     if (!step.valid) return false;
     pos += step.length;
   }
@@ -95,7 +87,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   while (pos < bytes.size()) {
     pos += ascii_run(bytes, pos);
     if (pos == bytes.size()) break;
-    const Step step = decode_at(bytes, pos);
+    const Utf8Step step = decode_utf8_at(bytes, pos);
     if (!step.valid) {
       out.append(bytes.substr(run_start, pos - run_start));
       append_utf8(out, kReplacement);
@@ -114,11 +106,33 @@ std::size_t incomplete_utf8_tail(std::string_view bytes) {
     const unsigned char lead = byte_at(bytes, pos - 1);
     if (is_continuation(lead)) continue;
     if (lead < 0xC2 || lead > 0xF4) return 0;
-    const Step step = decode_at(bytes, pos - 1);
+    const Utf8Step step = decode_utf8_at(bytes, pos - 1);
     const bool cut_short = !step.valid && pos - 1 + step.length == bytes.size();
     return cut_short ? bytes.size() - (pos - 1) : 0;
   }
   return 0;
+}
+
+bool Utf8Checker::add(std::string_view bytes) {
+  if (!ok_) return false;
+  if (held_size_ > 0) {
+    // Complete the held sequence, whose lead byte gives its length, from the start of this piece.
+    const auto lead = static_cast<unsigned char>(held_[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::size_t taken = std::min(length - held_size_, bytes.size());
+    std::copy_n(bytes.data(), taken, held_.data() + held_size_);
+    held_size_ += taken;
+    bytes.remove_prefix(taken);
+    const std::string_view held(held_.data(), held_size_);
+    if (held_size_ < length) return ok_ = incomplete_utf8_tail(held) == held_size_;
+    held_size_ = 0;
+    if (!is_valid_utf8(held)) return ok_ = false;
+  }
+  const std::size_t tail = incomplete_utf8_tail(bytes);
+  if (!is_valid_utf8(bytes.substr(0, bytes.size() - tail))) return ok_ = false;
+  std::copy_n(bytes.data() + bytes.size() - tail, tail, held_.data());
+  held_size_ = tail;
+  return true;
 }
 
 std::size_t char_count(std::string_view utf8) {
@@ -152,7 +166,7 @@ std::string_view last_chars(std::string_view utf8, std::size_t n) {
 }
 
 char32_t next_char(std::string_view utf8, std::size_t& pos) {
-  const Step step = decode_at(utf8, pos);
+  const Utf8Step step = decode_utf8_at(utf8, pos);
   pos += step.length;
   return step.c;
 }
@@ -193,7 +207,7 @@ std::string in_quotes(std::string_view text) {
 std::string_view trim(std::string_view utf8) {
   std::size_t begin = 0;
   while (begin < utf8.size()) {
-    const Step step = decode_at(utf8, begin);
+    const Utf8Step step = decode_utf8_at(utf8, begin);
     if (!step.valid || !is_unicode_space(step.c)) break;
     begin += step.length;
   }
@@ -202,7 +216,7 @@ std::string_view trim(std::string_view utf8) {
     // The last character starts at most three continuation bytes before the end.
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 && is_continuation(byte_at(utf8, start))) --start;
-    const Step step = decode_at(utf8.substr(0, end), start);
+    const Utf8Step step = decode_utf8_at(utf8.substr(0, end), start);
     if (!step.valid || start + step.length != end || !is_unicode_space(step.c)) break;
     end = start;
   }
