@@ -1,6 +1,7 @@
 #include "base/unicode.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "base/unicode_tables.hpp"
