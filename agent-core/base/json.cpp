@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
+
 namespace orvanta::json {
 namespace {
 
@@ -52,53 +54,6 @@ std::string unexpected(char c, std::string_view expected) {
   what += ", ";
   what += expected;
   return what;
-}
-
-// Length of the UTF-8 sequence that starts at text[at], or 0 when the bytes there are not a
-// well-formed sequence (overlong forms, surrogates and values above U+10FFFF are not).
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  const std::uint8_t lead = byte_of(text[at]);
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const std::uint8_t b = byte_of(text[at + i]);
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
-}
-
-void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
 }
 
 // The four hex digits at text[at..at+4) as a number, or -1.
@@ -570,10 +525,10 @@ Status<> Reader::scan_string(std::string* out) {
     } else if (b < 0x20) {
       return fault_at(pos_, "a control character (" + hex_byte(b) + ") must be escaped in a string");
     } else {
-      const std::size_t length = utf8_sequence_length(text_, pos_);
-      if (length == 0) return fault_at(pos_, "invalid UTF-8 (" + hex_byte(b) + ") in a string");
-      if (out != nullptr) out->append(text_.substr(pos_, length));
-      pos_ += length;
+      const text::Utf8Step step = text::decode_utf8_at(text_, pos_);
+      if (!step.valid) return fault_at(pos_, "invalid UTF-8 (" + hex_byte(b) + ") in a string");
+      if (out != nullptr) out->append(text_.substr(pos_, step.length));
+      pos_ += step.length;
     }
   }
 }
@@ -615,7 +570,7 @@ Status<> Reader::scan_escape(std::string* out) {
     pos_ += 6;
     code_point = 0x10000 + ((code_point - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
   }
-  if (out != nullptr) append_utf8(*out, code_point);
+  if (out != nullptr) text::append_utf8(*out, static_cast<char32_t>(code_point));
   return done;
 }
 

@@ -7,9 +7,8 @@
 
 #include <unistd.h>
 
-#include <unicode/uchar.h>
-
 #include "base/text.hpp"
+#include "base/unicode.hpp"
 
 namespace orvanta::log {
 namespace {
@@ -115,11 +114,11 @@ void append_time(std::string& out, std::int64_t unix_micros) {
 // separator characters (general categories Cc, Cf, Zl, Zp).
 bool is_hidden(char32_t c) {
   if (c < 0x80) return c < 0x20 || c == 0x7F;
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR: return true;
+  switch (unicode::general_category(c)) {
+    case unicode::GeneralCategory::Cc:
+    case unicode::GeneralCategory::Cf:
+    case unicode::GeneralCategory::Zl:
+    case unicode::GeneralCategory::Zp: return true;
     default: return false;
   }
 }

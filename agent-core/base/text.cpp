@@ -1,13 +1,10 @@
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <vector>
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utypes.h>
+#include "base/unicode.hpp"
 
 namespace orvanta::text {
 namespace {
@@ -34,16 +31,9 @@ std::size_t ascii_run(std::string_view s, std::size_t pos) {
 
 bool is_ascii(std::string_view s) { return ascii_run(s, 0) == s.size(); }
 
-// One step of UTF-8 decoding at `pos`. A well-formed sequence gives its scalar value; an
-// ill-formed one gives the length of its maximal subpart (at least 1), the longest prefix of a
-// well-formed sequence found there, which is replaced by one U+FFFD.
-struct Step {
-  char32_t c;
-  std::size_t length;
-  bool valid;
-};
+}  // namespace
 
-Step decode_at(std::string_view s, std::size_t pos) {
+Utf8Step decode_utf8_at(std::string_view s, std::size_t pos) {
   const unsigned char lead = byte_at(s, pos);
   if (lead < 0x80) return {lead, 1, true};
   std::size_t continuations = 0;
@@ -77,52 +67,12 @@ Step decode_at(std::string_view s, std::size_t pos) {
   return {c, continuations + 1, true};
 }
 
-// ICU's full case mappings (u_strToLower, u_strToUpper) share this shape.
-using IcuCaseMapping = std::int32_t (*)(UChar*, std::int32_t, const UChar*, std::int32_t, const char*,
-                                        UErrorCode*);
-
-// Maps the case through UTF-16 with ICU; ill-formed input reads as U+FFFD.
-std::string icu_case(std::string_view utf8, IcuCaseMapping mapping) {
-  const auto length = static_cast<std::int32_t>(utf8.size());
-  UErrorCode status = U_ZERO_ERROR;
-  std::int32_t wide_length = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &wide_length, utf8.data(), length, 0xFFFD, nullptr, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::vector<UChar> wide(static_cast<std::size_t>(wide_length) + 1);
-  status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &wide_length, utf8.data(), length,
-                       0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
-
-  // A full case mapping can lengthen a text (İ becomes i and a combining dot, ß becomes SS); ask
-  // ICU how much.
-  status = U_ZERO_ERROR;
-  const std::int32_t mapped_length = mapping(nullptr, 0, wide.data(), wide_length, "", &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::vector<UChar> mapped(static_cast<std::size_t>(mapped_length) + 1);
-  status = U_ZERO_ERROR;
-  mapping(mapped.data(), static_cast<std::int32_t>(mapped.size()), wide.data(), wide_length, "", &status);
-  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
-
-  status = U_ZERO_ERROR;
-  std::int32_t out_length = 0;
-  u_strToUTF8(nullptr, 0, &out_length, mapped.data(), mapped_length, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  std::string out(static_cast<std::size_t>(out_length), '\0');
-  status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), out_length, &out_length, mapped.data(), mapped_length, &status);
-  if (U_FAILURE(status)) return decode_utf8_lossy(utf8);
-  return out;
-}
-
-}  // namespace
-
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     pos += ascii_run(bytes, pos);
     if (pos == bytes.size()) break;
-    const Step step = decode_at(bytes, pos);
+    const Utf8Step step = decode_utf8_at(bytes, pos);
     if (!step.valid) return false;
     pos += step.length;
   }
@@ -137,7 +87,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   while (pos < bytes.size()) {
     pos += ascii_run(bytes, pos);
     if (pos == bytes.size()) break;
-    const Step step = decode_at(bytes, pos);
+    const Utf8Step step = decode_utf8_at(bytes, pos);
     if (!step.valid) {
       out.append(bytes.substr(run_start, pos - run_start));
       append_utf8(out, kReplacement);
@@ -156,11 +106,33 @@ std::size_t incomplete_utf8_tail(std::string_view bytes) {
     const unsigned char lead = byte_at(bytes, pos - 1);
     if (is_continuation(lead)) continue;
     if (lead < 0xC2 || lead > 0xF4) return 0;
-    const Step step = decode_at(bytes, pos - 1);
+    const Utf8Step step = decode_utf8_at(bytes, pos - 1);
     const bool cut_short = !step.valid && pos - 1 + step.length == bytes.size();
     return cut_short ? bytes.size() - (pos - 1) : 0;
   }
   return 0;
+}
+
+bool Utf8Checker::add(std::string_view bytes) {
+  if (!ok_) return false;
+  if (held_size_ > 0) {
+    // Complete the held sequence, whose lead byte gives its length, from the start of this piece.
+    const auto lead = static_cast<unsigned char>(held_[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::size_t taken = std::min(length - held_size_, bytes.size());
+    std::copy_n(bytes.data(), taken, held_.data() + held_size_);
+    held_size_ += taken;
+    bytes.remove_prefix(taken);
+    const std::string_view held(held_.data(), held_size_);
+    if (held_size_ < length) return ok_ = incomplete_utf8_tail(held) == held_size_;
+    held_size_ = 0;
+    if (!is_valid_utf8(held)) return ok_ = false;
+  }
+  const std::size_t tail = incomplete_utf8_tail(bytes);
+  if (!is_valid_utf8(bytes.substr(0, bytes.size() - tail))) return ok_ = false;
+  std::copy_n(bytes.data() + bytes.size() - tail, tail, held_.data());
+  held_size_ = tail;
+  return true;
 }
 
 std::size_t char_count(std::string_view utf8) {
@@ -194,7 +166,7 @@ std::string_view last_chars(std::string_view utf8, std::size_t n) {
 }
 
 char32_t next_char(std::string_view utf8, std::size_t& pos) {
-  const Step step = decode_at(utf8, pos);
+  const Utf8Step step = decode_utf8_at(utf8, pos);
   pos += step.length;
   return step.c;
 }
@@ -220,8 +192,7 @@ void append_utf8(std::string& out, char32_t c) {
 
 bool is_unicode_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  if (c > 0x10FFFF) return false;
-  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+  return unicode::is_white_space(c);
 }
 
 std::string in_quotes(std::string_view text) {
@@ -236,7 +207,7 @@ std::string in_quotes(std::string_view text) {
 std::string_view trim(std::string_view utf8) {
   std::size_t begin = 0;
   while (begin < utf8.size()) {
-    const Step step = decode_at(utf8, begin);
+    const Utf8Step step = decode_utf8_at(utf8, begin);
     if (!step.valid || !is_unicode_space(step.c)) break;
     begin += step.length;
   }
@@ -245,7 +216,7 @@ std::string_view trim(std::string_view utf8) {
     // The last character starts at most three continuation bytes before the end.
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 && is_continuation(byte_at(utf8, start))) --start;
-    const Step step = decode_at(utf8.substr(0, end), start);
+    const Utf8Step step = decode_utf8_at(utf8.substr(0, end), start);
     if (!step.valid || start + step.length != end || !is_unicode_space(step.c)) break;
     end = start;
   }
@@ -266,9 +237,20 @@ bool has_control_char(std::string_view utf8) {
 
 namespace {
 
-// ICU measures texts in 32-bit lengths. A huge text is mapped in pieces that end after a blank or
-// a line break where there is one: those end every case context (the final sigma's), so the
-// pieces map as the whole would.
+// Whether the characters from `pos` on, past case-ignorable ones, go on with a cased one: the
+// second half of the Final_Sigma condition.
+bool cased_follows(std::string_view utf8, std::size_t pos) {
+  while (pos < utf8.size()) {
+    const char32_t c = next_char(utf8, pos);
+    if (!unicode::is_case_ignorable(c)) return unicode::is_cased(c);
+  }
+  return false;
+}
+
+// Full case mapping, character by character; ill-formed input reads as U+FFFD. A capital sigma
+// lowers to the final sigma when a cased character comes before it and none after it, with
+// case-ignorable characters between skipped (Final_Sigma); a character both cased and
+// case-ignorable counts as case-ignorable there.
 std::string change_case(std::string_view utf8, bool upper) {
   if (is_ascii(utf8)) {
     std::string out(utf8);
@@ -279,16 +261,21 @@ std::string change_case(std::string_view utf8, bool upper) {
     }
     return out;
   }
-  const IcuCaseMapping mapping = upper ? u_strToUpper : u_strToLower;
-  constexpr std::size_t kPiece = std::numeric_limits<std::int32_t>::max() / 4;
   std::string out;
-  while (utf8.size() > kPiece) {
-    std::size_t cut = utf8.find_last_of(" \n", kPiece - 1);
-    cut = cut == std::string_view::npos ? first_chars(utf8, kPiece / 4).size() : cut + 1;
-    out += icu_case(utf8.substr(0, cut), mapping);
-    utf8.remove_prefix(cut);
+  out.reserve(utf8.size());
+  bool after_cased = false;  // a cased character comes before, past case-ignorable ones
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t c = next_char(utf8, pos);
+    if (!upper && c == 0x3A3 && after_cased && !cased_follows(utf8, pos)) {
+      append_utf8(out, 0x3C2);
+    } else {
+      const unicode::CaseMapping mapped = upper ? unicode::upper(c) : unicode::lower(c);
+      for (std::size_t k = 0; k < mapped.size; ++k) append_utf8(out, mapped.chars[k]);
+    }
+    if (!unicode::is_case_ignorable(c)) after_cased = unicode::is_cased(c);
   }
-  return out + icu_case(utf8, mapping);
+  return out;
 }
 
 }  // namespace

@@ -1,13 +1,41 @@
 // Unicode text helpers. Text is UTF-8 in std::string; "characters" are Unicode scalar values.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace orvanta::text {
 
+// The UTF-8 rules, the one place they are written: a scalar value in its shortest form, no
+// surrogates, nothing above U+10FFFF.
+
+// One step of UTF-8 decoding at `pos` (pos < size). A well-formed sequence gives its scalar value
+// and length; an ill-formed one gives U+FFFD, valid false and the length of its maximal subpart
+// (at least 1), the longest prefix of a well-formed sequence found there.
+struct Utf8Step {
+  char32_t c;
+  std::size_t length;
+  bool valid;
+};
+Utf8Step decode_utf8_at(std::string_view bytes, std::size_t pos);
+
 bool is_valid_utf8(std::string_view bytes);
+
+// Checks UTF-8 text that arrives in pieces, where a sequence may be cut between two pieces.
+class Utf8Checker {
+ public:
+  // False from the first ill-formed sequence on.
+  bool add(std::string_view bytes);
+  // True when every piece was well-formed and the last did not stop inside a sequence.
+  bool complete() const { return ok_ && held_size_ == 0; }
+
+ private:
+  std::array<char, 4> held_{};  // the start of a sequence the next piece completes
+  std::size_t held_size_ = 0;
+  bool ok_ = true;
+};
 
 // Decodes bytes as UTF-8, replacing each maximal invalid subsequence with one U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
@@ -50,10 +78,10 @@ constexpr bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c 
 // not count towards `n`.
 std::string printable_prefix(std::string_view utf8, std::size_t n);
 
-// Full Unicode lower-casing (ICU, root locale).
+// Full Unicode lower-casing (root locale, with the final sigma).
 std::string to_lower(std::string_view utf8);
 
-// Full Unicode upper-casing (ICU, root locale): ß becomes SS, ı becomes I.
+// Full Unicode upper-casing (root locale): ß becomes SS, ı becomes I.
 std::string to_upper(std::string_view utf8);
 
 }  // namespace orvanta::text

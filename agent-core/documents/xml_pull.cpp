@@ -81,36 +81,6 @@ Result<XmlEvent> XmlPullReader::next() {
   return event;
 }
 
-bool XmlPullReader::check_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (utf8_needed_ == 0) {
-      if (b < 0x80) continue;
-      utf8_low_ = 0x80;
-      utf8_high_ = 0xBF;
-      if (b >= 0xC2 && b <= 0xDF) {
-        utf8_needed_ = 1;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        utf8_needed_ = 2;
-        if (b == 0xE0) utf8_low_ = 0xA0;
-        if (b == 0xED) utf8_high_ = 0x9F;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        utf8_needed_ = 3;
-        if (b == 0xF0) utf8_low_ = 0x90;
-        if (b == 0xF4) utf8_high_ = 0x8F;
-      } else {
-        return false;
-      }
-    } else {
-      if (b < utf8_low_ || b > utf8_high_) return false;
-      --utf8_needed_;
-      utf8_low_ = 0x80;
-      utf8_high_ = 0xBF;
-    }
-  }
-  return true;
-}
-
 Result<bool> XmlPullReader::read_more() {
   if (!streaming_ || source_done_) return false;
   // Drop what was consumed, so that the window holds the token being read and little more.
@@ -129,8 +99,8 @@ Result<bool> XmlPullReader::read_more() {
   data_ = buffer_;
   if (*got == 0) {
     source_done_ = true;
-    if (utf8_needed_ != 0) utf8_bad_ = true;
-  } else if (!utf8_bad_ && !check_utf8(std::string_view(buffer_).substr(old_size))) {
+    if (!utf8_.complete()) utf8_bad_ = true;
+  } else if (!utf8_.add(std::string_view(buffer_).substr(old_size))) {
     utf8_bad_ = true;
   }
   if (utf8_bad_) return fail(std::string(kNotUtf8));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/text.hpp"
 
 namespace orvanta::documents {
 
@@ -95,14 +96,11 @@ class XmlPullReader {
   bool finished_ = false;
   std::optional<std::string> error_;
   // UTF-8 check of streamed input, carried across reads.
-  int utf8_needed_ = 0;
-  unsigned char utf8_low_ = 0x80, utf8_high_ = 0xBF;
+  text::Utf8Checker utf8_;
   bool utf8_bad_ = false;
   // The names of the open elements, one after another, and where each starts.
   std::string names_;
   std::vector<std::uint32_t> open_names_;
-
-  bool check_utf8(std::string_view bytes);
 };
 
 // The value of the attribute `name` in the raw attribute text of a tag, with its references

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace orvanta::secrets {
 
 namespace {
@@ -119,50 +121,15 @@ Status<> check_attribute(const char* attribute, std::string_view value) {
 
 // --- UTF-16 little-endian ---------------------------------------------------------------------
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
-
-// Calls `emit` with each scalar value of `utf8`; false at the first invalid sequence.
+// Calls `emit` with each scalar value of `utf8`; false, before any call, when it is not UTF-8.
 template <typename Emit>
 bool for_each_utf8_scalar(std::string_view utf8, Emit emit) {
+  if (!text::is_valid_utf8(utf8)) {
+    return false;
+  }
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead < 0x80U) {
-      length = 1;
-      value = lead;
-    } else if (lead >= 0xC2U && lead <= 0xDFU) {
-      length = 2;
-      value = lead & 0x1FU;
-      least = 0x80;
-    } else if (lead >= 0xE0U && lead <= 0xEFU) {
-      length = 3;
-      value = lead & 0x0FU;
-      least = 0x800;
-    } else if (lead >= 0xF0U && lead <= 0xF4U) {
-      length = 4;
-      value = lead & 0x07U;
-      least = 0x10000;
-    } else {
-      return false;
-    }
-    if (utf8.size() - i < length) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto byte = static_cast<unsigned char>(utf8[i + k]);
-      if (!is_continuation(byte)) {
-        return false;
-      }
-      value = (value << 6U) | (byte & 0x3FU);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      return false;
-    }
-    emit(value);
-    i += length;
+    emit(text::next_char(utf8, i));
   }
   return true;
 }

@@ -108,6 +108,41 @@ TEST(Utf8Tail, HoldsBackOnlyASequenceThatTheNextBytesCouldComplete) {
   }
 }
 
+// Text cut in two at every place, or fed a byte at a time, is judged as the whole is.
+TEST(Utf8Checker, JudgesPiecesAsTheWholeText) {
+  const std::vector<std::string> texts = {
+      "",
+      "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80",
+      "\xF4\x8F\xBF\xBF\xED\x9F\xBF",
+      "a\xC3",  // cut short at the end
+      "\xF0\x9F\x98",
+      "\xE2\x82\x41",  // a sequence broken by ASCII
+      "\xF0\x9F\x41\x80",
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\xE0\x80\x80",      // overlong
+      "ok\x80",
+      "\xC3\xA9\xFF\xC3\xA9",
+  };
+  for (const std::string& text : texts) {
+    const bool whole = is_valid_utf8(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      Utf8Checker checker;
+      checker.add(std::string_view(text).substr(0, cut));
+      checker.add(std::string_view(text).substr(cut));
+      EXPECT_EQ(checker.complete(), whole) << ::testing::PrintToString(text) << " cut at " << cut;
+    }
+    // Fed a byte at a time, it refuses at the first byte no later one could make well-formed.
+    Utf8Checker bytewise;
+    for (std::size_t end = 1; end <= text.size(); ++end) {
+      const std::string_view seen = std::string_view(text).substr(0, end);
+      const bool can_be_completed = is_valid_utf8(seen.substr(0, end - incomplete_utf8_tail(seen)));
+      EXPECT_EQ(bytewise.add(seen.substr(end - 1)), can_be_completed) << ::testing::PrintToString(seen);
+    }
+    EXPECT_EQ(bytewise.complete(), whole) << ::testing::PrintToString(text);
+  }
+}
+
 TEST(Utf8Encode, WritesEachLength) {
   std::string out;
   for (const char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600', U'\U0010FFFF'}) {

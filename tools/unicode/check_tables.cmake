@@ -1,0 +1,10 @@
+# Writes the Unicode tables into SCRATCH and fails unless they equal the checked-in CHECKED_IN.
+execute_process(COMMAND ${GENERATOR} ${UCD} ${SCRATCH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "unicode_tables_gen failed (${status})")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${CHECKED_IN} ${SCRATCH} RESULT_VARIABLE differ)
+file(REMOVE ${SCRATCH})
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "${CHECKED_IN} differs from the tables ${UCD} gives: build the target unicode-tables")
+endif()
