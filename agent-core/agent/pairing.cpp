@@ -11,6 +11,7 @@
 #include "base/clock.hpp"
 #include "base/digest.hpp"
 #include "base/http.hpp"
+#include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
@@ -40,8 +41,8 @@ std::string name_sentence() {
 // The pairing answer's id, code and lifetime.
 Result<PairingAnswer> read_pairing_answer(const json::Json& body) {
   PairingAnswer answer;
-  answer.id = json_str_or_empty(body, "id");
-  answer.code = json_str_or_empty(body, "code");
+  answer.id = json::text_member(body, "id");
+  answer.code = json::text_member(body, "code");
   if (!is_valid_id(answer.id) || answer.code.empty() || answer.code.size() > kMaxCodeChars ||
       !is_code_text(answer.code)) {
     return fail(std::string(kCloudAnswerUnreadable));

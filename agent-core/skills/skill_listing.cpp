@@ -22,14 +22,6 @@ constexpr std::size_t kMaxFilesPerSkill = 200;
 constexpr std::size_t kMaxPathChars = 1024;
 constexpr std::uint64_t kMaxFileSize = 5242880;  // 5 MiB
 
-// A member of the wrong JSON type counts as missing: the empty text.
-std::string text_member(const json::Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return found->get<std::string>();
-}
-
 // A whole number from 0 to 2^64-1; anything else (missing, negative, fraction, exponent) is 0.
 std::uint64_t size_member(const json::Json& object) {
   if (!object.is_object()) return 0;
@@ -103,7 +95,7 @@ bool is_skill_relative_path(std::string_view path) {
 
 Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   // 1. The name.
-  const std::string name = text_member(entry, "name");
+  const std::string name = json::text_member(entry, "name");
   if (!is_skill_name(name)) {
     return fail(with_name(name,
                           ": a skill's name starts with a lowercase letter and holds only lowercase "
@@ -121,8 +113,8 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   files.reserve(files_member->size());
   for (const auto& element : *files_member) {
     SyncedFile file;
-    file.path = text_member(element, "path");
-    file.id = ascii_lower(text_member(element, "id"));
+    file.path = json::text_member(element, "path");
+    file.id = ascii_lower(json::text_member(element, "id"));
     file.size = size_member(element);
     if (!is_skill_relative_path(file.path)) {
       return fail(with_name(name, ": the path '" + file.path + "' is not one inside the skill's folder."));
