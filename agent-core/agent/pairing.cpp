@@ -8,6 +8,7 @@
 #include "agent/cloud_api.hpp"
 #include "agent/poll_answers.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/ascii.hpp"
 #include "base/clock.hpp"
 #include "base/digest.hpp"
 #include "base/http.hpp"
@@ -108,10 +109,7 @@ bool is_code_text(std::string_view text) {
 }
 
 std::string format_pairing_code(std::string_view code) {
-  std::string upper(text::trim(code));
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string upper = ascii::to_upper(text::trim(code));
   if (text::char_count(upper) < 5 || upper.find('-') != std::string::npos) return upper;
   const std::size_t cut = text::first_chars(upper, 4).size();
   return upper.substr(0, cut) + "-" + upper.substr(cut);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
 #include "base/digest.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -35,15 +36,6 @@ std::uint64_t size_member(const json::Json& object) {
   return 0;
 }
 
-std::string ascii_lower(std::string value) {
-  for (char& c : value) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return value;
-}
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // U+0000-U+001F, U+007F and, as two-byte UTF-8 sequences C2 80 to C2 9F, U+0080-U+009F.
 bool has_control_or_backslash(std::string_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -60,7 +52,7 @@ bool has_control_or_backslash(std::string_view path) {
 bool is_acceptable_piece(std::string_view piece) {
   if (piece.empty() || piece == "." || piece == "..") return false;
   // A drive designator such as C: at the start of a piece.
-  return !(piece.size() >= 2 && is_ascii_letter(piece[0]) && piece[1] == ':');
+  return !(piece.size() >= 2 && ascii::is_letter(piece[0]) && piece[1] == ':');
 }
 
 std::string with_name(const std::string& name, std::string_view rest) {
@@ -114,7 +106,7 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   for (const auto& element : *files_member) {
     SyncedFile file;
     file.path = json::text_member(element, "path");
-    file.id = ascii_lower(json::text_member(element, "id"));
+    file.id = ascii::to_lower(json::text_member(element, "id"));
     file.size = size_member(element);
     if (!is_skill_relative_path(file.path)) {
       return fail(with_name(name, ": the path '" + file.path + "' is not one inside the skill's folder."));
