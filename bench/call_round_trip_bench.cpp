@@ -6,13 +6,11 @@
 //
 //   call_round_trip_bench [--calls N] [--batches B]
 #include <httplib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -34,6 +32,7 @@
 #include "secrets/memory_secret_store.hpp"
 #include "stand_in_cloud.hpp"
 #include "state/state_store.hpp"
+#include "testing/temp_dir.hpp"
 
 #include "bench_support.hpp"
 
@@ -123,9 +122,8 @@ int run(std::size_t calls, std::size_t batches) {
   const std::optional<std::string> base = cloud.start();
   if (!base) die("the stand-in cloud could not start");
 
-  char folder_template[] = "/tmp/linkbench-rt-XXXXXX";
-  if (::mkdtemp(folder_template) == nullptr) die("no temporary folder");
-  const std::string folder = folder_template;
+  const testing::TempDir scratch;
+  const std::string folder = scratch.str();
 
   async::Runtime runtime;
   auto secrets = std::make_shared<MemorySecretStore>();
@@ -380,8 +378,6 @@ int run(std::size_t calls, std::size_t batches) {
 
   agent.reset();
   cloud.stop();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "programs/program_runner.hpp"
 #include "secrets/memory_secret_store.hpp"
 #include "state/state_store.hpp"
+#include "testing/temp_dir.hpp"
 
 extern char** environ;
 
@@ -114,9 +115,8 @@ void print_row(const char* what, const std::vector<double>& samples) {
 }
 
 int run(std::size_t runs) {
-  char folder_template[] = "/tmp/linkbench-lr-XXXXXX";
-  if (::mkdtemp(folder_template) == nullptr) die("no temporary folder");
-  const std::string folder = folder_template;
+  const testing::TempDir scratch;
+  const std::string folder = scratch.str();
   const std::string program = folder + "/tools/true";
   std::filesystem::create_directories(folder + "/tools");
   std::filesystem::copy_file("/bin/true", program);
@@ -163,8 +163,6 @@ int run(std::size_t runs) {
               percentile(runner, 50) - floor);
 
   agent.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
 

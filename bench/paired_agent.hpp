@@ -3,13 +3,10 @@
 #pragma once
 
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "agent/agent.hpp"
@@ -19,6 +16,7 @@
 #include "base/json.hpp"
 #include "secrets/memory_secret_store.hpp"
 #include "state/state_store.hpp"
+#include "testing/temp_dir.hpp"
 
 #include "bench_support.hpp"
 
@@ -32,11 +30,8 @@ class PairedAgent {
   // here. `runtime` must outlive this.
   PairedAgent(async::Runtime& runtime, const std::string& base, agent::AgentConfig config,
               const char* bench_name, std::chrono::milliseconds pairing_limit) {
-    char folder_template[] = "/tmp/linkbench-paired-XXXXXX";
-    if (::mkdtemp(folder_template) == nullptr) die(bench_name, "no temporary folder");
-    folder_ = folder_template;
-    config.state_dir = folder_;
-    config.home_dir = folder_;
+    config.state_dir = folder_.str();
+    config.home_dir = folder_.str();
     config.cloud_url_override = base;
     config.search_path = "/usr/bin:/bin";
     config.secret_store = std::make_shared<secrets::MemorySecretStore>();
@@ -58,11 +53,7 @@ class PairedAgent {
     }
   }
 
-  ~PairedAgent() {
-    stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  ~PairedAgent() { stop(); }
   PairedAgent(const PairedAgent&) = delete;
   PairedAgent& operator=(const PairedAgent&) = delete;
 
@@ -76,7 +67,7 @@ class PairedAgent {
   }
 
  private:
-  std::string folder_;
+  testing::TempDir folder_;  // removed after the Agent is gone
   agent::AgentPtr agent_;
   async::TaskHandle loop_;
   state::Link link_;

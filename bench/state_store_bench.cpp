@@ -13,9 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +21,7 @@
 
 #include "state/state_json.hpp"
 #include "state/state_store.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace orvanta {
 
@@ -49,26 +47,6 @@ using state::update_state;
 namespace {
 
 using json::Json;
-
-// A fresh folder, removed with its content at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "state-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string hex_id(int n, std::size_t digits) {
   std::string id(digits, '0');
@@ -166,21 +144,21 @@ void durable_write(const std::string& folder, const std::string& text) {
 std::atomic<bool> slow_fsync{false};
 
 void save_against_floor() {
-  ScratchDir store_dir;
-  ScratchDir floor_dir;
-  StateStore store = load_state(store_dir.path());
+  testing::TempDir store_dir;
+  testing::TempDir floor_dir;
+  StateStore store = load_state(store_dir.str());
   update_state(store, [](State& s) { s = large_state(); });
   const std::string text = *state_to_json(large_state());
   const auto change = [&] { update_state(store, [](State& s) { s.screen_control = !s.screen_control; }); };
   for (int i = 0; i < 10; ++i) {  // warm-up
     change();
-    durable_write(floor_dir.path(), text);
+    durable_write(floor_dir.str(), text);
   }
   constexpr int kRounds = 60;
   std::vector<double> wall, cpu, floor_wall, floor_cpu;
   for (int i = 0; i < kRounds; ++i) {
     const Sample saved = measure(change);
-    const Sample floor = measure([&] { durable_write(floor_dir.path(), text); });
+    const Sample floor = measure([&] { durable_write(floor_dir.str(), text); });
     wall.push_back(saved.wall_us);
     cpu.push_back(saved.cpu_us);
     floor_wall.push_back(floor.wall_us);
@@ -202,7 +180,7 @@ void save_against_floor() {
   std::vector<double> loads;
   for (int i = 0; i < 30; ++i) {
     loads.push_back(measure([&] {
-                      StateStore loaded = load_state(store_dir.path());
+                      StateStore loaded = load_state(store_dir.str());
                       if (!share_state(loaded)->link)
                         bench::die("state_store_bench", "the State did not load");
                     }).wall_us);
@@ -213,8 +191,8 @@ void save_against_floor() {
 // A reader asks for the State over and over while another thread saves changes, once with the
 // disk as it is and once with every fsync 10 ms slow.
 void readers_beside_saves(bool slow) {
-  ScratchDir dir;
-  StateStore store = load_state(dir.path());
+  testing::TempDir dir;
+  StateStore store = load_state(dir.str());
   update_state(store, [](State& s) { s = large_state(); });
   slow_fsync = slow;
   std::atomic<bool> saving{true};

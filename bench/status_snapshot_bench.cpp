@@ -25,6 +25,7 @@
 #include "secrets/memory_secret_store.hpp"
 #include "skills/skill_cache.hpp"
 #include "state/state_store.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace orvanta {
 
@@ -52,26 +53,6 @@ namespace {
 using json::Json;
 using Clock = std::chrono::steady_clock;
 
-// A fresh folder, removed with its content at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "status-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 constexpr int kPrograms = 20;
 constexpr int kSkills = 50;
 constexpr int kFilesPerSkill = 20;
@@ -87,8 +68,8 @@ std::string skill_md_text(const std::string& name) {
 struct Snapshot {
   explicit Snapshot(bool approved) : runtime(1, 1) {
     AgentConfig config;
-    config.state_dir = dir.path();
-    config.home_dir = dir.path();
+    config.state_dir = dir.str();
+    config.home_dir = dir.str();
     config.search_path = "/usr/bin:/bin";
     config.secret_store = std::make_shared<MemorySecretStore>();
     agent = new_agent(config, runtime.executor(), runtime.blocking_executor());
@@ -135,7 +116,7 @@ struct Snapshot {
     }
     // Twenty shared folders, each there to be looked at.
     for (int i = 0; i < 20; ++i) {
-      const std::string folder = dir.path() + "/shared-" + std::to_string(i);
+      const std::string folder = dir.str() + "/shared-" + std::to_string(i);
       std::filesystem::create_directory(folder);
       state.folders.push_back(
           state::Folder{std::string(31, '0') + "0123456789abcdefghij"[i], "Shared " + std::to_string(i),
@@ -144,7 +125,7 @@ struct Snapshot {
     update_state(agent->store, [&](State& live) { live = state; });
   }
 
-  ScratchDir dir;
+  testing::TempDir dir;
   async::Runtime runtime;
   AgentPtr agent;
 };

@@ -29,12 +29,9 @@ async::Task<CallOutcome> run_android_call(Agent& agent, json::Json args) {
   // What android_push may send is read from the State as it is when the call starts.
   android::PushSources push_sources = push_sources_of(*share_state(agent.store), agent_files(agent.config));
 
-  std::string tool;
+  std::string tool = json::text_member(args, "tool");
   json::Json tool_args = json::Json::object();
   if (args.is_object()) {
-    if (const auto member = args.find("tool"); member != args.end() && member->is_string()) {
-      tool = member->get<std::string>();
-    }
     if (const auto member = args.find("args"); member != args.end()) tool_args = *member;
   }
 

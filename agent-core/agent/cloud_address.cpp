@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "agent/agent.hpp"
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 
@@ -28,14 +29,6 @@ bool has_blank_or_control(std::string_view text) {
     if (text::is_unicode_space(c) || text::is_control_char(c)) return true;
   }
   return false;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 bool is_loopback_host(std::string_view host) {
@@ -112,7 +105,7 @@ Result<std::string> check_cloud_url(std::string_view text) {
 }
 
 bool is_secure_cloud_address(std::string_view text) {
-  const std::string lower = ascii_lower(text::trim(text));
+  const std::string lower = ascii::to_lower(text::trim(text));
   const std::string_view copy = lower;
   bool secure = false;
   std::string_view rest;

@@ -30,13 +30,6 @@ bool is_id_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-// The member of an object, or null when `value` is no object or has no such member.
-const json::Json* member_of(const json::Json& value, std::string_view name) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(name);
-  return found == value.end() ? nullptr : &*found;
-}
-
 // One member of an object the agent reads: its name and what reads its value into `Target`.
 template <typename Target>
 struct MemberRow {
@@ -276,11 +269,6 @@ bool is_valid_id(std::string_view text) {
     if (!is_id_char(c)) return false;
   }
   return true;
-}
-
-std::string json_str_or_empty(const json::Json& value, std::string_view member) {
-  const json::Json* found = member_of(value, member);
-  return found != nullptr && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 std::string read_error_detail(long status, std::string_view body) {

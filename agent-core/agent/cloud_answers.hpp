@@ -84,9 +84,6 @@ struct PollAnswer {
 // 1 to 64 ASCII letters, digits, '_' or '-'.
 bool is_valid_id(std::string_view text);
 
-// The member when it is a JSON string, else the empty text (also when `value` is no object).
-std::string json_str_or_empty(const json::Json& value, std::string_view member);
-
 // The sentence for an answer whose status the caller does not handle: its JSON body's `detail`
 // when that is a string not blank after trimming (untrimmed), else "Orvanta Cloud answered {}.".
 // Only `detail` is read; the rest of the body is checked to be JSON, not kept.

@@ -51,14 +51,6 @@ namespace {
 
 using json::Json;
 
-// A text argument: the member when it is a JSON string, else the empty text.
-std::string text_arg(const Json& args, const char* name) {
-  if (!args.is_object()) return {};
-  const auto member = args.find(name);
-  if (member == args.end() || !member->is_string()) return {};
-  return member->get<std::string>();
-}
-
 // A member as it is, or null when it is missing (or `args` is no object).
 Json member_or_null(const Json& args, const char* name) {
   if (!args.is_object()) return nullptr;
@@ -92,7 +84,7 @@ CallOutcome run_outcome(RunOutcome outcome, std::string_view start_name, std::st
 }
 
 async::Task<CallOutcome> local_run(Agent& agent, const Json& args) {
-  const std::string name = text_arg(args, "name");
+  const std::string name = json::text_member(args, "name");
   const Json values = member_or_null(args, "values");
   const std::shared_ptr<const State> current = share_state(agent.store);
   const State& state = *current;
@@ -124,7 +116,7 @@ async::Task<CallOutcome> program_run(Agent& agent, const Json& args) {
   const State& state = *current;
   if (state.paused) co_return refuse(kPausedSentence);
   if (!state.any_program) co_return refuse(kAnyProgramOffSentence);
-  const std::string program(text::trim(text_arg(args, "program")));
+  const std::string program(text::trim(json::text_member(args, "program")));
   if (program.empty() || text::char_count(program) > kMaxProgramText) {
     co_return fail("Name the program to run.");
   }

@@ -8,9 +8,11 @@
 #include "agent/cloud_api.hpp"
 #include "agent/poll_answers.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/ascii.hpp"
 #include "base/clock.hpp"
 #include "base/digest.hpp"
 #include "base/http.hpp"
+#include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "secrets/secret_store.hpp"
@@ -40,8 +42,8 @@ std::string name_sentence() {
 // The pairing answer's id, code and lifetime.
 Result<PairingAnswer> read_pairing_answer(const json::Json& body) {
   PairingAnswer answer;
-  answer.id = json_str_or_empty(body, "id");
-  answer.code = json_str_or_empty(body, "code");
+  answer.id = json::text_member(body, "id");
+  answer.code = json::text_member(body, "code");
   if (!is_valid_id(answer.id) || answer.code.empty() || answer.code.size() > kMaxCodeChars ||
       !is_code_text(answer.code)) {
     return fail(std::string(kCloudAnswerUnreadable));
@@ -107,10 +109,7 @@ bool is_code_text(std::string_view text) {
 }
 
 std::string format_pairing_code(std::string_view code) {
-  std::string upper(text::trim(code));
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string upper = ascii::to_upper(text::trim(code));
   if (text::char_count(upper) < 5 || upper.find('-') != std::string::npos) return upper;
   const std::size_t cut = text::first_chars(upper, 4).size();
   return upper.substr(0, cut) + "-" + upper.substr(cut);

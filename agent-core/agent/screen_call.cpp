@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "agent/dispatch.hpp"
+#include "base/json.hpp"
 #include "base/log.hpp"
 #include "screen/screen_actions.hpp"
 #include "screen/screenshot.hpp"
@@ -112,10 +113,7 @@ Result<Json> run_screen_call(const std::optional<Json>& args, ScreenBackend& bac
   }
   ASSIGN_OR_RETURN(const ScreenAction action, parse_screen_action(*args, size.width, size.height));
   TRY(backend.perform_input(action, stop));
-  const Json* named = args->is_object() && args->contains("action") ? &args->at("action") : nullptr;
-  log::info(log::kAgent, "screen_action",
-            {log::text("action", named != nullptr && named->is_string() ? named->get_ref<const std::string&>()
-                                                                        : std::string_view())});
+  log::info(log::kAgent, "screen_action", {log::text("action", json::text_member(*args, "action"))});
   Json result = Json::object();
   result["done"] = screen::describe_screen_action(action);
   const auto skip = args->is_object() ? args->find("screenshot") : args->end();

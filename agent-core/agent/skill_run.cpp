@@ -35,13 +35,6 @@ namespace {
 
 using json::Json;
 
-// A text argument: the member when it is a JSON string, else the empty text.
-std::string text_arg(const Json& args, const char* name) {
-  if (!args.is_object()) return {};
-  const auto member = args.find(name);
-  return member != args.end() && member->is_string() ? member->get<std::string>() : std::string();
-}
-
 Json member_or_null(const Json& args, const char* name) {
   if (!args.is_object()) return nullptr;
   const auto member = args.find(name);
@@ -73,8 +66,8 @@ Result<Json> run_outcome(RunOutcome outcome, const ApprovedScript& script,
 }  // namespace
 
 async::Task<Result<Json>> run_skill_call(Agent& agent, const Json& args) {
-  const std::string skill = text_arg(args, "skill");
-  const std::string script_name = text_arg(args, "script");
+  const std::string skill = json::text_member(args, "skill");
+  const std::string script_name = json::text_member(args, "script");
   const std::shared_ptr<const State> shared_state = share_state(agent.store);
   const State& state = *shared_state;
   if (state.paused) co_return fail(std::string(kPausedSentence));

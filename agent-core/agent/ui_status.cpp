@@ -40,7 +40,6 @@ using state::ApprovedScript;
 using state::ApprovedSkill;
 using state::Folder;
 using state::Link;
-using state::Mode;
 using state::PlacedSkill;
 using state::snapshot_state;
 using state::State;
@@ -405,7 +404,7 @@ json::Json folder_status_json(const FolderStatus& folder) {
   object["number"] = folder.number;
   object["name"] = folder.name;
   object["path"] = folder.path;
-  object["mode"] = folder.mode == Mode::Write ? "write" : "read";
+  object["mode"] = state::mode_text(folder.mode);
   object["description"] = folder.description;
   object["present"] = folder.present;
   return object;

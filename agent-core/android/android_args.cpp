@@ -17,14 +17,7 @@ const json::Json* member(const json::Json& args, std::string_view key) {
 }  // namespace
 
 std::string android_text_arg(const json::Json& args, std::string_view key) {
-  const std::optional<std::string> raw = android_raw_text_arg(args, key);
-  return raw ? std::string(text::trim(*raw)) : std::string();
-}
-
-std::optional<std::string> android_raw_text_arg(const json::Json& args, std::string_view key) {
-  const json::Json* value = member(args, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
+  return std::string(text::trim(json::text_member(args, key)));
 }
 
 std::optional<std::int64_t> android_int_arg(const json::Json& args, std::string_view key) {

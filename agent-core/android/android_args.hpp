@@ -14,9 +14,6 @@ namespace orvanta::android {
 // The member's text trimmed of Unicode white space; empty when it is absent or not a string.
 std::string android_text_arg(const json::Json& args, std::string_view key);
 
-// The member as it is when it is a string, untrimmed; none otherwise.
-std::optional<std::string> android_raw_text_arg(const json::Json& args, std::string_view key);
-
 // A whole number: an integer within the signed 64-bit range as it is; any other JSON number
 // turned toward zero and held within that range (2.9 gives 2, 1e30 the maximum); none for an
 // absent member, null, a string (also "12"), a boolean, an array or an object.

@@ -8,6 +8,7 @@
 #include "android/android_args.hpp"
 #include "android/push_source.hpp"
 #include "android/shell_quoting.hpp"
+#include "base/json.hpp"
 #include "base/text.hpp"
 #include "dev/dev_paths.hpp"
 #include "platform/host_fs.hpp"
@@ -106,7 +107,7 @@ async::Task<ToolOutcome> android_swipe(const AndroidCall& call) {
 }
 
 async::Task<ToolOutcome> android_type(const AndroidCall& call) {
-  const std::optional<std::string> typed = android_raw_text_arg(call.args, "text");
+  const std::optional<std::string> typed = json::string_member(call.args, "text");
   if (!typed || typed->empty() || text::char_count(*typed) > kMaxTypedChars) {
     co_return fail("Give the `text` to type, at most " + std::to_string(kMaxTypedChars) + " characters.");
   }

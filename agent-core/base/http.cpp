@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/ascii.hpp"
 #include "base/http_proxy.hpp"
 
 namespace orvanta::http {
@@ -38,15 +39,6 @@ bool is_token(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), is_token_char);
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
 // Why the request cannot be sent as it is, if it cannot. The sentence never holds a header value.
 std::optional<std::string> refusal(const Request& request) {
   if (!is_token(request.method)) return "The request's method is not a valid method name.";
@@ -61,7 +53,7 @@ std::optional<std::string> refusal(const Request& request) {
 
 bool has_header(const Headers& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [name](const auto& header) { return equals_ignoring_case(header.first, name); });
+                     [name](const auto& header) { return ascii::equal_ignoring_case(header.first, name); });
 }
 
 // The request's own headers, then empty entries that remove what libcurl would add by itself.

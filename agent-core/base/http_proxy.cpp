@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii.hpp"
+
 namespace orvanta::http {
 namespace {
 
@@ -16,14 +18,6 @@ std::string first_set(const std::function<const char*(const char*)>& lookup, con
     if (value != nullptr && *value != '\0') return value;
   }
   return {};
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
 }
 
 }  // namespace
@@ -46,7 +40,7 @@ bool is_loopback_host(std::string_view host) {
     host = host.substr(1, host.size() - 2);
   }
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  const std::string name = ascii_lower(host);
+  const std::string name = ascii::to_lower(host);
   if (name == "localhost") return true;
 
   in_addr v4{};

@@ -725,11 +725,16 @@ std::string pretty(const Json& value) { return value.dump(2, ' ', false, Json::e
 
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string text_member(const Json& object, std::string_view name) {
-  if (!object.is_object()) return {};
+std::optional<std::string> string_member(const Json& object, std::string_view name) {
+  if (!object.is_object()) return std::nullopt;
   const auto member = object.find(name);
-  if (member == object.end() || !member->is_string()) return {};
+  if (member == object.end() || !member->is_string()) return std::nullopt;
   return member->get<std::string>();
+}
+
+std::string text_member(const Json& object, std::string_view name, std::string_view fallback) {
+  std::optional<std::string> text = string_member(object, name);
+  return text ? std::move(*text) : std::string(fallback);
 }
 
 namespace {

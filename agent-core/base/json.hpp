@@ -117,8 +117,12 @@ std::string pretty(const Json& value);
 std::string compact(const Json& value);
 
 // The member `name` of an object when it is a JSON string; otherwise (no such member, another
-// kind of value, not an object) the empty text.
-std::string text_member(const Json& object, std::string_view name);
+// kind of value, not an object) `fallback`, the empty text unless told.
+std::string text_member(const Json& object, std::string_view name, std::string_view fallback = {});
+
+// The same, but what is not a string member is nullopt, for a caller that tells a missing text
+// from an empty one.
+std::optional<std::string> string_member(const Json& object, std::string_view name);
 
 // JSON value equality: objects equal when they hold the same keys with equal values in any order;
 // arrays element by element; numbers equal when both are whole numbers of equal value or both are

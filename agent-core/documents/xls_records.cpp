@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
 #include "documents/document_text.hpp"
 
@@ -91,7 +92,7 @@ class CompoundFile {
         const std::uint16_t unit = u16(entry, i);
         name += unit < 0x80 ? static_cast<char>(unit) : '?';
       }
-      if (!equal_ignoring_case(name, wanted)) continue;
+      if (!ascii::equal_ignoring_case(name, wanted)) continue;
       const std::uint32_t size = u32(entry, 120);
       const std::uint32_t start = u32(entry, 116);
       if (size < mini_cutoff_) {
@@ -105,15 +106,6 @@ class CompoundFile {
   }
 
  private:
-  static bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-  }
-
   std::optional<std::string_view> sector_at(std::uint32_t id) const {
     const std::uint64_t offset = kHeaderSize + static_cast<std::uint64_t>(id) * sector_size_;
     if (id >= kEndOfChain - 3 || offset + sector_size_ > bytes_.size()) return std::nullopt;

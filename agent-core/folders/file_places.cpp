@@ -1,7 +1,7 @@
 #include "folders/file_places.hpp"
 
+#include "base/ascii.hpp"
 #include "folders/confined_fs.hpp"
-#include "platform/ascii.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/posix_paths.hpp"
 
@@ -49,7 +49,7 @@ bool Place::holds(const PathChain& chain) const {
     if (rest < tail_.size()) continue;
     bool within = true;
     for (std::size_t i = 0; i < tail_.size() && within; ++i) {
-      within = platform::ascii::equal_ignoring_case(chain.names[k + i], tail_[i]);
+      within = ascii::equal_ignoring_case(chain.names[k + i], tail_[i]);
     }
     if (within) return true;
   }

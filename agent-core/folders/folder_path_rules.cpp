@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
 
 namespace orvanta::folders {
@@ -9,20 +10,9 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_upper(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ascii_upper(text[i]) != upper[i]) return false;
-  }
-  return true;
-}
-
 // A drive prefix: a letter and a colon at the start ("C:", "C:reports").
 bool starts_with_drive(std::string_view name) {
-  return name.size() >= 2 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
-         name[1] == ':';
+  return name.size() >= 2 && ascii::is_letter(name[0]) && name[1] == ':';
 }
 
 }  // namespace
@@ -35,9 +25,10 @@ bool is_windows_device_name(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const std::string_view device : kPlain) {
-    if (equal_upper(name, device)) return true;
+    if (ascii::equal_ignoring_case(name, device)) return true;
   }
-  if (name.size() < 4 || (!equal_upper(name.substr(0, 3), "COM") && !equal_upper(name.substr(0, 3), "LPT"))) {
+  if (name.size() < 4 || (!ascii::equal_ignoring_case(name.substr(0, 3), "COM") &&
+                          !ascii::equal_ignoring_case(name.substr(0, 3), "LPT"))) {
     return false;
   }
   const std::string_view number = name.substr(3);

@@ -79,9 +79,7 @@ Result<std::string> check_folder_name(std::string_view typed, std::string_view o
 }
 
 Result<Mode> parse_folder_mode(std::string_view typed) {
-  const std::string_view trimmed = text::trim(typed);
-  if (trimmed == "read") return Mode::Read;
-  if (trimmed == "write") return Mode::Write;
+  if (const std::optional<Mode> mode = state::mode_from_text(text::trim(typed))) return *mode;
   return fail("A folder's permission is read (read only) or write (read and write).");
 }
 
@@ -99,7 +97,7 @@ json::Json folder_json(const Folder& folder) {
   object["id"] = folder.id;
   object["name"] = folder.name;
   object["path"] = text::decode_utf8_lossy(folder.path);
-  object["mode"] = folder.mode == Mode::Write ? "write" : "read";
+  object["mode"] = state::mode_text(folder.mode);
   object["description"] = folder.description;
   return object;
 }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/ascii.hpp"
+#include "base/ascii.hpp"
 #include "platform/windows_paths.hpp"
 
 namespace orvanta::platform {

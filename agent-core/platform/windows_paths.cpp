@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace orvanta::platform::windows_path {
 namespace {

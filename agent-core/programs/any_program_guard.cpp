@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
-#include "platform/ascii.hpp"
 #include "platform/link_chain.hpp"
 #include "programs/command_arguments.hpp"
 #include "programs/git_arguments.hpp"
@@ -206,9 +206,8 @@ std::optional<std::string_view> refused_arguments(std::string_view stem,
 
 bool any_arg_in(const std::vector<std::string>& args, const std::vector<std::string_view>& words) {
   return std::any_of(args.begin(), args.end(), [&words](const std::string& arg) {
-    return std::any_of(words.begin(), words.end(), [&arg](std::string_view word) {
-      return platform::ascii::equal_ignoring_case(arg, word);
-    });
+    return std::any_of(words.begin(), words.end(),
+                       [&arg](std::string_view word) { return ascii::equal_ignoring_case(arg, word); });
   });
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/ascii.hpp"
+#include "base/ascii.hpp"
 #include "programs/git_arguments.hpp"
 #include "programs/sed_script.hpp"
 
@@ -20,9 +20,7 @@ bool has(std::string_view letters, char c) { return letters.find(c) != std::stri
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_identifier_char(char c) {
-  return platform::ascii::is_letter(c) || is_digit(c) || c == '_' || c == '$';
-}
+bool is_identifier_char(char c) { return ascii::is_letter(c) || is_digit(c) || c == '_' || c == '$'; }
 
 std::string_view trim_leading_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -62,7 +60,7 @@ constexpr std::array<std::string_view, 5> kSshCommandKeys = {
 bool ssh_setting_runs_commands(std::string_view setting) {
   setting = trim_leading_blanks(setting);
   const std::string_view key = setting.substr(0, setting.find_first_of(" \t="));
-  return contains(kSshCommandKeys, platform::ascii::to_lower(key));
+  return contains(kSshCommandKeys, ascii::to_lower(key));
 }
 
 bool ssh_runs_commands(std::string_view, const std::vector<std::string>& args) {
@@ -104,7 +102,7 @@ bool vim_runs_commands(std::string_view, const std::vector<std::string>& args) {
       return !std::all_of(rest.begin(), rest.end(), is_digit);
     }
     if (arg.starts_with("--")) {
-      const std::string name = platform::ascii::to_lower(arg.substr(2));
+      const std::string name = ascii::to_lower(arg.substr(2));
       return name.starts_with("cmd") || name.starts_with("remote-send") || name.starts_with("remote-expr");
     }
     return is_switch_group(arg) && group_holds(arg.substr(1), "cS", "V");
@@ -155,7 +153,7 @@ bool begins_one_of(std::string_view word, const auto& names) {
 // The function's name stands as a word of its own (perhaps quoted) and a '(' follows it, past
 // blanks and comments.
 bool calls_function(std::string_view sql, std::string_view function) {
-  const std::string lowered = platform::ascii::to_lower(sql);
+  const std::string lowered = ascii::to_lower(sql);
   for (std::size_t at = lowered.find(function); at != std::string::npos;
        at = lowered.find(function, at + 1)) {
     if (at > 0 && is_identifier_char(lowered[at - 1])) continue;

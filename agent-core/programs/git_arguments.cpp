@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
-#include "platform/ascii.hpp"
 #include "programs/command_arguments.hpp"
 
 namespace orvanta::programs {
@@ -155,7 +155,7 @@ std::optional<std::vector<std::string>> git_arguments(std::string_view stem,
 }
 
 bool config_key_runs_commands(std::string_view setting) {
-  const std::string key = platform::ascii::to_lower(setting.substr(0, setting.find('=')));
+  const std::string key = ascii::to_lower(setting.substr(0, setting.find('=')));
   const std::string_view whole = key;
   const std::string_view section = whole.substr(0, whole.find('.'));
   const std::size_t last_point = whole.rfind('.');

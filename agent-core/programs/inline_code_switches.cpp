@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/ascii.hpp"
+#include "base/ascii.hpp"
 #include "programs/command_arguments.hpp"
 
 namespace orvanta::programs {
@@ -14,7 +14,7 @@ bool has(std::string_view letters, char c) { return letters.find(c) != std::stri
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
-bool is_word_char(char c) { return platform::ascii::is_letter(c) || is_digit(c) || c == '_'; }
+bool is_word_char(char c) { return ascii::is_letter(c) || is_digit(c) || c == '_'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The short switches of one program as its option parser reads a group of them.
@@ -50,7 +50,7 @@ bool is_long_code_switch(std::string_view arg, const std::vector<std::string_vie
 }
 
 bool is_data_url(std::string_view text) {
-  return text.size() >= 5 && platform::ascii::equal_ignoring_case(text.substr(0, 5), "data:");
+  return text.size() >= 5 && ascii::equal_ignoring_case(text.substr(0, 5), "data:");
 }
 
 // The argument is a data: URL, or sets something to one (--import=data:..., -dsetting=data:...).

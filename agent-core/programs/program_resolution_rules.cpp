@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/text.hpp"
-#include "platform/ascii.hpp"
 #include "platform/posix_paths.hpp"
 #include "platform/windows_paths.hpp"
 
@@ -112,9 +112,8 @@ bool has_extension_in(const platform::PathFlavor& paths, std::string_view path,
                       const std::vector<std::string_view>& extensions) {
   const std::optional<std::string_view> extension = paths.extension(path);
   if (!extension) return false;
-  return std::any_of(extensions.begin(), extensions.end(), [&](std::string_view listed) {
-    return platform::ascii::equal_ignoring_case(*extension, listed);
-  });
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](std::string_view listed) { return ascii::equal_ignoring_case(*extension, listed); });
 }
 
 std::string append_extension(std::string_view path, std::string_view extension) {

@@ -21,15 +21,8 @@ namespace {
 constexpr std::size_t kMaxTextChars = 1000;  // descriptions, commands and literal values
 constexpr std::size_t kMaxArgs = 30;
 
-// The member `key` when it is a string; a missing member or one of another type is the empty text.
-std::string text_member(const json::Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return found->get<std::string>();
-}
-
 std::string trimmed_member(const json::Json& object, const char* key) {
-  return std::string(text::trim(text_member(object, key)));
+  return std::string(text::trim(json::text_member(object, key)));
 }
 
 bool is_program_name(std::string_view name) { return RE2::FullMatch(name, program_name_regex()); }

@@ -39,11 +39,6 @@ const Json* member(const Json& args, std::string_view name) {
   return found == args.end() ? nullptr : &*found;
 }
 
-std::string string_member(const Json& args, std::string_view name) {
-  const Json* value = member(args, name);
-  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (const std::string& part : parts) {
@@ -100,10 +95,7 @@ Result<ScreenAction> parse_scroll(const Json& args, ScreenSize screen, ScreenSiz
     return fail("'amount' is 1 to " + std::to_string(kMaxScrollNotches) + " notches.");
   }
   const auto notches = static_cast<std::int32_t>(amount);
-  const Json* direction_member = member(args, "direction");
-  const std::string direction = direction_member != nullptr && direction_member->is_string()
-                                    ? direction_member->get<std::string>()
-                                    : "down";
+  const std::string direction = json::text_member(args, "direction", "down");
   Scroll scroll{at[0], at[1], 0, 0};
   if (direction == "up") {
     scroll.vertical = -notches;
@@ -169,7 +161,7 @@ std::int32_t screen_coordinate(std::int64_t picture_pixel, std::uint32_t screen_
 Result<ScreenAction> parse_screen_action(const Json& args, std::uint32_t width, std::uint32_t height) {
   const ScreenSize screen{width, height};
   const ScreenSize picture = screenshot_size(width, height);
-  const std::string action = string_member(args, "action");
+  const std::string action = json::text_member(args, "action");
   if (action == "move") {
     ASSIGN_OR_RETURN(const auto at, read_point_args<2>(args, {"x", "y"}, screen, picture));
     return ScreenAction{Move{at[0], at[1]}};
@@ -185,7 +177,7 @@ Result<ScreenAction> parse_screen_action(const Json& args, std::uint32_t width, 
   if (action == "scroll") return parse_scroll(args, screen, picture);
   if (action == "type") return parse_type(args);
   if (action == "key") {
-    ASSIGN_OR_RETURN(std::vector<std::string> names, parse_keys(string_member(args, "keys")));
+    ASSIGN_OR_RETURN(std::vector<std::string> names, parse_keys(json::text_member(args, "keys")));
     return ScreenAction{Key{std::move(names)}};
   }
   return fail(

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
 #include "base/digest.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -22,14 +23,6 @@ constexpr std::size_t kMaxFilesPerSkill = 200;
 constexpr std::size_t kMaxPathChars = 1024;
 constexpr std::uint64_t kMaxFileSize = 5242880;  // 5 MiB
 
-// A member of the wrong JSON type counts as missing: the empty text.
-std::string text_member(const json::Json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return {};
-  return found->get<std::string>();
-}
-
 // A whole number from 0 to 2^64-1; anything else (missing, negative, fraction, exponent) is 0.
 std::uint64_t size_member(const json::Json& object) {
   if (!object.is_object()) return 0;
@@ -42,15 +35,6 @@ std::uint64_t size_member(const json::Json& object) {
   }
   return 0;
 }
-
-std::string ascii_lower(std::string value) {
-  for (char& c : value) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return value;
-}
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // U+0000-U+001F, U+007F and, as two-byte UTF-8 sequences C2 80 to C2 9F, U+0080-U+009F.
 bool has_control_or_backslash(std::string_view path) {
@@ -68,7 +52,7 @@ bool has_control_or_backslash(std::string_view path) {
 bool is_acceptable_piece(std::string_view piece) {
   if (piece.empty() || piece == "." || piece == "..") return false;
   // A drive designator such as C: at the start of a piece.
-  return !(piece.size() >= 2 && is_ascii_letter(piece[0]) && piece[1] == ':');
+  return !(piece.size() >= 2 && ascii::is_letter(piece[0]) && piece[1] == ':');
 }
 
 std::string with_name(const std::string& name, std::string_view rest) {
@@ -103,7 +87,7 @@ bool is_skill_relative_path(std::string_view path) {
 
 Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   // 1. The name.
-  const std::string name = text_member(entry, "name");
+  const std::string name = json::text_member(entry, "name");
   if (!is_skill_name(name)) {
     return fail(with_name(name,
                           ": a skill's name starts with a lowercase letter and holds only lowercase "
@@ -121,8 +105,8 @@ Result<SkillListing> parse_skill_listing(const json::Json& entry) {
   files.reserve(files_member->size());
   for (const auto& element : *files_member) {
     SyncedFile file;
-    file.path = text_member(element, "path");
-    file.id = ascii_lower(text_member(element, "id"));
+    file.path = json::text_member(element, "path");
+    file.id = ascii::to_lower(json::text_member(element, "id"));
     file.size = size_member(element);
     if (!is_skill_relative_path(file.path)) {
       return fail(with_name(name, ": the path '" + file.path + "' is not one inside the skill's folder."));

@@ -65,6 +65,15 @@ bool same_record(const Record& a, const Record& b) {
 
 }  // namespace
 
+std::string_view mode_text(Mode mode) { return mode == Mode::Write ? "write" : "read"; }
+
+std::optional<Mode> mode_from_text(std::string_view text) {
+  for (const Mode mode : {Mode::Read, Mode::Write}) {
+    if (text == mode_text(mode)) return mode;
+  }
+  return std::nullopt;
+}
+
 bool same_state(const State& a, const State& b) { return same_record(a, b); }
 
 }  // namespace orvanta::state

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.hpp"
@@ -70,6 +71,12 @@ struct PlacedSkill {
 };
 
 enum class Mode { Read, Write };
+
+// A folder's mode as text, in state.json and wherever a folder is shown: "read" or "write".
+std::string_view mode_text(Mode mode);
+
+// The mode a text spells exactly ("read" or "write"); none for any other text.
+std::optional<Mode> mode_from_text(std::string_view text);
 
 // One shared folder.
 struct Folder {

@@ -414,9 +414,7 @@ class StateWriter {
     }
   }
 
-  void write(schema::FolderMode, Mode value, std::string_view) {
-    out_.string(value == Mode::Read ? "read" : "write");
-  }
+  void write(schema::FolderMode, Mode value, std::string_view) { out_.string(mode_text(value)); }
 
   void write(schema::ArgPartObject, const ArgPart& value, std::string_view) {
     out_.open_object();
@@ -612,13 +610,9 @@ class StateReader {
   Status<> read(schema::FolderMode, Mode& out, std::string_view key) {
     TRY(expect(Kind::String, key, "\"read\" or \"write\""));
     ASSIGN_OR_RETURN(const std::string value, in_.read_string());
-    if (value == "read") {
-      out = Mode::Read;
-    } else if (value == "write") {
-      out = Mode::Write;
-    } else {
-      return fail(in_.error_here("\"mode\" must be \"read\" or \"write\""));
-    }
+    const std::optional<Mode> mode = mode_from_text(value);
+    if (!mode) return fail(in_.error_here("\"mode\" must be \"read\" or \"write\""));
+    out = *mode;
     return done;
   }
 

@@ -233,16 +233,6 @@ TEST(IsValidId, AcceptsOneToSixtyFourIdCharacters) {
   for (const auto& [id, valid] : cases) EXPECT_EQ(is_valid_id(id), valid) << id;
 }
 
-TEST(JsonStrOrEmpty, GivesOnlyStringMembers) {
-  const Json object{{"s", "text"}, {"n", 5}, {"z", nullptr}};
-  EXPECT_EQ(json_str_or_empty(object, "s"), "text");
-  EXPECT_EQ(json_str_or_empty(object, "n"), "");
-  EXPECT_EQ(json_str_or_empty(object, "z"), "");
-  EXPECT_EQ(json_str_or_empty(object, "missing"), "");
-  EXPECT_EQ(json_str_or_empty(Json::array({"s"}), "s"), "");
-  EXPECT_EQ(json_str_or_empty(Json("s"), "s"), "");
-}
-
 TEST(ExpiryTime, SaturatesInsteadOfOverflowing) {
   constexpr std::uint64_t kLatest = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(expiry_time(1000, 600), 1600u);

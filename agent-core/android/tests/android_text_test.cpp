@@ -103,8 +103,6 @@ TEST(AndroidArgs, ReadTextsNumbersAndFlags) {
   EXPECT_EQ(android_text_arg(args, "n"), "");
   EXPECT_EQ(android_text_arg(args, "missing"), "");
   EXPECT_EQ(android_text_arg(Json::array({"t"}), "t"), "");
-  EXPECT_EQ(android_raw_text_arg(args, "t"), "  a b \n");
-  EXPECT_EQ(android_raw_text_arg(args, "n"), std::nullopt);
   EXPECT_TRUE(android_flag_arg(args, "yes"));
   EXPECT_FALSE(android_flag_arg(args, "str_true"));
   EXPECT_FALSE(android_flag_arg(args, "n"));

@@ -1,5 +1,6 @@
 #include "base/json.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -454,6 +455,26 @@ TEST(Equality, DeepValuesWithoutRecursion) {
   const Json a = deep_array(100000);
   EXPECT_TRUE(equal_unordered(a, a));
   EXPECT_EQ(depth(a), 100000);
+}
+
+TEST(TextMember, GivesOnlyStringMembers) {
+  const Json object{{"s", " a b \n"}, {"e", ""}, {"n", 5}, {"z", nullptr}};
+  struct Case {
+    Json value;
+    std::string_view name;
+    std::optional<std::string> string;
+  };
+  const Case cases[] = {
+      {object, "s", " a b \n"},          {object, "e", ""},
+      {object, "n", std::nullopt},       {object, "z", std::nullopt},
+      {object, "missing", std::nullopt}, {Json::array({"s"}), "s", std::nullopt},
+      {Json("s"), "s", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(string_member(c.value, c.name), c.string) << c.name;
+    EXPECT_EQ(text_member(c.value, c.name), c.string.value_or("")) << c.name;
+    EXPECT_EQ(text_member(c.value, c.name, "fallback"), c.string.value_or("fallback")) << c.name;
+  }
 }
 
 TEST(Depth, CountsLevels) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta::skills {
@@ -329,9 +329,7 @@ TEST(SkillFileByPath, FindsOnlyTheExactPath) {
 
 TEST(ContentMatchesId, ComparesTheLowerCaseDigestExactly) {
   EXPECT_TRUE(content_matches_id("", kEmptyId));
-  std::string upper = kEmptyId;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_FALSE(content_matches_id("", upper));
+  EXPECT_FALSE(content_matches_id("", ascii::to_upper(kEmptyId)));
   EXPECT_FALSE(content_matches_id("x", kEmptyId));
   EXPECT_FALSE(content_matches_id("", kEmptyId.substr(1)));
   EXPECT_TRUE(content_matches_id("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
