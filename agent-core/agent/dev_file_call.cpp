@@ -35,7 +35,7 @@ async::Task<Result<Json>> dev_file_call(Agent& agent, Json args) {
   if (std::optional<std::string> refused = require_dev_access(agent, kDevAccessOffSentence)) {
     co_return fail(std::move(*refused));
   }
-  log::info(log::kAgent, "dev_file", {log::text("tool", dev::string_arg(args, "tool").value_or(""))});
+  log::info(log::kAgent, "dev_file", {log::text("tool", json::string_member(args, "tool").value_or(""))});
   auto stop = std::make_shared<dev::StopFlag>(false);
   const StopOnExit stop_on_exit(stop);
   // Named before the co_await: g++ 12 miscompiles a lambda with captures inside a co_await.

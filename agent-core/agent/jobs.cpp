@@ -113,13 +113,6 @@ std::size_t read_tail(const Json& args) {
   return static_cast<std::size_t>(value);
 }
 
-std::optional<std::string> string_member(const Json& args, const char* name) {
-  if (!args.is_object()) return std::nullopt;
-  const auto member = args.find(name);
-  if (member == args.end() || !member->is_string()) return std::nullopt;
-  return member->get<std::string>();
-}
-
 }  // namespace
 
 Job::Job(std::string command_text, async::Executor executor)
@@ -277,10 +270,10 @@ Result<Json> run_dev_job(Agent& agent, const Json& args) {
   if (auto refusal = require_dev_access(agent, kDevAccessOffSentence)) return fail(std::move(*refusal));
   JobTable& table = *agent.jobs;
 
-  const std::string action = string_member(args, "action").value_or("output");
+  const std::string action = json::text_member(args, "action", "output");
   if (action == "list") return Json{{"jobs", list_jobs(table)}};
 
-  const std::string id = string_member(args, "job").value_or("");
+  const std::string id = json::text_member(args, "job");
   JobPtr job = find_job(table, id);
   if (!job) return fail("There is no job '" + id + "': list them with action list.");
   if (action == "output") return job_view(*job, id, read_tail(args));

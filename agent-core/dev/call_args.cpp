@@ -13,12 +13,6 @@ const Json* member(const Json& args, const char* name) {
 
 }  // namespace
 
-std::optional<std::string> string_arg(const Json& args, const char* name) {
-  const Json* value = member(args, name);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 std::optional<std::uint64_t> whole_number_arg(const Json& args, const char* name) {
   const Json* value = member(args, name);
   if (value == nullptr) return std::nullopt;

@@ -10,8 +10,7 @@
 
 namespace orvanta::dev {
 
-// The member when it is a JSON string.
-std::optional<std::string> string_arg(const json::Json& args, const char* name);
+// (A member that is a JSON string: json::string_member.)
 
 // The member when it is a whole number: an integer that is not negative.
 std::optional<std::uint64_t> whole_number_arg(const json::Json& args, const char* name);

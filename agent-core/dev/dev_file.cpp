@@ -34,7 +34,7 @@ Failure<std::string> system_failure(std::string_view path, int error_number) {
 }
 
 Result<std::string> resolve_path_arg(std::string_view home, const Json& args) {
-  return resolve_dev_path(home, string_arg(args, "path").value_or(""));
+  return resolve_dev_path(home, json::string_member(args, "path").value_or(""));
 }
 
 // The folder above `path`, or nothing for a path without one.
@@ -121,7 +121,7 @@ constexpr std::array<ToolRow, 6> kTools = {{
 }  // namespace
 
 Result<Json> run_dev_file(std::string_view home, const Json& args, const StopFlag& stop) {
-  const std::string tool = string_arg(args, "tool").value_or("");
+  const std::string tool = json::string_member(args, "tool").value_or("");
   for (const ToolRow& row : kTools) {
     if (row.name != tool) continue;
     ASSIGN_OR_RETURN(const std::string answer, row.run(home, args, stop));
@@ -205,7 +205,7 @@ Result<std::string> read_tool(std::string_view home, const Json& args) {
 
 Result<std::string> write_tool(std::string_view home, const Json& args) {
   ASSIGN_OR_RETURN(const std::string path, resolve_path_arg(home, args));
-  const std::optional<std::string> content = string_arg(args, "content");
+  const std::optional<std::string> content = json::string_member(args, "content");
   if (!content) return fail("Give the file's whole 'content'.");
   if (content->size() > kMaxFileBytes) return fail("At most " + megabytes_text() + " MB.");
   if (const std::optional<std::string> parent = parent_folder(path)) {
@@ -217,8 +217,8 @@ Result<std::string> write_tool(std::string_view home, const Json& args) {
 
 Result<std::string> edit_tool(std::string_view home, const Json& args) {
   ASSIGN_OR_RETURN(const std::string path, resolve_path_arg(home, args));
-  const std::string old_text = string_arg(args, "old").value_or("");
-  const std::string new_text = string_arg(args, "new").value_or("");
+  const std::string old_text = json::string_member(args, "old").value_or("");
+  const std::string new_text = json::string_member(args, "new").value_or("");
   if (old_text.empty()) return fail("Give 'old', the exact text to replace.");
   if (old_text == new_text) return fail("'old' and 'new' are the same.");
   ASSIGN_OR_RETURN(const std::string content, read_text_file(path));
@@ -260,7 +260,8 @@ Result<std::string> edit_tool(std::string_view home, const Json& args) {
 }
 
 Result<std::string> file_list(std::string_view home, const Json& args, const StopFlag& stop) {
-  ASSIGN_OR_RETURN(const std::string folder, resolve_dev_folder(home, string_arg(args, "path").value_or("")));
+  ASSIGN_OR_RETURN(const std::string folder,
+                   resolve_dev_folder(home, json::string_member(args, "path").value_or("")));
   Result<platform::FolderListing> listing = platform::FolderListing::open(folder, true);
   if (!listing) return fail(folder + ": " + listing.error());
 

@@ -64,13 +64,13 @@ Result<ShellChoice> choose_shell(std::string_view name) {
 
 Result<DevShellArgs> parse_dev_shell_args(const Json& args, std::string_view home) {
   DevShellArgs parsed;
-  parsed.command = string_arg(args, "command").value_or("");
+  parsed.command = json::string_member(args, "command").value_or("");
   if (text::trim(parsed.command).empty() || text::char_count(parsed.command) > kMaxCommandChars) {
     return fail("Give the 'command' to run: 1 to " + std::to_string(kMaxCommandChars) + " characters.");
   }
-  ASSIGN_OR_RETURN(parsed.cwd, resolve_dev_folder(home, string_arg(args, "cwd").value_or("")));
+  ASSIGN_OR_RETURN(parsed.cwd, resolve_dev_folder(home, json::string_member(args, "cwd").value_or("")));
   ASSIGN_OR_RETURN(parsed.timeout, read_timeout(args));
-  parsed.shell = text::to_lower(text::trim(string_arg(args, "shell").value_or("")));
+  parsed.shell = text::to_lower(text::trim(json::string_member(args, "shell").value_or("")));
   TRY(choose_shell(parsed.shell));
   parsed.background = true_arg(args, "background");
   return parsed;

@@ -273,8 +273,9 @@ std::size_t LineMatcher::scan_literal_lines(
 }
 
 Result<std::string> glob_tool(std::string_view home, const Json& args, const StopFlag& stop) {
-  ASSIGN_OR_RETURN(const std::string folder, resolve_dev_folder(home, string_arg(args, "path").value_or("")));
-  const std::string pattern(text::trim(string_arg(args, "pattern").value_or("")));
+  ASSIGN_OR_RETURN(const std::string folder,
+                   resolve_dev_folder(home, json::string_member(args, "path").value_or("")));
+  const std::string pattern(text::trim(json::string_member(args, "pattern").value_or("")));
   if (pattern.empty()) return fail("Give a 'pattern', like **/*.kt or src/**/Main*.java.");
   ASSIGN_OR_RETURN(const CompiledGlob glob, CompiledGlob::compile(pattern));
   ASSIGN_OR_RETURN(const FileWalk walk, walk_files(folder, kMaxWalkEntries, stop));
@@ -301,12 +302,13 @@ Result<std::string> glob_tool(std::string_view home, const Json& args, const Sto
 }
 
 Result<std::string> grep_tool(std::string_view home, const Json& args, const StopFlag& stop) {
-  ASSIGN_OR_RETURN(const std::string folder, resolve_dev_folder(home, string_arg(args, "path").value_or("")));
-  const std::string pattern = string_arg(args, "pattern").value_or("");
+  ASSIGN_OR_RETURN(const std::string folder,
+                   resolve_dev_folder(home, json::string_member(args, "path").value_or("")));
+  const std::string pattern = json::string_member(args, "pattern").value_or("");
   if (pattern.empty()) return fail("Give a 'pattern', a regular expression.");
   ASSIGN_OR_RETURN(const LineMatcher matcher, LineMatcher::compile(pattern, true_arg(args, "ignore_case")));
 
-  std::string filter_text(text::trim(string_arg(args, "glob").value_or("")));
+  std::string filter_text(text::trim(json::string_member(args, "glob").value_or("")));
   std::optional<CompiledGlob> filter;
   if (!filter_text.empty()) {
     if (filter_text.find('/') == std::string::npos) filter_text = "**/" + filter_text;
