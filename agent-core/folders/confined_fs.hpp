@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace orvanta::folders {
@@ -34,9 +35,16 @@ Result<ResolvedPath> resolve_following_links(std::string_view absolute_path);
 // the OS error text (a component that became a link gives the system's text for a link).
 Result<platform::UniqueFd> open_no_follow(std::string_view canonical_path, int flags);
 
+// Opens the file at a canonical path as open_no_follow does, for reading and never waiting for a
+// writer (a pipe opens at once).
+Result<platform::File> open_file_no_follow(std::string_view canonical_path);
+
+// Opens the folder at a canonical path as open_no_follow does.
+Result<platform::Folder> open_folder_no_follow(std::string_view canonical_path);
+
 // Opens the folder `missing` below the existing canonical folder `existing`, making each missing
-// folder on the way without following any link; the descriptor is open for reading.
-Result<platform::UniqueFd> open_or_make_folders(std::string_view existing,
-                                                const std::vector<std::string>& missing);
+// folder on the way without following any link.
+Result<platform::Folder> open_or_make_folders(std::string_view existing,
+                                              const std::vector<std::string>& missing);
 
 }  // namespace orvanta::folders
