@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "folders/confined_fs.hpp"
+#include "folders/confined_fs_posix.hpp"
 #include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 

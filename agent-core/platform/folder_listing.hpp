@@ -10,7 +10,6 @@
 #include "base/result.hpp"
 #include "platform/file.hpp"
 #include "platform/file_probe.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace orvanta::platform {
 
