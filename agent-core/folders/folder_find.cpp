@@ -3,7 +3,7 @@
 // match and entry limits.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <memory>
 
 #include "base/text.hpp"
@@ -125,12 +125,19 @@ class NameQuery {
   std::vector<std::string> parts_;
 };
 
-std::string utc_seconds(std::time_t time) {
-  std::tm parts{};
-  ::gmtime_r(&time, &parts);
-  char buffer[32];
-  const std::size_t written = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return std::string(buffer, written);
+// The time to the second in UTC, as "2026-01-02T03:04:05Z".
+std::string utc_seconds(std::chrono::system_clock::time_point at) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(at);
+  const auto days = std::chrono::floor<std::chrono::days>(seconds);
+  const std::chrono::year_month_day date(days);
+  const std::chrono::hh_mm_ss time(seconds - days);
+  char buffer[48];
+  const int written =
+      std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                    static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                    static_cast<int>(time.seconds().count()));
+  return std::string(buffer, static_cast<std::size_t>(written));
 }
 
 using Listing = std::shared_ptr<FolderListing>;
@@ -240,8 +247,7 @@ class Walk {
       match["folder"] = number;
       match["path"] = text::decode_utf8_lossy(child);
       match["size"] = info->size;
-      match["modified"] = utc_seconds(static_cast<std::time_t>(
-          std::chrono::floor<std::chrono::seconds>(info->modified.time_since_epoch()).count()));
+      match["modified"] = utc_seconds(info->modified);
       files_.push_back(std::move(match));
       if (files_.size() >= limits_.matches) files_limit_reached_ = true;
     }

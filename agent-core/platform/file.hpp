@@ -68,7 +68,8 @@ class File {
   // Up to `size` bytes from `offset`, the current position left as it is.
   Result<std::size_t, int> read_at(std::uint64_t offset, char* buffer, std::size_t size) const;
   // Reads to the end of the file (from `offset` when given, else from the current position), but
-  // no more than `limit` + 1 bytes: a result longer than `limit` tells the file is larger.
+  // stops once it holds more than `limit` bytes: a result longer than `limit` tells the file is
+  // larger.
   Result<std::string, int> read_up_to(std::uint64_t limit,
                                       std::optional<std::uint64_t> offset = std::nullopt);
   // Writes all of `bytes` at the current position.
@@ -148,8 +149,8 @@ Status<int> remove_folder(std::string_view path);
 // Renames `from` to `to`, replacing a file or link at `to`.
 Status<int> rename_entry(std::string_view from, std::string_view to);
 
-// Reads the whole file at `path` (links followed, never waiting for a writer), up to `limit`
-// + 1 bytes as File::read_up_to does.
+// Reads the whole file at `path` (links followed, never waiting for a writer), stopping past
+// `limit` bytes as File::read_up_to does.
 Result<std::string, int> read_whole_file(std::string_view path, std::uint64_t limit = UINT64_MAX - 1);
 
 // The system's error numbers the callers tell apart, so that no logic file names the system's
