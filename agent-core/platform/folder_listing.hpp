@@ -41,7 +41,8 @@ class FolderListing {
   // The folder `name` of this folder, a link there refused.
   Result<Folder, int> open_folder(std::string_view name) const;
 
-  // The metadata of one entry of this folder, not following a link: the entry itself.
+  // The metadata of one entry of a folder opened by its path, not following a link: the entry
+  // itself. A listing of an open folder tells an entry with entry_info.
   ProbeResult entry_metadata(std::string_view name) const;
 
  private:
