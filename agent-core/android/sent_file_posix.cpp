@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "android/sent_file.hpp"
-#include "folders/confined_fs.hpp"
+#include "folders/confined_fs_posix.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::android {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/file.hpp"
 
 namespace orvanta::documents {
 
@@ -36,7 +37,8 @@ std::string open_failure_text(std::string_view extension, std::string system_tex
 // the text holds more than `text_limit` characters no more is added, while the rest of the
 // document is still read for its faults (a caller that keeps at most `text_limit` characters
 // gets the same answer). Fails with "This Word file could not be read: {}".
-Result<std::string> read_word(int fd, std::size_t text_limit, const std::stop_token& stop);
+Result<std::string> read_word(const platform::File& file, std::size_t text_limit,
+                              const std::stop_token& stop);
 
 enum class WorkbookKind { Xlsx, Ods, Xls };
 
@@ -50,8 +52,9 @@ std::optional<WorkbookKind> workbook_kind(std::string_view extension);
 // characters gets the same answer as from the whole text); sheets after that are still checked.
 // Fails with "This spreadsheet could not be read: {}", "There is no sheet '{}'. The sheets: {}."
 // or "Sheet '{}' could not be read: {}".
-Result<std::string> read_spreadsheet(int fd, WorkbookKind kind, std::string_view sheet, std::size_t row_limit,
-                                     std::size_t text_limit, const std::stop_token& stop);
+Result<std::string> read_spreadsheet(const platform::File& file, WorkbookKind kind, std::string_view sheet,
+                                     std::size_t row_limit, std::size_t text_limit,
+                                     const std::stop_token& stop);
 
 // At most this many PDF readers run at once, so that together they hold at most that many times
 // one reader's memory limit.
@@ -103,6 +106,7 @@ struct PdfReading {
 
 // The plain text of the PDF in `fd`, page by page, or the reason it could not be read (the
 // caller words it as "This PDF could not be read: {}").
-Result<std::string> read_pdf_text(int fd, const PdfReading& reading, const std::stop_token& stop);
+Result<std::string> read_pdf_text(platform::File& file, const PdfReading& reading,
+                                  const std::stop_token& stop);
 
 }  // namespace orvanta::documents

@@ -322,8 +322,8 @@ class OdsWorkbook final : public Workbook {
 
 }  // namespace
 
-Result<std::unique_ptr<Workbook>> open_ods(int fd) {
-  ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(fd));
+Result<std::unique_ptr<Workbook>> open_ods(const platform::File& file) {
+  ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(file));
   auto workbook = std::make_unique<OdsWorkbook>(std::move(archive));
   TRY(workbook->open());
   return std::unique_ptr<Workbook>(std::move(workbook));

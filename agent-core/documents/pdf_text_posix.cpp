@@ -12,6 +12,7 @@
 #include "base/text.hpp"
 #include "documents/document_text.hpp"
 #include "platform/child_process.hpp"
+#include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::documents {
@@ -118,9 +119,10 @@ void PdfReaders::leave() {
   changed_.notify_one();
 }
 
-Result<std::string> read_pdf_text(int fd, const PdfReading& reading, const std::stop_token& stop) {
+Result<std::string> read_pdf_text(platform::File& file, const PdfReading& reading,
+                                  const std::stop_token& stop) {
   if (!reading.readers) return fail("the PDF reader is not part of this installation");
-  if (::lseek(fd, 0, SEEK_SET) < 0) return fail(platform::os_error_text(errno));
+  if (Status<int> rewound = file.rewind(); !rewound) return fail(platform::os_error_text(rewound.error()));
   switch (reading.readers->enter(reading.time_limit, stop)) {
     case PdfReaders::Entry::Entered: break;
     case PdfReaders::Entry::Stopped: return fail(std::string(kStoppedText));
@@ -134,7 +136,8 @@ Result<std::string> read_pdf_text(int fd, const PdfReading& reading, const std::
   const ReaderPlace place(*reading.readers);
   std::optional<Result<std::string>> outcome;
   asio::io_context loop;
-  const async::TaskHandle task = async::spawn(loop.get_executor(), run_reader(fd, reading, outcome));
+  const async::TaskHandle task =
+      async::spawn(loop.get_executor(), run_reader(platform::descriptor_of(file), reading, outcome));
   {
     // A cancelled call or a paused agent aborts the task, which kills the child.
     const std::stop_callback on_stop(stop, [&task] { task.abort(); });

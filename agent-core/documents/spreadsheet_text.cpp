@@ -8,11 +8,11 @@
 namespace orvanta::documents {
 namespace {
 
-Result<std::unique_ptr<Workbook>> open_workbook(int fd, WorkbookKind kind) {
+Result<std::unique_ptr<Workbook>> open_workbook(const platform::File& file, WorkbookKind kind) {
   switch (kind) {
-    case WorkbookKind::Xlsx: return open_xlsx(fd);
-    case WorkbookKind::Ods: return open_ods(fd);
-    case WorkbookKind::Xls: return open_xls(fd);
+    case WorkbookKind::Xlsx: return open_xlsx(file);
+    case WorkbookKind::Ods: return open_ods(file);
+    case WorkbookKind::Xls: return open_xls(file);
   }
   return fail("unknown kind of workbook");
 }
@@ -48,9 +48,10 @@ std::string error_value_text(std::string_view stored) {
   return std::string(stored);
 }
 
-Result<std::string> read_spreadsheet(int fd, WorkbookKind kind, std::string_view sheet, std::size_t row_limit,
-                                     std::size_t text_limit, const std::stop_token& stop) {
-  Result<std::unique_ptr<Workbook>> workbook = open_workbook(fd, kind);
+Result<std::string> read_spreadsheet(const platform::File& file, WorkbookKind kind, std::string_view sheet,
+                                     std::size_t row_limit, std::size_t text_limit,
+                                     const std::stop_token& stop) {
+  Result<std::unique_ptr<Workbook>> workbook = open_workbook(file, kind);
   if (!workbook) return fail(std::string(kSpreadsheetFailure) + workbook.error());
   const std::vector<std::string>& names = (*workbook)->sheet_names();
   // Every workbook has a sheet: one that lists none is damaged.

@@ -19,8 +19,9 @@ Failure<std::string> word_failure(std::string_view why) {
 
 }  // namespace
 
-Result<std::string> read_word(int fd, std::size_t text_limit, const std::stop_token& stop) {
-  Result<ZipArchive> archive = ZipArchive::open(fd);
+Result<std::string> read_word(const platform::File& file, std::size_t text_limit,
+                              const std::stop_token& stop) {
+  Result<ZipArchive> archive = ZipArchive::open(file);
   if (!archive) return word_failure(archive.error());
   Result<ZipEntryReader> entry = archive->open_entry(kDocumentEntry);
   if (!entry) return word_failure(entry.error());

@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "documents/sheet_cells.hpp"
+#include "platform/file.hpp"
 
 namespace orvanta::documents {
 
@@ -22,9 +23,9 @@ class Workbook {
   virtual Status<> read_sheet(std::size_t index, SheetCells& cells, const std::stop_token& stop) = 0;
 };
 
-Result<std::unique_ptr<Workbook>> open_xlsx(int fd);
-Result<std::unique_ptr<Workbook>> open_ods(int fd);
-Result<std::unique_ptr<Workbook>> open_xls(int fd);
+Result<std::unique_ptr<Workbook>> open_xlsx(const platform::File& file);
+Result<std::unique_ptr<Workbook>> open_ods(const platform::File& file);
+Result<std::unique_ptr<Workbook>> open_xls(const platform::File& file);
 
 // The text of a spreadsheet error value, as the sheets show it.
 std::string error_value_text(std::string_view stored);

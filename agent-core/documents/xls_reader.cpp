@@ -1,10 +1,6 @@
 // Workbooks of the Excel 97-2003 kind (xls): the BIFF8 form from its records (xls_records), the
 // older forms (BIFF5 and before) with FreeXL.
 #include <freexl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "documents/document_text.hpp"
@@ -30,17 +26,16 @@ std::string freexl_error(int code) {
   }
 }
 
-Result<std::string> read_all(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail(platform::os_error_text(errno));
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+Result<std::string> read_all(const platform::File& file) {
+  const Result<platform::FileInfo, int> info = file.info();
+  if (!info) return fail(platform::os_error_text(info.error()));
+  std::string bytes(static_cast<std::size_t>(info->size), '\0');
   std::size_t have = 0;
   while (have < bytes.size()) {
-    const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(platform::os_error_text(errno));
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+    const Result<std::size_t, int> got = file.read_at(have, bytes.data() + have, bytes.size() - have);
+    if (!got) return fail(platform::os_error_text(got.error()));
+    if (*got == 0) break;
+    have += *got;
   }
   bytes.resize(have);
   return bytes;
@@ -72,9 +67,9 @@ class LibraryWorkbook final : public Workbook {
     if (handle_ != nullptr) freexl_close(handle_);
   }
 
-  Status<> open(int fd) {
-    // FreeXL opens by name; the descriptor's own name keeps it on the file that was checked.
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  Status<> open(const platform::File& file) {
+    // FreeXL opens by name; the open file's own name keeps it on the file that was checked.
+    const std::string path = file.own_path();
     if (const int rc = freexl_open(path.c_str(), &handle_); rc != FREEXL_OK) return fail(freexl_error(rc));
     unsigned int count = 0;
     if (const int rc = freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count); rc != FREEXL_OK) {
@@ -130,12 +125,12 @@ class LibraryWorkbook final : public Workbook {
 
 }  // namespace
 
-Result<std::unique_ptr<Workbook>> open_xls(int fd) {
-  ASSIGN_OR_RETURN(const std::string bytes, read_all(fd));
+Result<std::unique_ptr<Workbook>> open_xls(const platform::File& file) {
+  ASSIGN_OR_RETURN(const std::string bytes, read_all(file));
   ASSIGN_OR_RETURN(std::optional<XlsBook> book, XlsBook::open(bytes));
   if (book) return std::unique_ptr<Workbook>(std::make_unique<RecordsWorkbook>(std::move(*book)));
   auto workbook = std::make_unique<LibraryWorkbook>();
-  TRY(workbook->open(fd));
+  TRY(workbook->open(file));
   return std::unique_ptr<Workbook>(std::move(workbook));
 }
 

@@ -390,8 +390,8 @@ class XlsxWorkbook final : public Workbook {
 
 }  // namespace
 
-Result<std::unique_ptr<Workbook>> open_xlsx(int fd) {
-  ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(fd));
+Result<std::unique_ptr<Workbook>> open_xlsx(const platform::File& file) {
+  ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(file));
   auto workbook = std::make_unique<XlsxWorkbook>(std::move(archive));
   TRY(workbook->open());
   return std::unique_ptr<Workbook>(std::move(workbook));

@@ -1,10 +1,7 @@
 #include "documents/zip_archive.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <utility>
 
 #include "platform/host_fs.hpp"
@@ -67,20 +64,8 @@ Result<std::size_t> ZipEntryReader::read(char* buffer, std::size_t size) {
   return static_cast<std::size_t>(count);
 }
 
-Result<ZipArchive> ZipArchive::open(int fd, UnpackCaps caps) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return fail(platform::os_error_text(errno));
-  if (::lseek(copy, 0, SEEK_SET) < 0) {
-    const int error = errno;
-    ::close(copy);
-    return fail(platform::os_error_text(error));
-  }
-  int error = 0;
-  zip* archive = zip_fdopen(copy, ZIP_RDONLY, &error);
-  if (archive == nullptr) {
-    ::close(copy);
-    return fail(libzip_error(error));
-  }
+Result<ZipArchive> ZipArchive::opened(zip* archive, int code, UnpackCaps caps) {
+  if (archive == nullptr) return fail(libzip_error(code));
   return ZipArchive(archive, caps);
 }
 

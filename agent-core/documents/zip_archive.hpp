@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/file.hpp"
 
 struct zip;
 struct zip_file;
@@ -47,9 +48,9 @@ class ZipEntryReader {
 
 class ZipArchive {
  public:
-  // Opens the archive in the regular file `fd` (which the caller keeps; the archive reads a
-  // duplicate of it). The error is the ZIP reader's text.
-  static Result<ZipArchive> open(int fd, UnpackCaps caps = {});
+  // Opens the archive in the regular file `file` (which the caller keeps; the archive reads a
+  // duplicate of it, from its start). The error is the ZIP reader's text.
+  static Result<ZipArchive> open(const platform::File& file, UnpackCaps caps = {});
 
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -65,6 +66,8 @@ class ZipArchive {
  private:
   friend class ZipEntryReader;
   ZipArchive(zip* archive, UnpackCaps caps) : archive_(archive), caps_(caps) {}
+  // The archive the ZIP reader opened, or its error `code` when it opened none.
+  static Result<ZipArchive> opened(zip* archive, int code, UnpackCaps caps);
   zip* archive_ = nullptr;
   UnpackCaps caps_;
   std::uint64_t total_unpacked_ = 0;

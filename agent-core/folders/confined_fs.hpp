@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
 
 namespace orvanta::folders {
 
@@ -29,14 +29,18 @@ struct ResolvedPath {
 // error is the OS error text of a step that failed for another reason than a missing name.
 Result<ResolvedPath> resolve_following_links(std::string_view absolute_path);
 
-// Opens a canonical path (one without links, like `ResolvedPath::existing`) component by
-// component without following a link anywhere; `flags` are those of the last open. The error is
-// the OS error text (a component that became a link gives the system's text for a link).
-Result<platform::UniqueFd> open_no_follow(std::string_view canonical_path, int flags);
+// Opens the file at a canonical path (one without links, like `ResolvedPath::existing`) component
+// by component without following a link anywhere, for reading and never waiting for a writer (a
+// pipe opens at once). The error is the OS error text (a component that became a link gives the
+// system's text for a link).
+Result<platform::File> open_file_no_follow(std::string_view canonical_path);
+
+// Opens the folder at a canonical path as open_file_no_follow opens a file.
+Result<platform::Folder> open_folder_no_follow(std::string_view canonical_path);
 
 // Opens the folder `missing` below the existing canonical folder `existing`, making each missing
-// folder on the way without following any link; the descriptor is open for reading.
-Result<platform::UniqueFd> open_or_make_folders(std::string_view existing,
-                                                const std::vector<std::string>& missing);
+// folder on the way without following any link.
+Result<platform::Folder> open_or_make_folders(std::string_view existing,
+                                              const std::vector<std::string>& missing);
 
 }  // namespace orvanta::folders

@@ -7,6 +7,8 @@
 #include <climits>
 
 #include "folders/confined_fs.hpp"
+#include "folders/confined_fs_posix.hpp"
+#include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::folders {
@@ -130,7 +132,18 @@ Result<UniqueFd> open_no_follow(std::string_view canonical_path, int flags) {
   return last;
 }
 
-Result<UniqueFd> open_or_make_folders(std::string_view existing, const std::vector<std::string>& missing) {
+Result<platform::File> open_file_no_follow(std::string_view canonical_path) {
+  ASSIGN_OR_RETURN(UniqueFd fd, open_no_follow(canonical_path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  return platform::adopt_file(std::move(fd));
+}
+
+Result<platform::Folder> open_folder_no_follow(std::string_view canonical_path) {
+  ASSIGN_OR_RETURN(UniqueFd fd, open_no_follow(canonical_path, O_RDONLY | O_DIRECTORY));
+  return platform::adopt_folder(std::move(fd));
+}
+
+Result<platform::Folder> open_or_make_folders(std::string_view existing,
+                                              const std::vector<std::string>& missing) {
   ASSIGN_OR_RETURN(UniqueFd folder, open_no_follow(existing, O_RDONLY | O_DIRECTORY));
   for (const std::string& name : missing) {
     if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -140,7 +153,7 @@ Result<UniqueFd> open_or_make_folders(std::string_view existing, const std::vect
     if (!next) return fail(platform::os_error_text(errno));
     folder = std::move(next);
   }
-  return folder;
+  return platform::adopt_folder(std::move(folder));
 }
 
 }  // namespace orvanta::folders

@@ -1,23 +1,23 @@
 // folder_find: files found by name in the trees of the shared folders. The walk lists each
 // folder once, judges its entries from the listing alone, never enters a link, and stops at the
 // match and entry limits.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "base/text.hpp"
 #include "folders/folder_tool_parts.hpp"
+#include "platform/file.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::folders {
 
 using json::Json;
-using platform::UniqueFd;
+using platform::EntryKind;
+using platform::FolderListing;
+namespace file_error = platform::file_error;
 
 namespace {
 
@@ -125,18 +125,22 @@ class NameQuery {
   std::vector<std::string> parts_;
 };
 
-std::string utc_seconds(std::time_t time) {
-  std::tm parts{};
-  ::gmtime_r(&time, &parts);
-  char buffer[32];
-  const std::size_t written = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return std::string(buffer, written);
+// The time to the second in UTC, as "2026-01-02T03:04:05Z".
+std::string utc_seconds(std::chrono::system_clock::time_point at) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(at);
+  const auto days = std::chrono::floor<std::chrono::days>(seconds);
+  const std::chrono::year_month_day date(days);
+  const std::chrono::hh_mm_ss time(seconds - days);
+  char buffer[48];
+  const int written =
+      std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                    static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                    static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                    static_cast<int>(time.seconds().count()));
+  return std::string(buffer, static_cast<std::size_t>(written));
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Listing = std::shared_ptr<DIR>;
+using Listing = std::shared_ptr<FolderListing>;
 
 // A folder still to walk: its name in the listing that holds it (kept open while any of its
 // folders wait), and its path below the shared folder.
@@ -166,35 +170,38 @@ class Walk {
   // be listed at all.
   Status<> walk(std::size_t number, const std::string& root) {
     if (own_files_.contains(root)) return done;
-    ASSIGN_OR_RETURN(UniqueFd fd, open_no_follow(root, O_RDONLY | O_DIRECTORY));
-    Listing listing = open_listing(std::move(fd));
-    if (!listing) return fail(platform::os_error_text(errno));
+    ASSIGN_OR_RETURN(const platform::Folder folder, open_folder_no_follow(root));
+    Result<FolderListing, int> opened = FolderListing::of(folder);
+    if (!opened) return fail(platform::os_error_text(opened.error()));
+    const Listing listing = std::make_shared<FolderListing>(std::move(*opened));
     std::vector<Pending> stack;
-    list(number, root, listing, std::string(), stack);
+    list(number, listing, std::string(), stack);
     while (!stack.empty() && !over()) {
       Pending next = std::move(stack.back());
       stack.pop_back();
-      const int at = ::dirfd(next.parent.get());
-      UniqueFd child(::openat(at, next.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      Result<platform::Folder, int> child = next.parent->open_folder(next.name);
       next.parent.reset();
       if (!child) {
         // Gone or swapped for a link meanwhile: nothing of the tree is missed. Anything else
         // kept a folder of the tree from being searched, and the answer says so.
-        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) unlisted_ = true;
+        const int error = child.error();
+        if (error != file_error::not_found() && error != file_error::too_many_links() &&
+            error != file_error::not_a_folder())
+          unlisted_ = true;
         continue;
       }
-      struct stat folder_info {};
-      if (::fstat(child.get(), &folder_info) != 0) {
+      const Result<platform::FileInfo, int> folder_info = child->info();
+      if (!folder_info) {
         unlisted_ = true;
         continue;
       }
-      if (is_own(folder_info)) continue;
-      Listing child_listing = open_listing(std::move(child));
+      if (is_own(folder_info->identity)) continue;
+      Result<FolderListing, int> child_listing = FolderListing::of(*child);
       if (!child_listing) {
         unlisted_ = true;
         continue;
       }
-      list(number, root, child_listing, next.relative, stack);
+      list(number, std::make_shared<FolderListing>(std::move(*child_listing)), next.relative, stack);
     }
     return done;
   }
@@ -214,49 +221,33 @@ class Walk {
   }
 
  private:
-  static Listing open_listing(UniqueFd fd) {
-    DIR* dir = ::fdopendir(fd.get());
-    if (dir == nullptr) return nullptr;
-    fd.release();
-    return Listing(dir, DirCloser());
-  }
-
-  void list(std::size_t number, const std::string& root, const Listing& listing, const std::string& relative,
+  void list(std::size_t number, const Listing& listing, const std::string& relative,
             std::vector<Pending>& stack) {
-    DIR* dir = listing.get();
     while (!over()) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (entry == nullptr) {
-        if (errno != 0) unlisted_ = true;
+      const std::optional<platform::ListedEntry> entry = listing->next();
+      if (!entry) {
+        if (listing->failure() != 0) unlisted_ = true;
         return;
       }
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
+      const std::string_view name = entry->name;
       ++examined_;
-      unsigned char type = entry->d_type;
-      struct stat info {};
-      bool have_info = false;
-      if (type == DT_UNKNOWN) {
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        have_info = true;
-        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
-      }
-      if (type == DT_LNK) continue;
+      if (entry->is_link) continue;
       std::string child = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
-      if (type == DT_DIR) {
+      // Anything else than a folder or a link (a pipe, a device) is found as a file is.
+      if (entry->kind == EntryKind::Folder) {
         if (is_skipped(name)) continue;
         stack.push_back(Pending{listing, std::string(name), std::move(child)});
         continue;
       }
       if (!query_.matches(text::to_lower(text::decode_utf8_lossy(name)), work_)) continue;
-      if (!have_info && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (is_own(info)) continue;
+      const Result<platform::FileInfo, int> info = listing->entry_info(name);
+      if (!info) continue;
+      if (is_own(info->identity)) continue;
       Json match = Json::object();
       match["folder"] = number;
       match["path"] = text::decode_utf8_lossy(child);
-      match["size"] = static_cast<std::uint64_t>(info.st_size);
-      match["modified"] = utc_seconds(info.st_mtim.tv_sec);
+      match["size"] = info->size;
+      match["modified"] = utc_seconds(info->modified);
       files_.push_back(std::move(match));
       if (files_.size() >= limits_.matches) files_limit_reached_ = true;
     }
@@ -264,9 +255,7 @@ class Walk {
 
   // Whether a file or folder met on the walk is one of the agent's own, told by its identity so
   // that no other spelling of it (another case, a bind mount, a hard link) is listed.
-  bool is_own(const struct stat& info) const {
-    const platform::FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
-                                          static_cast<std::uint64_t>(info.st_ino)};
+  bool is_own(const platform::FileIdentity& identity) const {
     return std::find(own_.begin(), own_.end(), identity) != own_.end();
   }
 

@@ -17,7 +17,6 @@
 namespace orvanta::folders {
 
 using json::Json;
-using platform::UniqueFd;
 using state::Folder;
 using state::Mode;
 
@@ -55,18 +54,18 @@ Result<Json> write_in_folder(const Folder& folder, const Json& args, const std::
     leaf = resolved.missing.back();
     resolved.missing.pop_back();
   }
-  ASSIGN_OR_RETURN(const UniqueFd parent, open_or_make_folders(existing, resolved.missing));
+  ASSIGN_OR_RETURN(const platform::Folder parent, open_or_make_folders(existing, resolved.missing));
   // A file the agent's user may not write stays as it is, as it would for a plain write.
-  ASSIGN_OR_RETURN(const std::optional<ReplacedFile> replaced, file_to_replace(parent.get(), leaf));
+  ASSIGN_OR_RETURN(const std::optional<ReplacedFile> replaced, file_to_replace(parent, leaf));
   platform::AtomicWriteOptions options;
   options.new_file_mode = 0666;  // as any program makes a document, the umask applies
-  options.check = [&replaced](int fd) -> Status<platform::FileWriteError> {
-    if (replaced) keep_owner(fd, *replaced);
+  options.check = [&replaced](platform::File& file) -> Status<platform::FileWriteError> {
+    if (replaced) keep_owner(file, *replaced);
     return done;
   };
   const platform::ContentWriter write = [&content](const platform::ContentSink& put) { return put(content); };
   const platform::AtomicWriteResult written =
-      platform::write_file_atomically_at(parent.get(), leaf, write, options);
+      platform::write_file_atomically_at(parent, leaf, write, options);
   if (!written) return fail(written.error().text);
   Json answer = Json::object();
   answer["written"] = path_arg;

@@ -2,14 +2,13 @@
 // it was or the complete new one, never a part: the one way the agent writes a file in place.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/file.hpp"
 
 namespace orvanta::platform {
 
@@ -31,12 +30,12 @@ struct AtomicWriteOptions {
   // there), so the temporary file is always created afresh.
   std::string temporary_name;
   // Permission bits of a new file (the process's umask applies).
-  mode_t new_file_mode = 0600;
+  FileMode new_file_mode = 0600;
   // A regular file that is replaced keeps its own permission bits; false: new_file_mode always.
   bool keep_replaced_mode = true;
   // Called once the temporary file is written and on the disk, before it takes the target's
-  // place, with a descriptor open for reading and writing; a refusal leaves the target as it was.
-  std::function<Status<FileWriteError>(int fd)> check;
+  // place, with the file open for reading and writing; a refusal leaves the target as it was.
+  std::function<Status<FileWriteError>(File& file)> check;
 };
 
 struct AtomicWriteDone {
@@ -58,10 +57,8 @@ AtomicWriteResult write_file_atomically(std::string_view path, const ContentWrit
 
 // The same inside a folder that the caller opened (so that no link on the way can redirect the
 // write): `name` is one component of that folder.
-AtomicWriteResult write_file_atomically_at(int folder_fd, std::string_view name, const ContentWriter& write,
+AtomicWriteResult write_file_atomically_at(const Folder& folder, std::string_view name,
+                                           const ContentWriter& write,
                                            const AtomicWriteOptions& options = {});
-
-// Writes all of `bytes` to `fd`, resuming after interruptions; 0, or the errno of the failure.
-int write_all(int fd, std::string_view bytes);
 
 }  // namespace orvanta::platform

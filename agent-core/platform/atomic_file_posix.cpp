@@ -7,6 +7,7 @@
 
 #include "base/digest.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -66,19 +67,21 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-AtomicWriteResult write_file_atomically_at(int folder_fd, std::string_view name, const ContentWriter& write,
-                                           const AtomicWriteOptions& options) {
+AtomicWriteResult write_file_atomically_at(const Folder& folder, std::string_view name,
+                                           const ContentWriter& write, const AtomicWriteOptions& options) {
+  const int folder_fd = descriptor_of(folder);
   const std::string target(name);
   auto created = create_temporary(folder_fd, name, options);
   if (!created) return fail(std::move(created).error());
-  auto [out, temporary] = std::move(*created);
+  auto [created_fd, temporary] = std::move(*created);
+  File out = adopt_file(std::move(created_fd));
   // From here on every failure takes the temporary file away again.
   const auto give_up = [&, temporary = temporary](FileWriteError error) -> AtomicWriteResult {
     ::unlinkat(folder_fd, temporary.c_str(), 0);
     return fail(std::move(error));
   };
 
-  const int fd = out.get();
+  const int fd = descriptor_of(out);
   Status<FileWriteError> written = write([fd](std::string_view piece) -> Status<FileWriteError> {
     if (const int error = write_all(fd, piece); error != 0) return system_failure(error);
     return done;
@@ -99,11 +102,11 @@ AtomicWriteResult write_file_atomically_at(int folder_fd, std::string_view name,
   }
   if (::fsync(fd) != 0) return give_up(FileWriteError{errno, os_error_text(errno)});
   if (options.check) {
-    if (Status<FileWriteError> checked = options.check(fd); !checked)
+    if (Status<FileWriteError> checked = options.check(out); !checked)
       return give_up(std::move(checked).error());
   }
-  if (const int error = out.close_checked(); error != 0)
-    return give_up(FileWriteError{error, os_error_text(error)});
+  if (Status<int> closed = out.close(); !closed)
+    return give_up(FileWriteError{closed.error(), os_error_text(closed.error())});
   if (::renameat(folder_fd, temporary.c_str(), folder_fd, target.c_str()) != 0) {
     return give_up(FileWriteError{errno, os_error_text(errno)});
   }
@@ -123,7 +126,7 @@ AtomicWriteResult write_file_atomically(std::string_view path, const ContentWrit
   }
   UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder_fd) return system_failure(errno);
-  return write_file_atomically_at(folder_fd.get(), name, write, options);
+  return write_file_atomically_at(adopt_folder(std::move(folder_fd)), name, write, options);
 }
 
 AtomicWriteResult write_file_atomically(std::string_view path, std::string_view content,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file_posix.hpp"
 #include "platform/file_probe.hpp"
 
 namespace orvanta::platform {
@@ -17,22 +18,14 @@ Result<std::string, int> system_path(std::string_view path) {
   return std::string(path);
 }
 
-EntryKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::File;
-  if (S_ISDIR(mode)) return EntryKind::Folder;
-  return EntryKind::Other;
-}
-
-EntryMetadata from_stat(const struct stat& info) {
+EntryMetadata from_stat(const struct stat& status) {
+  const FileInfo info = file_info_of(status);
   EntryMetadata metadata;
-  metadata.kind = kind_of(info.st_mode);
-  metadata.is_link = S_ISLNK(info.st_mode);
-  metadata.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  const auto since_epoch =
-      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-  metadata.last_write = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
-  metadata.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+  metadata.kind = info.kind;
+  metadata.is_link = info.is_link;
+  metadata.size = info.size;
+  metadata.last_write = info.modified;
+  metadata.executable = (info.mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
   return metadata;
 }
 

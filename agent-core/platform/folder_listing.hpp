@@ -8,19 +8,10 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/file.hpp"
 #include "platform/file_probe.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace orvanta::platform {
-
-// One entry of a folder.
-struct ListedEntry {
-  std::string name;  // the entry's own name, as the file system holds it
-  // File or Folder judged without following a link; a link is kind Other with is_link set
-  // (Windows: its own kind, with is_link set).
-  EntryKind kind = EntryKind::Other;
-  bool is_link = false;
-};
 
 // An open listing of one folder. Entries come in the order the file system gives them, without
 // "." and "..".
@@ -29,6 +20,8 @@ class FolderListing {
   // Opens the folder at `path`. With `follow_link` false a link there is refused (the system's
   // error for it) rather than entered. The error is the system's description.
   static Result<FolderListing> open(std::string_view path, bool follow_link);
+  // A listing of a folder already open (which stays open on its own); the system's error number.
+  static Result<FolderListing, int> of(const Folder& folder);
 
   FolderListing(FolderListing&&) noexcept;
   FolderListing& operator=(FolderListing&&) noexcept;
@@ -39,8 +32,17 @@ class FolderListing {
   // The next entry, or none at the end of the listing (or once reading it fails). An entry
   // whose kind cannot be read is skipped.
   std::optional<ListedEntry> next();
+  // When reading the listing failed before its end (the entries given are not all there are), the
+  // system's error number; else 0.
+  int failure() const;
 
-  // The metadata of one entry of this folder, not following a link: the entry itself.
+  // The entry `name` of this folder itself, a link not followed.
+  Result<FileInfo, int> entry_info(std::string_view name) const;
+  // The folder `name` of this folder, a link there refused.
+  Result<Folder, int> open_folder(std::string_view name) const;
+
+  // The metadata of one entry of a folder opened by its path, not following a link: the entry
+  // itself. A listing of an open folder tells an entry with entry_info.
   ProbeResult entry_metadata(std::string_view name) const;
 
  private:

@@ -8,22 +8,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::platform {
-namespace {
-
-EntryKind kind_of_mode(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::File;
-  if (S_ISDIR(mode)) return EntryKind::Folder;
-  return EntryKind::Other;
-}
-
-}  // namespace
-
 struct FolderListing::Handle {
   DIR* dir = nullptr;
-  std::string path;
+  std::string path;  // empty for the listing of an open folder
+  int failure = 0;
 };
 
 Result<FolderListing> FolderListing::open(std::string_view path, bool follow_link) {
@@ -37,6 +29,16 @@ Result<FolderListing> FolderListing::open(std::string_view path, bool follow_lin
   if (dir == nullptr) return fail(os_error_text(errno));
   fd.release();  // the listing owns it now
   return FolderListing(new Handle{dir, system_path});
+}
+
+Result<FolderListing, int> FolderListing::of(const Folder& folder) {
+  // The listing reads through a descriptor of its own, so that the folder's stays as it is.
+  UniqueFd fd(::fcntl(descriptor_of(folder), F_DUPFD_CLOEXEC, 0));
+  if (!fd) return fail(errno);
+  DIR* dir = ::fdopendir(fd.get());
+  if (dir == nullptr) return fail(errno);
+  fd.release();  // the listing owns it now
+  return FolderListing(new Handle{dir, std::string()});
 }
 
 FolderListing::FolderListing(Handle* handle) : handle_(handle) {}
@@ -61,8 +63,12 @@ FolderListing::~FolderListing() {
 std::optional<ListedEntry> FolderListing::next() {
   if (handle_ == nullptr) return std::nullopt;
   for (;;) {
+    errno = 0;
     const dirent* entry = ::readdir(handle_->dir);
-    if (entry == nullptr) return std::nullopt;
+    if (entry == nullptr) {
+      handle_->failure = errno;
+      return std::nullopt;
+    }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     ListedEntry listed{std::string(name), EntryKind::Other, false};
@@ -74,7 +80,7 @@ std::optional<ListedEntry> FolderListing::next() {
         // Some file systems do not say; ask the entry itself, without following a link.
         struct stat info {};
         if (::fstatat(::dirfd(handle_->dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        listed.kind = kind_of_mode(info.st_mode);
+        listed.kind = entry_kind_of(info.st_mode);
         listed.is_link = S_ISLNK(info.st_mode);
         break;
       }
@@ -82,6 +88,18 @@ std::optional<ListedEntry> FolderListing::next() {
     }
     return listed;
   }
+}
+
+int FolderListing::failure() const { return handle_ == nullptr ? 0 : handle_->failure; }
+
+Result<FileInfo, int> FolderListing::entry_info(std::string_view name) const {
+  if (handle_ == nullptr) return fail(EBADF);
+  return folder_entry_info(::dirfd(handle_->dir), name);
+}
+
+Result<Folder, int> FolderListing::open_folder(std::string_view name) const {
+  if (handle_ == nullptr) return fail(EBADF);
+  return open_folder_at(::dirfd(handle_->dir), name);
 }
 
 ProbeResult FolderListing::entry_metadata(std::string_view name) const {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "platform/file.hpp"
 #include "platform/file_probe.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace orvanta::platform {
 
@@ -23,11 +23,11 @@ class ReadableFile {
   Result<EntryMetadata, int> metadata() const;
 
   // Reads up to `size` bytes into `buffer`; 0 at the end of the file.
-  Result<std::size_t, int> read(char* buffer, std::size_t size);
+  Result<std::size_t, int> read(char* buffer, std::size_t size) { return file_.read(buffer, size); }
 
  private:
-  explicit ReadableFile(UniqueFd fd) : fd_(std::move(fd)) {}
-  UniqueFd fd_;
+  explicit ReadableFile(File file) : file_(std::move(file)) {}
+  File file_;
 };
 
 }  // namespace orvanta::platform

@@ -1,22 +1,16 @@
-// Placing a skill's files on a POSIX system. The skill's folder is opened once without following
-// a link, and every step below it goes through openat/mkdirat/unlinkat/renameat relative to an
-// opened folder, each opened with O_NOFOLLOW: no piece of a path can be swapped for a link
-// between a check and its use.
+// Placing a skill's files. The skill's folder is opened once without following a link, and every
+// step below it (opening, making, removing, renaming) goes relative to an opened folder, never
+// through a link: no piece of a path can be swapped for a link between a check and its use.
 #include "skills/skill_placement.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "platform/atomic_file.hpp"
+#include "platform/file.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/unique_fd.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_listing.hpp"
 
@@ -26,12 +20,14 @@ using state::SyncedFile;
 
 namespace {
 
-using platform::UniqueFd;
+using platform::EntryKind;
+using platform::FileInfo;
+using platform::Folder;
+namespace file_error = platform::file_error;
 
 constexpr const char* kLinkOrFile =
     "The skill's folder is a link or a file: move it away, then allow it again.";
 constexpr const char* kSkillFolder = "The skill's folder";
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // A listed path split at '/': the folders on its way, then the file's own name.
 struct PathPieces {
@@ -50,92 +46,93 @@ PathPieces split_path(std::string_view path) {
   return pieces;
 }
 
-UniqueFd same_folder(int folder_fd) { return UniqueFd(::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0)); }
-
-std::optional<struct stat> look_at(int folder_fd, const std::string& name) {
-  struct stat info {};
-  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return info;
+std::optional<FileInfo> look_at(const Folder& folder, const std::string& name) {
+  Result<FileInfo, int> info = folder.entry_info(name);
+  if (!info) return std::nullopt;
+  return *info;
 }
 
 // Step 1 and 2: the skill's folder, opened without following a link.
-Result<UniqueFd> open_skill_folder(std::string_view skill_dir) {
+Result<Folder> open_skill_folder(std::string_view skill_dir) {
   if (skill_dir.find('\0') != std::string_view::npos || !is_skill_name(platform::file_name(skill_dir))) {
-    return fail(file_error_text(kSkillFolder, EINVAL));
+    return fail(file_error_text(kSkillFolder, file_error::invalid_argument()));
   }
   const std::string path(skill_dir);
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return fail(kLinkOrFile);
+  if (const Result<FileInfo, int> info = platform::link_info(path); info && info->kind != EntryKind::Folder)
+    return fail(kLinkOrFile);
   std::error_code created;
   std::filesystem::create_directories(std::filesystem::path(path), created);
   if (created) return fail(file_error_text(kSkillFolder, created.value()));
-  UniqueFd folder(::open(path.c_str(), kOpenFolder));
+  Result<Folder, int> folder = Folder::open(path);
   if (!folder) {
     // Swapped for a link or a file since the look above.
-    if (errno == ELOOP || errno == ENOTDIR) return fail(kLinkOrFile);
-    return fail(file_error_text(kSkillFolder, errno));
+    if (folder.error() == file_error::too_many_links() || folder.error() == file_error::not_a_folder())
+      return fail(kLinkOrFile);
+    return fail(file_error_text(kSkillFolder, folder.error()));
   }
-  return folder;
+  return std::move(*folder);
 }
 
 // Step 4.1: the folder of a previous file, when every folder on its way is a real folder.
-std::optional<UniqueFd> existing_folder(int skill_fd, const std::vector<std::string>& folders) {
-  UniqueFd current = same_folder(skill_fd);
+std::optional<Folder> existing_folder(const Folder& skill_folder, const std::vector<std::string>& folders) {
+  Result<Folder, int> current = skill_folder.duplicate();
   if (!current) return std::nullopt;
   for (const std::string& piece : folders) {
-    UniqueFd next(::openat(current.get(), piece.c_str(), kOpenFolder));
+    Result<Folder, int> next = current->open_folder(piece);
     if (!next) return std::nullopt;
     current = std::move(next);
   }
-  return current;
+  return std::move(*current);
 }
 
 // Step 4: deletes one previous file's own entry (a file or a link), if it is still there.
-Status<> remove_previous_file(int skill_fd, const std::string& path) {
+Status<> remove_previous_file(const Folder& skill_folder, const std::string& path) {
   const PathPieces pieces = split_path(path);
-  const std::optional<UniqueFd> folder = existing_folder(skill_fd, pieces.folders);
+  const std::optional<Folder> folder = existing_folder(skill_folder, pieces.folders);
   if (!folder) return done;
-  const std::optional<struct stat> entry = look_at(folder->get(), pieces.name);
-  if (!entry || S_ISDIR(entry->st_mode)) return done;
-  if (::unlinkat(folder->get(), pieces.name.c_str(), 0) != 0 && errno != ENOENT) {
-    return fail(file_error_text(path, errno));
+  const std::optional<FileInfo> entry = look_at(*folder, pieces.name);
+  if (!entry || entry->kind == EntryKind::Folder) return done;
+  if (Status<int> removed = folder->remove_file(pieces.name);
+      !removed && removed.error() != file_error::not_found()) {
+    return fail(file_error_text(path, removed.error()));
   }
   return done;
 }
 
 // Step 5.1: enters the folders on a listed file's way, creating the missing ones.
-Result<UniqueFd> enter_or_create_folders(int skill_fd, const std::string& path,
-                                         const std::vector<std::string>& folders) {
-  UniqueFd current = same_folder(skill_fd);
-  if (!current) return fail(file_error_text(path, errno));
+Result<Folder> enter_or_create_folders(const Folder& skill_folder, const std::string& path,
+                                       const std::vector<std::string>& folders) {
+  Result<Folder, int> current = skill_folder.duplicate();
+  if (!current) return fail(file_error_text(path, current.error()));
   for (const std::string& piece : folders) {
-    UniqueFd next(::openat(current.get(), piece.c_str(), kOpenFolder));
+    Result<Folder, int> next = current->open_folder(piece);
     if (!next) {
-      const int open_error = errno;
-      if (const std::optional<struct stat> entry = look_at(current.get(), piece)) {
-        if (!S_ISDIR(entry->st_mode)) {
+      const int open_error = next.error();
+      if (const std::optional<FileInfo> entry = look_at(*current, piece)) {
+        if (entry->kind != EntryKind::Folder) {
           return fail("'" + piece + "' in the skill's folder is in the way of '" + path +
                       "': move it, then allow it again.");
         }
         return fail(file_error_text(path, open_error));  // a real folder that cannot be opened
       }
-      if (::mkdirat(current.get(), piece.c_str(), 0777) != 0) return fail(file_error_text(path, errno));
-      next = UniqueFd(::openat(current.get(), piece.c_str(), kOpenFolder));
-      if (!next) return fail(file_error_text(path, errno));
+      if (Status<int> made = current->make_folder(piece); !made)
+        return fail(file_error_text(path, made.error()));
+      next = current->open_folder(piece);
+      if (!next) return fail(file_error_text(path, next.error()));
     }
     current = std::move(next);
   }
-  return current;
+  return std::move(*current);
 }
 
 // Step 5: writes one listed file through its temporary name and renames it into place.
-Status<> write_listed_file(int skill_fd, const std::string& path, std::string_view bytes, bool program) {
+Status<> write_listed_file(const Folder& skill_folder, const std::string& path, std::string_view bytes,
+                           bool program) {
   const PathPieces pieces = split_path(path);
-  ASSIGN_OR_RETURN(auto folder, enter_or_create_folders(skill_fd, path, pieces.folders));
-  const int folder_fd = folder.get();
+  ASSIGN_OR_RETURN(const Folder folder, enter_or_create_folders(skill_folder, path, pieces.folders));
 
-  if (const std::optional<struct stat> entry = look_at(folder_fd, pieces.name);
-      entry && S_ISDIR(entry->st_mode)) {
+  if (const std::optional<FileInfo> entry = look_at(folder, pieces.name);
+      entry && entry->kind == EntryKind::Folder) {
     return fail("A folder is in the way of '" + path + "': move it, then allow it again.");
   }
 
@@ -147,7 +144,7 @@ Status<> write_listed_file(int skill_fd, const std::string& path, std::string_vi
   options.new_file_mode = program ? 0777 : 0666;
   options.keep_replaced_mode = false;  // a placed file's mode follows what it is now
   auto written = platform::write_file_atomically_at(
-      folder_fd, pieces.name, [bytes](const platform::ContentSink& put) { return put(bytes); }, options);
+      folder, pieces.name, [bytes](const platform::ContentSink& put) { return put(bytes); }, options);
   if (!written) return fail(file_error_text(path, written.error().error_number));
   return done;
 }
@@ -162,8 +159,7 @@ Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_di
                            const std::vector<SyncedFile>& files,
                            const std::vector<SyncedFile>& previous_files,
                            const std::set<std::string>& program_paths) {
-  ASSIGN_OR_RETURN(auto skill_folder, open_skill_folder(skill_dir));
-  const int skill_fd = skill_folder.get();
+  ASSIGN_OR_RETURN(const Folder skill_folder, open_skill_folder(skill_dir));
 
   // Step 3: every content read and checked before the first change.
   std::vector<std::string> contents;
@@ -182,13 +178,13 @@ Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_di
   for (const SyncedFile& file : files) listed.insert(file.path);
   for (const SyncedFile& previous : previous_files) {
     if (listed.count(previous.path) != 0 || !is_skill_relative_path(previous.path)) continue;
-    if (Status<> removed = remove_previous_file(skill_fd, previous.path); !removed) return removed;
+    if (Status<> removed = remove_previous_file(skill_folder, previous.path); !removed) return removed;
   }
 
   // Step 5: every listed file written anew.
   for (std::size_t i = 0; i < files.size(); ++i) {
     const bool program = program_paths.count(files[i].path) != 0;
-    if (Status<> written = write_listed_file(skill_fd, files[i].path, contents[i], program); !written) {
+    if (Status<> written = write_listed_file(skill_folder, files[i].path, contents[i], program); !written) {
       return written;
     }
   }

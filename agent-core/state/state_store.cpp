@@ -1,19 +1,14 @@
 #include "state/state_store.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "base/log.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/unique_fd.hpp"
 #include "state/state_json.hpp"
 
 namespace orvanta::state {
@@ -22,7 +17,7 @@ namespace {
 constexpr std::string_view kFileName = "state.json";
 constexpr std::string_view kKeptAsideSuffix = ".unreadable";
 
-Failure<std::string> os_failure() { return fail(platform::os_error_text(errno)); }
+namespace file_error = platform::file_error;
 
 // What reading state.json found.
 struct FileRead {
@@ -32,28 +27,18 @@ struct FileRead {
   std::string error;    // the system's description, when the read failed
 };
 
-FileRead read_whole_file(const std::string& path) {
+FileRead read_state_file(const std::string& path) {
   FileRead result;
-  // Non-blocking, so that a named pipe put in the file's place cannot hold up the start.
-  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) {
-    if (errno == ENOENT || errno == ENOTDIR) return result;
+  // Never waits at open, so that a named pipe put in the file's place cannot hold up the start.
+  Result<std::string, int> content = platform::read_whole_file(path);
+  if (!content) {
+    if (content.error() == file_error::not_found() || content.error() == file_error::not_a_folder())
+      return result;
     result.outcome = FileRead::Outcome::Failed;
-    result.error = platform::os_error_text(errno);
+    result.error = platform::os_error_text(content.error());
     return result;
   }
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      result.outcome = FileRead::Outcome::Failed;
-      result.error = platform::os_error_text(errno);
-      return result;
-    }
-    result.content.append(buffer, static_cast<std::size_t>(count));
-  }
+  result.content = std::move(*content);
   result.outcome = FileRead::Outcome::Read;
   return result;
 }
@@ -69,12 +54,12 @@ Result<std::optional<std::string>> keep_aside(const std::string& path) {
       target += '-';
       target += std::to_string(number);
     }
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) continue;  // taken
-    if (errno != ENOENT) return os_failure();
-    if (::rename(path.c_str(), target.c_str()) != 0) {
-      if (errno == ENOENT) return std::optional<std::string>();
-      return os_failure();
+    const auto taken = platform::link_info(target);
+    if (taken) continue;
+    if (taken.error() != file_error::not_found()) return fail(platform::os_error_text(taken.error()));
+    if (Status<int> renamed = platform::rename_entry(path, target); !renamed) {
+      if (renamed.error() == file_error::not_found()) return std::optional<std::string>();
+      return fail(platform::os_error_text(renamed.error()));
     }
     return std::optional<std::string>(std::move(target));
   }
@@ -89,7 +74,7 @@ StateStore::StateStore(std::string path, State state, bool unreadable)
 
 StateStore load_state(std::string_view state_dir) {
   std::string path = platform::join_path(state_dir, kFileName);
-  FileRead file = read_whole_file(path);
+  FileRead file = read_state_file(path);
   switch (file.outcome) {
     case FileRead::Outcome::Missing: return StateStore(std::move(path), State{}, false);
     case FileRead::Outcome::Failed:

@@ -12,14 +12,14 @@
 
 #include "documents/document_text.hpp"
 #include "documents/tests/document_fixtures.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
+#include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::documents {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::UniqueFd;
 
 class PdfTextTest : public ::testing::Test {
  protected:
@@ -29,8 +29,9 @@ class PdfTextTest : public ::testing::Test {
   static Result<std::string> read_file(const std::string& path, PdfReading reading,
                                        const std::stop_token& token) {
     if (!reading.readers) reading.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return read_pdf_text(fd.get(), reading, token);
+    Result<platform::File, int> file = platform::File::open_for_reading(path);
+    if (!file) return fail(platform::os_error_text(file.error()));
+    return read_pdf_text(*file, reading, token);
   }
   static std::shared_ptr<PdfReaders> readers(const std::string& program,
                                              std::size_t at_once = kPdfReadersAtOnce) {
@@ -101,7 +102,8 @@ TEST_F(PdfTextTest, SaysWhyADocumentCouldNotBeRead) {
   PdfReading none;
   none.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
   none.readers.reset();
-  EXPECT_EQ(read_pdf_text(-1, none, stop.get_token()).error(),
+  platform::File no_file;
+  EXPECT_EQ(read_pdf_text(no_file, none, stop.get_token()).error(),
             "the PDF reader is not part of this installation");
 }
 

@@ -15,13 +15,13 @@
 #include "documents/sheet_cells.hpp"
 #include "documents/tests/document_fixtures.hpp"
 #include "documents/tests/xls_fixture.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
+#include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::documents {
 namespace {
 
-using platform::UniqueFd;
 using testing::XlsxSheet;
 
 constexpr std::size_t kRows = 5000;
@@ -76,8 +76,9 @@ class SpreadsheetTest : public ::testing::Test {
  protected:
   Result<std::string> read(const std::string& path, WorkbookKind kind, const std::string& sheet = "",
                            std::size_t text_limit = kNoLimit) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return read_spreadsheet(fd.get(), kind, sheet, kRows, text_limit, stop.get_token());
+    Result<platform::File, int> file = platform::File::open_for_reading(path);
+    if (!file) return fail(platform::os_error_text(file.error()));
+    return read_spreadsheet(*file, kind, sheet, kRows, text_limit, stop.get_token());
   }
   Result<std::string> xlsx(const std::vector<XlsxSheet>& sheets, const std::vector<std::string>& shared = {},
                            const std::string& sheet = "", std::size_t text_limit = kNoLimit) {

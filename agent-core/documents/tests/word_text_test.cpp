@@ -8,13 +8,12 @@
 #include "documents/document_text.hpp"
 #include "documents/tests/document_fixtures.hpp"
 #include "documents/zip_archive.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
+#include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::documents {
 namespace {
-
-using platform::UniqueFd;
 
 class WordTextTest : public ::testing::Test {
  protected:
@@ -27,8 +26,9 @@ class WordTextTest : public ::testing::Test {
   }
 
   Result<std::string> read_path(const std::string& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return read_word(fd.get(), limit, stop.get_token());
+    Result<platform::File, int> file = platform::File::open_for_reading(path);
+    if (!file) return fail(platform::os_error_text(file.error()));
+    return read_word(*file, limit, stop.get_token());
   }
 
   testing::TempDir dir;
@@ -107,21 +107,22 @@ TEST(ZipArchive, StopsUnpackingAtItsCaps) {
   testing::TempDir dir;
   const std::string path = dir.at("bomb.zip");
   testing::write_zip(path, {{"a", std::string(300000, '\0')}, {"b", std::string(300000, '\0')}});
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Result<platform::File, int> file = platform::File::open_for_reading(path);
+  ASSERT_TRUE(file);
   {
-    Result<ZipArchive> archive = ZipArchive::open(fd.get(), UnpackCaps{100000, 1000000});
+    Result<ZipArchive> archive = ZipArchive::open(*file, UnpackCaps{100000, 1000000});
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->read_entry("a").error(), "the entry a unpacks to more than 0 MB");
   }
   {
-    Result<ZipArchive> archive = ZipArchive::open(fd.get(), UnpackCaps{1000000, 500000});
+    Result<ZipArchive> archive = ZipArchive::open(*file, UnpackCaps{1000000, 500000});
     ASSERT_TRUE(archive);
     EXPECT_TRUE(archive->read_entry("a"));
     EXPECT_EQ(archive->read_entry("b").error(), "the archive unpacks to more than 0 MB");
   }
   {
     // An entry whose header claims more than the cap is refused before it is unpacked.
-    Result<ZipArchive> archive = ZipArchive::open(fd.get(), UnpackCaps{1024 * 1024, 1024 * 1024 * 4});
+    Result<ZipArchive> archive = ZipArchive::open(*file, UnpackCaps{1024 * 1024, 1024 * 1024 * 4});
     ASSERT_TRUE(archive);
     EXPECT_TRUE(archive->read_entry("b"));
     EXPECT_EQ(archive->read_entry("missing").error(), kEntryNotFound);

@@ -20,6 +20,7 @@
 #include "folders/tests/folder_tools_fixture.hpp"
 #include "folders/unwritten_places.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_posix.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::folders {

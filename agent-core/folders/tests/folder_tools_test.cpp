@@ -17,6 +17,7 @@
 #include "base/text.hpp"
 #include "documents/tests/document_fixtures.hpp"
 #include "folders/confined_fs.hpp"
+#include "folders/confined_fs_posix.hpp"
 #include "folders/folder_tool_parts.hpp"
 #include "folders/shared_folder_path.hpp"
 #include "folders/tests/folder_tools_fixture.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_posix.hpp"
 #include "platform/unique_fd.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -95,9 +96,9 @@ TEST(AtomicFile, EveryRefusalLeavesTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(refused_content.error().text, "this content cannot be written");
 
   AtomicWriteOptions checked;
-  checked.check = [](int fd) -> Status<FileWriteError> {
+  checked.check = [](File& file) -> Status<FileWriteError> {
     char first = 0;
-    EXPECT_EQ(::pread(fd, &first, 1, 0), 1);  // the whole content is there to be read back
+    EXPECT_EQ(::pread(descriptor_of(file), &first, 1, 0), 1);  // the whole content is there to be read back
     EXPECT_EQ(first, 'n');
     return fail(FileWriteError{EIO, "did not read back"});
   };
@@ -139,8 +140,8 @@ TEST(AtomicFile, WritesInsideAnOpenedFolderAndRefusesAMissingOne) {
   fs::create_directory(dir.at("sub"));
   UniqueFd folder(::open(dir.at("sub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(folder);
-  ASSERT_TRUE(
-      write_file_atomically_at(folder.get(), "x.bin", [](const ContentSink& put) { return put("1"); }));
+  ASSERT_TRUE(write_file_atomically_at(adopt_folder(std::move(folder)), "x.bin",
+                                       [](const ContentSink& put) { return put("1"); }));
   EXPECT_EQ(read_file(dir.at("sub/x.bin")), "1");
 
   const auto missing = write_file_atomically(dir.at("no/such/file"), "x");
