@@ -22,7 +22,7 @@
 #include "bench_support.hpp"
 #include "documents/document_text.hpp"
 #include "documents/tests/document_fixtures.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta {
@@ -183,16 +183,16 @@ int main(int argc, char** argv) {
   };
   const std::stop_source stop;
   auto read_docx = [&] {
-    const platform::UniqueFd fd(::open(docx.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!documents::read_word(fd.get(), text::kTextAnswerLimit, stop.get_token())) {
+    const Result<platform::File, int> file = platform::File::open_for_reading(docx);
+    if (!file || !documents::read_word(*file, text::kTextAnswerLimit, stop.get_token())) {
       bench::die("document_size_bench", "docx failed");
     }
   };
   auto read_xlsx = [&](std::size_t limit) {
     return [&, limit] {
-      const platform::UniqueFd fd(::open(xlsx.c_str(), O_RDONLY | O_CLOEXEC));
-      if (!documents::read_spreadsheet(fd.get(), documents::WorkbookKind::Xlsx, "", 5000, limit,
-                                       stop.get_token())) {
+      const Result<platform::File, int> file = platform::File::open_for_reading(xlsx);
+      if (!file || !documents::read_spreadsheet(*file, documents::WorkbookKind::Xlsx, "", 5000, limit,
+                                                stop.get_token())) {
         bench::die("document_size_bench", "xlsx failed");
       }
     };

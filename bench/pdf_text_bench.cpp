@@ -13,7 +13,7 @@
 #include "bench_support.hpp"
 #include "documents/document_text.hpp"
 #include "documents/tests/document_fixtures.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
 #include "testing/temp_dir.hpp"
 
 int main(int argc, char** argv) {
@@ -38,9 +38,10 @@ int main(int argc, char** argv) {
   const std::stop_source stop;
   std::size_t chars = 0;
   auto case_once = [&] {
-    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Result<platform::File, int> file = platform::File::open_for_reading(path);
+    if (!file) bench::die("pdf_text_bench", "the PDF could not be opened");
     const auto start = Clock::now();
-    const Result<std::string> text = documents::read_pdf_text(fd.get(), reading, stop.get_token());
+    const Result<std::string> text = documents::read_pdf_text(*file, reading, stop.get_token());
     const double took = micros(Clock::now() - start);
     if (!text) bench::die("pdf_text_bench", text.error());
     chars = text->size();
