@@ -14,6 +14,7 @@
 
 #include "agent/agent.hpp"
 #include "base/async.hpp"
+#include "base/host_texts.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 
@@ -40,7 +41,7 @@ const WindowCommand* find_window_command(std::string_view name);
 // True for exactly the twenty names.
 bool is_window_command(std::string_view name);
 
-inline constexpr std::string_view kFilesWindowFailure = "File Explorer could not be asked: ";
+inline constexpr std::string_view kFilesWindowFailure = kHostTexts.file_manager_failure;
 inline constexpr std::string_view kPickerClosed = "The folder picker closed.";
 inline constexpr std::string_view kFolderNotUsable = "That folder could not be used: ";
 
