@@ -101,6 +101,12 @@ GtkWidget* menu_item(GtkWidget* menu, const char* text, GCallback handler, App& 
 
 }  // namespace
 
+bool tray_icon_is_shown(const App& app) {
+  if (app.tray == nullptr || !app.tray->shown) return false;
+  if (*app.tray->shown == TrayKind::StatusNotifier) return true;
+  return app.tray->status_icon->is_embedded();
+}
+
 Status<> build_tray(App& app) {
   const TrayView view = tray_view(*app.agent);
   const std::string tooltip = tray_tooltip(view.state, view.paused, view.waiting);
