@@ -31,15 +31,20 @@ const std::string kAgentTesting = ORVANTA_AGENT_TESTING_PROGRAM;
 const std::string kCloud = STAND_IN_CLOUD_PROGRAM;
 const std::string kPairScript = std::string(SHELL_TESTS_FOLDER) + "/pair_drive.js";
 
+// A build folder of the layout the script starts from: the program's test build (so that the
+// page can be driven) and the stand-in cloud.
+struct RunBuild : TempDir {
+  RunBuild() {
+    std::filesystem::create_directories(at("agent-app"));
+    std::filesystem::create_directories(at("tools"));
+    std::filesystem::create_symlink(kAgentTesting, at("agent-app/orvanta-agent"));
+    std::filesystem::create_symlink(kCloud, at("tools/stand-in-cloud"));
+  }
+};
+
 TEST(RunScript, WithoutASessionBusTheAgentPairsInASessionOfItsOwn) {
   if (!find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: the run command needs it headless";
-  // A build folder of the layout the script starts from: the program's test build (so that the
-  // page can be driven) and the stand-in cloud.
-  TempDir build;
-  std::filesystem::create_directories(build.at("agent-app"));
-  std::filesystem::create_directories(build.at("tools"));
-  std::filesystem::create_symlink(kAgentTesting, build.at("agent-app/orvanta-agent"));
-  std::filesystem::create_symlink(kCloud, build.at("tools/stand-in-cloud"));
+  const RunBuild build;
   TempDir home;
   TempDir state;
   TempDir runtime;
@@ -114,11 +119,7 @@ int poll_count(CloudProgram& cloud) {
 
 TEST(RunScript, ASecondRunShowsTheFirstRunsStepsAndTheKeyringOutlivesTheRun) {
   if (!find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: the run command needs it headless";
-  TempDir build;
-  std::filesystem::create_directories(build.at("agent-app"));
-  std::filesystem::create_directories(build.at("tools"));
-  std::filesystem::create_symlink(kAgentTesting, build.at("agent-app/orvanta-agent"));
-  std::filesystem::create_symlink(kCloud, build.at("tools/stand-in-cloud"));
+  const RunBuild build;
   CloudProgram cloud(kCloud);
   ASSERT_TRUE(cloud.started());
   TempDir home;
