@@ -791,5 +791,12 @@
   setUpUnpair();
   setUpAppearance();
   readStatus();
-  setInterval(readStatus, STATUS_INTERVAL_MS);
+  // While the window is hidden nothing of the page is seen: the reads of each second pause and
+  // cost the program nothing, and the page reads again the moment it is shown.
+  setInterval(() => {
+    if (!document.hidden) readStatus();
+  }, STATUS_INTERVAL_MS);
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden) readStatus();
+  });
 })();

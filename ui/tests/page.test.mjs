@@ -208,3 +208,22 @@ test('a changed status changes only the nodes that show what changed', async () 
   await ui.nextDraw();
   assert.deepEqual([...new Set(await watch.changes())], ['code-expiry']);
 });
+
+test('while the window is hidden the page reads no status; shown again, it reads at once', async () => {
+  const ui = await suite.open({ status: paired() });
+  await ui.nextDraw();
+  const setHidden = (hidden) => ui.run((value) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.__bridge.callsOf('status').length;  // the reads started by the change itself
+  }, hidden);
+  await setHidden(true);
+  const before = (await ui.callsOf('status')).length;
+  await new Promise((wake) => setTimeout(wake, 2500));
+  assert.equal((await ui.callsOf('status')).length, before, 'status was read while hidden');
+
+  await ui.setStatus({ connected: false });
+  assert.equal(await setHidden(false), before + 1, 'no read when shown');
+  await ui.expectText('#connection-text', 'Not connected');
+});
