@@ -27,19 +27,21 @@ namespace orvanta::bench {
 class PairedAgent {
  public:
   // Pairs with the cloud at `base`, confirming the code through its control side, and waits up to
-  // `pairing_limit` for the pairing. `config` brings the benchmark's own settings; the state
-  // folder (one of its own), the address, the search path and a secret kept in memory are set
-  // here. `runtime` must outlive this.
+  // `pairing_limit` for the pairing. `config` brings the benchmark's own settings; the address
+  // and the search path are set here, and, unless `config` names them, a state folder of its own
+  // (removed at the end) and a secret kept in memory. `runtime` must outlive this.
   PairedAgent(async::Runtime& runtime, const std::string& base, agent::AgentConfig config,
               const char* bench_name, std::chrono::milliseconds pairing_limit) {
-    char folder_template[] = "/tmp/linkbench-paired-XXXXXX";
-    if (::mkdtemp(folder_template) == nullptr) die(bench_name, "no temporary folder");
-    folder_ = folder_template;
-    config.state_dir = folder_;
-    config.home_dir = folder_;
+    if (config.state_dir.empty()) {
+      char folder_template[] = "/tmp/linkbench-paired-XXXXXX";
+      if (::mkdtemp(folder_template) == nullptr) die(bench_name, "no temporary folder");
+      folder_ = folder_template;
+      config.state_dir = folder_;
+      config.home_dir = folder_;
+    }
     config.cloud_url_override = base;
     config.search_path = "/usr/bin:/bin";
-    config.secret_store = std::make_shared<secrets::MemorySecretStore>();
+    if (!config.secret_store) config.secret_store = std::make_shared<secrets::MemorySecretStore>();
     agent_ = agent::new_agent(config, runtime.executor(), runtime.blocking_executor());
 
     loop_ = async::spawn(agent_->executor, agent::run_loop(agent_));
@@ -61,7 +63,7 @@ class PairedAgent {
   ~PairedAgent() {
     stop();
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
   }
   PairedAgent(const PairedAgent&) = delete;
   PairedAgent& operator=(const PairedAgent&) = delete;
@@ -76,7 +78,7 @@ class PairedAgent {
   }
 
  private:
-  std::string folder_;
+  std::string folder_;  // the state folder made here, or empty
   agent::AgentPtr agent_;
   async::TaskHandle loop_;
   state::Link link_;
