@@ -84,8 +84,9 @@ class WindowCommands {
   const agent::AgentPtr& agent() const { return agent_; }
   const ShellActions& actions() const { return actions_; }
 
-  // The status command's answer; the first one logs `window_ready`.
-  async::Task<CommandAnswer> status();
+  // The status command's answer; the first one logs `window_ready`. It never waits: the page's
+  // read of each second runs it as one plain job on a worker, without a task of its own.
+  CommandAnswer status();
 
  private:
   agent::AgentPtr agent_;

@@ -33,11 +33,13 @@ TEST(EndingTheProgram, SigtermAndSigintEndItAsQuitDoes) {
   CloudProgram cloud(kCloud);
   ASSERT_TRUE(cloud.started());
 
+  // One client of the X server for the whole test: Xvfb resets when its last client goes.
+  XDesktop desktop(display.name());
+  ASSERT_TRUE(desktop.open());
+  ASSERT_TRUE(desktop.become_system_tray());
+
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    XDesktop desktop(display.name());
-    ASSERT_TRUE(desktop.open());
-    ASSERT_TRUE(desktop.become_system_tray());
     TempDir home;
     TempDir state;
     ChildProgram agent({kAgentTesting}, testing::desktop_env(display.name(), home, state.str(), cloud.url()));
