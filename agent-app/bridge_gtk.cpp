@@ -50,15 +50,35 @@ void answer(PendingReply& pending, const CommandAnswer& outcome) {
   g_object_unref(value);
 }
 
+CommandAnswer failed_command(const std::exception& error) {
+  return fail(std::string("The command failed: ") + error.what());
+}
+
+void answer_on_ui(std::shared_ptr<PendingReply> pending, CommandAnswer outcome) {
+  post_to_ui([pending = std::move(pending), outcome = std::move(outcome)] { answer(*pending, outcome); });
+}
+
 async::Task<void> run_command(WindowCommands* commands, std::shared_ptr<PendingReply> pending,
                               BridgeCall call) {
   CommandAnswer outcome = json::Json(nullptr);
   try {
     outcome = co_await commands->run(std::move(call.command), std::move(call.args));
   } catch (const std::exception& error) {
-    outcome = fail(std::string("The command failed: ") + error.what());
+    outcome = failed_command(error);
   }
-  post_to_ui([pending = std::move(pending), outcome = std::move(outcome)] { answer(*pending, outcome); });
+  answer_on_ui(std::move(pending), std::move(outcome));
+}
+
+// The page's read of each second: status never waits, so it is one job on a worker; a task of
+// its own (a strand, a coroutine frame, their hand-overs) would wake several threads each time.
+void read_status(WindowCommands* commands, std::shared_ptr<PendingReply> pending) {
+  CommandAnswer outcome = json::Json(nullptr);
+  try {
+    outcome = commands->status();
+  } catch (const std::exception& error) {
+    outcome = failed_command(error);
+  }
+  answer_on_ui(std::move(pending), std::move(outcome));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -98,6 +118,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       if (Status<> set = set_window_theme(app, *theme); !set) return fail(set.error());
       return json::Json(nullptr);
     }());
+    return TRUE;
+  }
+  if (call->command == "status") {
+    boost::asio::post(app.agent->executor, [commands = app.commands.get(), pending = std::move(pending)] {
+      read_status(commands, pending);
+    });
     return TRUE;
   }
   async::spawn(app.agent->executor, run_command(app.commands.get(), std::move(pending), std::move(*call)));

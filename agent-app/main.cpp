@@ -1,6 +1,7 @@
 // Orvanta Agent, the desktop program: finds its folders, makes sure it is the only instance for
 // its state folder, sets up logging, builds the Agent, and runs the GTK main loop with the main
 // window and the tray until the person chooses Quit.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "agent/agent.hpp"
 #include "agent/cloud_address.hpp"
+#include "agent_shutdown.hpp"
 #include "app.hpp"
 #include "app_setup.hpp"
 #include "autostart.hpp"
@@ -50,6 +52,10 @@ gboolean run_setup(gpointer data) {
   }
   return G_SOURCE_REMOVE;
 }
+
+// SIGTERM and SIGINT (Ctrl+C in a terminal) end the program as the tray's Quit does, from the
+// main loop, before anything else (such as the X connection) goes away.
+gboolean quit_on_signal(gpointer data) { quit_program(*static_cast<agent::Agent*>(data)); }
 
 }  // namespace
 
@@ -138,6 +144,8 @@ int main() {
   actions.apply_autostart = [env](bool on) { return apply_autostart(env, on); };
   app->commands = std::make_unique<WindowCommands>(agent, std::move(actions));
 
+  g_unix_signal_add(SIGTERM, quit_on_signal, agent.get());
+  g_unix_signal_add(SIGINT, quit_on_signal, agent.get());
   g_idle_add(run_setup, app);
   gtk_main();
   return 0;  // not reached: Quit ends the process

@@ -8,6 +8,7 @@
 #include "platform/host_fs.hpp"
 #include "system_appearance.hpp"
 #include "test_script.hpp"
+#include "tray.hpp"
 #include "tray_icon.hpp"
 
 namespace orvanta::shell {
@@ -19,9 +20,15 @@ constexpr int kHeight = 700;
 constexpr int kMinWidth = 600;
 constexpr int kMinHeight = 480;
 
-// Closing hides the window: it keeps its page, its state and its place.
-gboolean hide_on_close(GtkWidget* window, GdkEvent*, gpointer) {
-  gtk_widget_hide(window);
+// Closing hides the window: it keeps its page, its state and its place. While the desktop shows
+// no tray icon (a desktop with neither a StatusNotifier host nor a system tray), a hidden window
+// could be reached by nothing: closing then minimises it instead.
+gboolean hide_on_close(GtkWidget* window, GdkEvent*, gpointer data) {
+  if (tray_icon_is_shown(*static_cast<const App*>(data))) {
+    gtk_widget_hide(window);
+  } else {
+    gtk_window_iconify(GTK_WINDOW(window));
+  }
   return TRUE;
 }
 
@@ -89,7 +96,7 @@ Status<> create_main_window(App& app, bool visible) {
     gtk_window_set_icon(main, icon);
     g_object_unref(icon);
   }
-  g_signal_connect(window, "delete-event", G_CALLBACK(hide_on_close), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(hide_on_close), &app);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(clear_urgency), nullptr);
   follow_desktop_appearance(gtk_widget_get_settings(window));
 

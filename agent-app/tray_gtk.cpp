@@ -58,21 +58,27 @@ gboolean end_grace(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void show_tray_texts(Tray& tray, bool paused, const std::string& tooltip) {
+void show_pause_item(Tray& tray, bool paused) {
   gtk_menu_item_set_label(GTK_MENU_ITEM(tray.pause_item), std::string(pause_item_text(paused)).c_str());
+}
+
+void show_tooltip(Tray& tray, const std::string& tooltip) {
   tray.status_icon->set_tooltip(tooltip);
   tray.indicator->set_title(tooltip);
 }
 
-// Once a second: the status's tooltip and pause state, carried to the UI thread when changed.
+// Once a second: the status's tooltip and pause state. Only a text that changed is carried to
+// the UI thread, so that an idle second touches neither GTK nor the panel's item (each title
+// set is a D-Bus signal to the panel, each label set a menu update).
 async::Task<void> tray_refresh_loop(AgentPtr agent, Tray* tray, TrayView shown) {
   std::string tooltip = tray_tooltip(shown.state, shown.paused, shown.waiting);
   for (;;) {
     co_await async::sleep_for(std::chrono::seconds(1));
     const TrayView now = tray_view(*agent);
     std::string text = tray_tooltip(now.state, now.paused, now.waiting);
-    if (now.paused == shown.paused && text == tooltip) continue;
-    post_to_ui([tray, paused = now.paused, text] { show_tray_texts(*tray, paused, text); });
+    if (now.paused != shown.paused)
+      post_to_ui([tray, paused = now.paused] { show_pause_item(*tray, paused); });
+    if (text != tooltip) post_to_ui([tray, text] { show_tooltip(*tray, text); });
     shown = now;
     tooltip = std::move(text);
   }
@@ -100,6 +106,12 @@ GtkWidget* menu_item(GtkWidget* menu, const char* text, GCallback handler, App& 
 }
 
 }  // namespace
+
+bool tray_icon_is_shown(const App& app) {
+  if (app.tray == nullptr || !app.tray->shown) return false;
+  if (*app.tray->shown == TrayKind::StatusNotifier) return true;
+  return app.tray->status_icon->is_embedded();
+}
 
 Status<> build_tray(App& app) {
   const TrayView view = tray_view(*app.agent);

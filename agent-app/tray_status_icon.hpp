@@ -21,6 +21,8 @@ class StatusIconTray {
 
   void set_tooltip(const std::string& tooltip);
   void set_visible(bool visible);
+  // Whether a system tray has docked the icon.
+  bool is_embedded() const;
 
  private:
   StatusIconTray(App& app, GtkWidget* menu, std::string tooltip)

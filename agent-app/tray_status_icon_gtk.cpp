@@ -11,9 +11,6 @@ namespace orvanta::shell {
 
 namespace {
 
-// The tray's id on the desktop.
-constexpr const char* kTrayId = "orvanta-agent";
-
 GtkStatusIcon* as_icon(void* icon) { return static_cast<GtkStatusIcon*>(icon); }
 
 // A left click shows the window when the button is released; nothing else does.
@@ -43,6 +40,10 @@ void StatusIconTray::set_tooltip(const std::string& tooltip) {
   if (icon_ != nullptr) gtk_status_icon_set_tooltip_text(as_icon(icon_), tooltip.c_str());
 }
 
+bool StatusIconTray::is_embedded() const {
+  return icon_ != nullptr && gtk_status_icon_is_embedded(as_icon(icon_)) != FALSE;
+}
+
 void StatusIconTray::set_visible(bool visible) {
   if (icon_ == nullptr) {
     if (!visible) return;
@@ -51,7 +52,10 @@ void StatusIconTray::set_visible(bool visible) {
     GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(picture);
     g_object_unref(picture);
     if (icon == nullptr) return;
-    gtk_status_icon_set_name(icon, kTrayId);
+    // The icon's window takes the tray's id, "orvanta-agent", from the program's name. Naming it
+    // again here (gtk_status_icon_set_name) would unrealize and remake the icon's window that
+    // GTK has just put up, which leaves GDK's count of frozen updates one short once a tray
+    // docks the icon.
     gtk_status_icon_set_title(icon, "Orvanta Agent");
     gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
     g_signal_connect(icon, "button-release-event", G_CALLBACK(on_icon_release), &app_);

@@ -68,16 +68,16 @@ Result<Theme> theme_argument(const Json& args) {
 WindowCommands::WindowCommands(AgentPtr agent, ShellActions actions)
     : agent_(std::move(agent)), actions_(std::move(actions)) {}
 
-async::Task<CommandAnswer> WindowCommands::status() {
+CommandAnswer WindowCommands::status() {
   if (!window_ready_written_.exchange(true)) log::info(log::kShell, "window_ready");
   Json snapshot = status_json(ui_status(*agent_));
   snapshot["autostart"] = actions_.autostart_enabled();
-  co_return snapshot;
+  return snapshot;
 }
 
 namespace {
 
-async::Task<CommandAnswer> status_command(WindowCommands& self, Json) { co_return co_await self.status(); }
+async::Task<CommandAnswer> status_command(WindowCommands& self, Json) { co_return self.status(); }
 
 async::Task<CommandAnswer> start_pairing_command(WindowCommands& self, Json args) {
   CO_ASSIGN_OR_RETURN(std::string typed, text_argument(args, "name", "start_pairing"));

@@ -14,6 +14,7 @@
 
 #include "agent/agent.hpp"
 #include "base/async.hpp"
+#include "base/host_texts.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
 
@@ -40,7 +41,7 @@ const WindowCommand* find_window_command(std::string_view name);
 // True for exactly the twenty names.
 bool is_window_command(std::string_view name);
 
-inline constexpr std::string_view kFilesWindowFailure = "File Explorer could not be asked: ";
+inline constexpr std::string_view kFilesWindowFailure = kHostTexts.file_manager_failure;
 inline constexpr std::string_view kPickerClosed = "The folder picker closed.";
 inline constexpr std::string_view kFolderNotUsable = "That folder could not be used: ";
 
@@ -83,8 +84,9 @@ class WindowCommands {
   const agent::AgentPtr& agent() const { return agent_; }
   const ShellActions& actions() const { return actions_; }
 
-  // The status command's answer; the first one logs `window_ready`.
-  async::Task<CommandAnswer> status();
+  // The status command's answer; the first one logs `window_ready`. It never waits: the page's
+  // read of each second runs it as one plain job on a worker, without a task of its own.
+  CommandAnswer status();
 
  private:
   agent::AgentPtr agent_;

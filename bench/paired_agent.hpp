@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,16 +26,19 @@ namespace orvanta::bench {
 class PairedAgent {
  public:
   // Pairs with the cloud at `base`, confirming the code through its control side, and waits up to
-  // `pairing_limit` for the pairing. `config` brings the benchmark's own settings; the state
-  // folder (one of its own), the address, the search path and a secret kept in memory are set
-  // here. `runtime` must outlive this.
+  // `pairing_limit` for the pairing. `config` brings the benchmark's own settings; the address
+  // and the search path are set here, and, unless `config` names them, a state folder of its own
+  // (removed at the end) and a secret kept in memory. `runtime` must outlive this.
   PairedAgent(async::Runtime& runtime, const std::string& base, agent::AgentConfig config,
               const char* bench_name, std::chrono::milliseconds pairing_limit) {
-    config.state_dir = folder_.str();
-    config.home_dir = folder_.str();
+    if (config.state_dir.empty()) {
+      folder_.emplace();
+      config.state_dir = folder_->str();
+      config.home_dir = folder_->str();
+    }
     config.cloud_url_override = base;
     config.search_path = "/usr/bin:/bin";
-    config.secret_store = std::make_shared<secrets::MemorySecretStore>();
+    if (!config.secret_store) config.secret_store = std::make_shared<secrets::MemorySecretStore>();
     agent_ = agent::new_agent(config, runtime.executor(), runtime.blocking_executor());
 
     loop_ = async::spawn(agent_->executor, agent::run_loop(agent_));
@@ -67,7 +71,7 @@ class PairedAgent {
   }
 
  private:
-  testing::TempDir folder_;  // removed after the Agent is gone
+  std::optional<testing::TempDir> folder_;  // the state folder made here, removed after the Agent
   agent::AgentPtr agent_;
   async::TaskHandle loop_;
   state::Link link_;

@@ -27,6 +27,20 @@
   };
   const CHANGE_WORDS = { added: 'new', changed: 'changed', removed: 'removed' };
 
+  // The texts that name a fact of the system the program runs on: its file manager and signing
+  // in. The web view's platform tells the system.
+  const HOST_TEXTS = {
+    windows: {
+      showFolder: 'Show in File Explorer',
+      autostartHelp: 'Orvanta Agent starts in the notification area when you sign in to Windows.',
+    },
+    other: {
+      showFolder: 'Show in the file manager',
+      autostartHelp: 'Orvanta Agent starts in the notification area when you sign in.',
+    },
+  };
+  const HOST = /^Win/.test(navigator.platform) ? HOST_TEXTS.windows : HOST_TEXTS.other;
+
   // The four switches that ask before they turn on: status key, command, and their elements.
   const CONFIRMED_SWITCHES = [
     { key: 'any_program', command: 'set_any_program', id: 'any-program' },
@@ -90,8 +104,18 @@
     return node;
   }
 
+  // The draw of each second writes only what differs from what is on the page, so that a status
+  // that did not change changes nothing in the document: nothing is laid out or painted again.
   function show(node, visible) {
-    node.toggleAttribute('hidden', !visible);
+    if (node.hasAttribute('hidden') === visible) node.toggleAttribute('hidden', !visible);
+  }
+
+  function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+  }
+
+  function setChecked(input, checked) {
+    if (input.checked !== checked) input.checked = checked;
   }
 
   function hasText(value) {
@@ -185,7 +209,7 @@
     memory.drawn = true;
     memory.lastStatus = status;
 
-    $('device-name').textContent = status.device_name || '';
+    setText($('device-name'), status.device_name || '');
     const panel = panelFor(status.state);
     for (const [name, node] of Object.entries(panels)) show(node, name === panel);
 
@@ -201,15 +225,15 @@
       closeUnpairConfirm();
     }
 
-    $('footer').textContent = 'Orvanta Agent ' + (status.version || '');
+    setText($('footer'), 'Orvanta Agent ' + (status.version || ''));
   }
 
   function drawPairPanel(status) {
     const note = $('pair-note');
-    note.textContent = hasText(status.note) ? status.note : '';
+    setText(note, hasText(status.note) ? status.note : '');
     show(note, hasText(status.note));
     const message = $('pair-message');
-    message.textContent = hasText(status.message) ? status.message : '';
+    setText(message, hasText(status.message) ? status.message : '');
     show(message, hasText(status.message));
   }
 
@@ -223,9 +247,9 @@
   }
 
   function drawCodePanel(status) {
-    $('pair-code').textContent = hasText(status.code) ? status.code : '';
-    $('code-expiry').textContent = expiryText(status.expires_in);
-    $('code-agent-name').textContent = hasText(status.name) ? status.name : '';
+    setText($('pair-code'), hasText(status.code) ? status.code : '');
+    setText($('code-expiry'), expiryText(status.expires_in));
+    setText($('code-agent-name'), hasText(status.name) ? status.name : '');
   }
 
   function offersSomething(status) {
@@ -241,22 +265,22 @@
     const agent = status.agent && typeof status.agent === 'object' ? status.agent : null;
     show($('agent-chip'), paired && agent !== null);
     if (agent) {
-      $('agent-label').textContent = hasText(agent.label) ? agent.label : (agent.name || '');
-      $('agent-handle').textContent = '@' + (agent.name || '');
+      setText($('agent-label'), hasText(agent.label) ? agent.label : (agent.name || ''));
+      setText($('agent-handle'), '@' + (agent.name || ''));
     }
     const connection = $('connection');
     connection.classList.toggle('is-connected', status.connected === true);
-    $('connection-text').textContent = status.connected === true ? 'Connected' : 'Not connected';
+    setText($('connection-text'), status.connected === true ? 'Connected' : 'Not connected');
 
-    $('switch-run').checked = !status.paused;
+    setChecked($('switch-run'), !status.paused);
     show($('paused-banner'), status.paused === true);
 
     for (const sw of CONFIRMED_SWITCHES) {
       const on = status[sw.key] === true;
-      $('switch-' + sw.id).checked = on && !memory.confirmOpen.has(sw.key);
+      setChecked($('switch-' + sw.id), on && !memory.confirmOpen.has(sw.key));
       $('row-' + sw.id).classList.toggle('is-on', on);
     }
-    $('switch-autostart').checked = status.autostart === true;
+    setChecked($('switch-autostart'), status.autostart === true);
 
     show($('tab-programs'), offersSomething(status));
     show($('programs-section'), listOf(status.programs).length > 0);
@@ -264,7 +288,7 @@
 
     const waiting = typeof status.waiting === 'number' ? status.waiting : 0;
     const count = $('waiting-count');
-    count.textContent = waiting > 0 ? String(waiting) : '';
+    setText(count, waiting > 0 ? String(waiting) : '');
     show(count, waiting > 0);
   }
 
@@ -455,7 +479,7 @@
         actions.appendChild(allowSkillButton(skill, actionText(action)));
       }
     }
-    actions.appendChild(button('Show in File Explorer', 'secondary',
+    actions.appendChild(button(HOST.showFolder, 'secondary',
       () => runCommand('show_skill_folder', { name: skill.name })));
     card.appendChild(actions);
     card.appendChild(el('p', 'fine-print', 'Files you put in this folder stay on this PC and are never sent.'));
@@ -571,7 +595,11 @@
     $('folder-submit').textContent = adding ? 'Add' : 'Save';
     show($('add-folder-row'), false);
     show(folderForm, true);
-    name.focus();
+    // The whole form comes into view at once, its buttons included. Were only the Name field
+    // scrolled into view, a button left partly below the edge would be scrolled up under the
+    // pointer by the press that focuses it, and that first click would miss.
+    name.focus({ preventScroll: true });
+    folderForm.scrollIntoView({ block: 'nearest' });
   }
 
   function closeFolderForm() {
@@ -755,6 +783,7 @@
   }
 
   suppressContextMenu();
+  setText($('autostart-help'), HOST.autostartHelp);
   setUpTabs();
   setUpPairing();
   setUpFolders();
@@ -762,5 +791,12 @@
   setUpUnpair();
   setUpAppearance();
   readStatus();
-  setInterval(readStatus, STATUS_INTERVAL_MS);
+  // While the window is hidden nothing of the page is seen: the reads of each second pause and
+  // cost the program nothing, and the page reads again the moment it is shown.
+  setInterval(() => {
+    if (!document.hidden) readStatus();
+  }, STATUS_INTERVAL_MS);
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden) readStatus();
+  });
 })();

@@ -2,12 +2,13 @@
 // StatusNotifierWatcher and a host on the session bus (a stand-in of the test's own) the program
 // registers a StatusNotifierItem whose properties and com.canonical.dbusmenu menu the test reads
 // and uses as a panel does; without a host the XEmbed status icon docks in a stand-in system tray
-// instead, and a left click on it shows the window.
+// instead, and a left click on it shows the window. With neither, closing the window minimises it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.hpp"
@@ -86,6 +87,9 @@ TEST_F(TrayTest, WithoutAWatcherTheStatusIconDocksAndALeftClickShowsTheWindow) {
 
   const std::optional<Window> icon = desktop.docked_icon(60s);
   ASSERT_TRUE(icon.has_value()) << "no tray icon asked to be docked";
+  EXPECT_EQ(desktop.window_class(*icon),
+            std::make_pair(std::string("orvanta-agent"), std::string("orvanta-agent")));
+  desktop.embed(*icon);
 
   EXPECT_TRUE(file_gets(state.at("agent.log"), kStatusIconChosen)) << read_file(state.at("agent.log"));
 
@@ -96,9 +100,24 @@ TEST_F(TrayTest, WithoutAWatcherTheStatusIconDocksAndALeftClickShowsTheWindow) {
   ASSERT_TRUE(desktop.wait_shown(*window, true));
   desktop.request_close(*window);
   ASSERT_TRUE(desktop.wait_shown(*window, false));
-  desktop.embed(*icon);
   desktop.click(*icon, 1);
   EXPECT_TRUE(desktop.wait_shown(*window, true)) << "a left click on the tray icon did not show the window";
+  // Docking the icon upset nothing in GTK.
+  EXPECT_EQ(agent.read_stderr(1s).find("CRITICAL"), std::string::npos);
+}
+
+TEST_F(TrayTest, WithNoTrayAtAllClosingTheWindowMinimisesItInsteadOfHidingIt) {
+  ChildProgram agent({kAgent}, env());
+  ASSERT_TRUE(agent.started());
+  EXPECT_TRUE(file_gets(state.at("agent.log"), kStatusIconChosen)) << read_file(state.at("agent.log"));
+
+  const std::optional<Window> window = main_window();
+  ASSERT_TRUE(window.has_value());
+  desktop.watch_window_manager_requests();
+  desktop.request_close(*window);
+  EXPECT_TRUE(desktop.wait_minimise_request(*window)) << "closing did not ask to minimise the window";
+  EXPECT_FALSE(desktop.wait_shown(*window, false, 1s))
+      << "the window was hidden with no tray to bring it back";
 }
 
 TEST_F(TrayTest, WithAHostTheItemShowsTheMenuTheWaitingCountAndOpensThePausesAndQuits) {

@@ -344,7 +344,7 @@ TEST_F(WindowCommandsTest, TheSkillFolderIsShownInTheFileManager) {
   open_refusal = "No such file or directory (os error 2)";
   const CommandAnswer refused = run("show_skill_folder", {{"name", "notes"}});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "File Explorer could not be asked: No such file or directory (os error 2)");
+  EXPECT_EQ(refused.error(), "The file manager could not be asked: No such file or directory (os error 2)");
 
   const CommandAnswer not_offered = run("allow_skill", {{"name", "nope"}});
   EXPECT_FALSE(not_offered);

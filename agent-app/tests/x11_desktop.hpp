@@ -1,6 +1,6 @@
 // The X server's side of the program, as a window manager and a panel see it: its windows by
 // title with their class and whether they are shown, the close request of a title bar's close
-// button, a stand-in XEmbed system tray that records the icons that ask to be docked, and clicks
+// button, the minimise requests a window manager gets, a stand-in XEmbed system tray that records the icons that ask to be docked, and clicks
 // of a person's mouse.
 #pragma once
 
@@ -90,6 +90,32 @@ class XDesktop {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
+  }
+
+  // From now on, the requests that clients send a window manager through the root window are
+  // seen here (a window manager redirects them; this only watches).
+  void watch_window_manager_requests() {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XFlush(display_);
+  }
+
+  // Waits for a client's request to minimise `window` (WM_CHANGE_STATE to IconicState), up to
+  // `limit`; needs watch_window_manager_requests first.
+  bool wait_minimise_request(Window window, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const Atom change_state = atom("WM_CHANGE_STATE");
+    for (;;) {
+      while (XPending(display_) > 0) {
+        XEvent event{};
+        XNextEvent(display_, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == change_state &&
+            event.xclient.window == window && event.xclient.data.l[0] == IconicState) {
+          return true;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   // Becomes the screen's system tray (the _NET_SYSTEM_TRAY_S0 selection) and tells the clients.

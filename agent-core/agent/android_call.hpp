@@ -6,6 +6,7 @@
 
 #include "agent/dispatch.hpp"
 #include "base/async.hpp"
+#include "base/host_texts.hpp"
 #include "base/json.hpp"
 
 namespace orvanta::agent {
@@ -13,9 +14,7 @@ namespace orvanta::agent {
 class Agent;
 
 // The answer while no adb program is on the program search path.
-inline constexpr std::string_view kNoAdbSentence =
-    "adb is not on this PC. The person installs Android's platform-tools (with Android Studio, or the SDK "
-    "Platform-Tools for Windows) and plugs the phone in with USB debugging on.";
+inline constexpr std::string_view kNoAdbSentence = kHostTexts.no_adb_sentence;
 
 // Refused while paused or while the Android switch is off; otherwise finds adb, logs
 // `android_dev` with the tool's name and runs the tool that `tool` names with the member `args`

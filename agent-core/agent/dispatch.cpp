@@ -14,6 +14,7 @@
 #include "agent/screen_call.hpp"
 #include "agent/skill_run.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/host_texts.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
@@ -179,7 +180,7 @@ async::Task<CallOutcome> dispatch_call(Agent& agent, std::string op, Json args) 
   for (const CallOp& row : kCallOps) {
     if (row.name == op) co_return co_await row.run(agent, std::move(args));
   }
-  co_return fail("Orvanta Agent for Windows cannot do '" + op + "'.");
+  co_return fail("Orvanta Agent for " + std::string(kHostTexts.system_name) + " cannot do '" + op + "'.");
 }
 
 std::optional<std::string> require_dev_access(Agent& agent, std::string_view refusal) {

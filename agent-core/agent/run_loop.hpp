@@ -15,12 +15,12 @@
 #include "agent/agent.hpp"
 #include "agent/poll_answers.hpp"
 #include "base/async.hpp"
+#include "base/host_texts.hpp"
 #include "state/state.hpp"
 
 namespace orvanta::agent {
 
-inline constexpr std::string_view kSecretGoneNote =
-    "This PC's pairing key is no longer in the Credential Manager. Pair it again.";
+inline constexpr std::string_view kSecretGoneNote = kHostTexts.secret_gone_note;
 
 // Runs until the program ends (or its task is aborted).
 async::Task<void> run_loop(AgentPtr agent);

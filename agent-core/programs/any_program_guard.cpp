@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/host_texts.hpp"
 #include "base/text.hpp"
 #include "platform/link_chain.hpp"
 #include "programs/command_arguments.hpp"
@@ -12,10 +13,9 @@
 namespace orvanta::programs {
 namespace {
 
-constexpr std::string_view kDiskReason = "it works on disks, backups or how Windows starts";
+constexpr std::string_view kDiskReason = kHostTexts.disk_reason;
 constexpr std::string_view kShellReason = "it is a shell or script host, which would run any command";
-constexpr std::string_view kSettingsReason =
-    "it changes Windows' settings, accounts, permissions, services, software or logs";
+constexpr std::string_view kSettingsReason = kHostTexts.settings_reason;
 constexpr std::string_view kDeleteReason = "it deletes files outright";
 constexpr std::string_view kShutDownReason = "it would shut down or sign out of this PC";
 constexpr std::string_view kInlineCodeReason =

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "base/host_texts.hpp"
 #include "base/text.hpp"
 
 namespace orvanta::secrets {
@@ -220,10 +221,15 @@ std::optional<std::string> decode_utf16le(std::string_view bytes) {
 
 // --------------------------------------------------------------------------------------------
 
+// The sentences of the store's failures begin with the store's name ("The keyring").
+std::string store_failure(std::string_view what) {
+  return std::string(kHostTexts.secret_store) + " " + std::string(what);
+}
+
 // Opening the entry: the names that identify the item must be usable by the layer.
 Status<> open_entry(const std::string& entry_name) {
   if (auto checked = check_attribute("username", entry_name); !checked) {
-    return fail("The Credential Manager could not be used: " + checked.error());
+    return fail(store_failure("could not be used: ") + checked.error());
   }
   return done;
 }
@@ -243,7 +249,7 @@ Result<std::optional<std::string>> CredentialSecretStore::get_secret() {
     if (value != nullptr) {
       secret_value_unref(value);
     }
-    return fail("The Credential Manager could not be read: " + layer_description(slot.error));
+    return fail(store_failure("could not be read: ") + layer_description(slot.error));
   }
   if (value == nullptr) {
     return std::optional<std::string>();
@@ -258,7 +264,7 @@ Result<std::optional<std::string>> CredentialSecretStore::get_secret() {
   }
   secret_value_unref(value);
   if (!text) {
-    return fail("The Credential Manager item could not be read.");
+    return fail(store_failure("item could not be read."));
   }
   return text;
 }
@@ -269,7 +275,7 @@ Status<> CredentialSecretStore::set_secret(std::string_view secret) {
   }
   std::optional<std::string> encoded = encode_utf16le(secret);
   if (!encoded) {
-    return fail(std::string("The Credential Manager could not be written: ") +
+    return fail(store_failure("could not be written: ") +
                 "Attribute secret is invalid: not valid UTF-8 text");
   }
   const WipeOnExit wipe_encoded(*encoded);
@@ -283,7 +289,7 @@ Status<> CredentialSecretStore::set_secret(std::string_view secret) {
       service_text.c_str(), "username", entry_name_.c_str(), nullptr);
   secret_value_unref(value);
   if (stored == FALSE || slot.error != nullptr) {
-    return fail("The Credential Manager could not be written: " + layer_description(slot.error));
+    return fail(store_failure("could not be written: ") + layer_description(slot.error));
   }
   return done;
 }
@@ -298,7 +304,7 @@ Status<> CredentialSecretStore::delete_secret() {
   secret_password_clear_sync(link_secret_schema(), nullptr, &slot.error, "service", service_text.c_str(),
                              "username", entry_name_.c_str(), nullptr);
   if (slot.error != nullptr) {
-    return fail("The Credential Manager could not be changed: " + layer_description(slot.error));
+    return fail(store_failure("could not be changed: ") + layer_description(slot.error));
   }
   return done;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/host_texts.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/posix_paths.hpp"
@@ -113,11 +114,7 @@ Result<std::string> resolve_script_program(std::string_view skill_folder, std::s
   if (!platform::is_regular_file(*program))
     return fail("There is no " + text::in_quotes(word) + " in the skill's folder.");
   if (!is_runnable_file(*program)) {
-    return fail(
-        text::in_quotes(word) +
-        " is not a program on Windows (only an .exe or .com file is): run it through its interpreter, like "
-        "python " +
-        std::string(word) + ".");
+    return fail(text::in_quotes(word) + std::string(kHostTexts.not_a_program_file) + std::string(word) + ".");
   }
   return program;
 }

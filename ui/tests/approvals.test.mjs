@@ -96,7 +96,7 @@ test('skill cards tell what is known of their scripts and files', async () => {
   const reading = await textOf('reading');
   assert.ok(reading.includes('Reading its SKILL.md…'));
   assert.ok(reading.includes('Downloading to this PC…'));
-  assert.deepEqual(await cardButtons(card(ui, '#skill-list', 'reading')), ['Allow', 'Show in File Explorer']);
+  assert.deepEqual(await cardButtons(card(ui, '#skill-list', 'reading')), ['Allow', 'Show in the file manager']);
 
   const noManifest = await textOf('no-manifest');
   assert.ok(noManifest.includes('It has no SKILL.md.'));
@@ -106,7 +106,7 @@ test('skill cards tell what is known of their scripts and files', async () => {
   const quiet = await textOf('quiet');
   assert.ok(quiet.includes('It declares no scripts: nothing of it runs here.'));
   assert.ok(!quiet.some((line) => line.startsWith('Downloaded')));
-  assert.deepEqual(await cardButtons(card(ui, '#skill-list', 'quiet')), ['Revoke', 'Show in File Explorer']);
+  assert.deepEqual(await cardButtons(card(ui, '#skill-list', 'quiet')), ['Revoke', 'Show in the file manager']);
   assert.ok(quiet.includes('Files you put in this folder stay on this PC and are never sent.'));
 
   const reporter = card(ui, '#skill-list', 'reporter');
@@ -117,7 +117,7 @@ test('skill cards tell what is known of their scripts and files', async () => {
   assert.ok(reporterText.includes('Files changed since you allowed it:'));
   assert.deepEqual(await reporter.locator('.change').allTextContents(),
     ['SKILL.md (changed)', 'old.txt (removed)', 'report.py (new)']);
-  assert.deepEqual(await cardButtons(reporter), ['Allow', 'Revoke', 'Show in File Explorer']);
+  assert.deepEqual(await cardButtons(reporter), ['Allow', 'Revoke', 'Show in the file manager']);
 
   const fetching = await textOf('fetching');
   assert.ok(fetching.includes('Not all of it could be downloaded yet: Orvanta Cloud answered 500.'));
@@ -126,7 +126,7 @@ test('skill cards tell what is known of their scripts and files', async () => {
 
   const broken = card(ui, '#skill-list', 'broken');
   assert.equal(await broken.locator('.standing').textContent(), "Allowed, but a script's program is gone");
-  assert.deepEqual(await cardButtons(broken), ['Allow again', 'Revoke', 'Show in File Explorer']);
+  assert.deepEqual(await cardButtons(broken), ['Allow again', 'Revoke', 'Show in the file manager']);
 });
 
 test('allowing a skill disables its button until the command ends, then revoking it', async () => {
@@ -147,7 +147,7 @@ test('allowing a skill disables its button until the command ends, then revoking
     await item().getByRole('button', { name: 'Revoke' }).click();
     await ui.expectCall('revoke_skill', { name: 'reporter' });
     await eventually(async () => assert.equal(await item().locator('.standing').textContent(), 'Waiting for you'));
-    await item().getByRole('button', { name: 'Show in File Explorer' }).click();
+    await item().getByRole('button', { name: 'Show in the file manager' }).click();
     await ui.expectCall('show_skill_folder', { name: 'reporter' });
   }));
 });

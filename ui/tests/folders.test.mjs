@@ -186,3 +186,30 @@ test('leaving the paired state closes the folder form and a pending removal', as
   await ui.expectVisible('#add-folder-row');
   assert.deepEqual(await cardButtons(card(ui, '1. Documents')), ['Allow writing', 'Edit', 'Remove…']);
 });
+
+test('the form opened from the picker comes whole into view, so the first click on Add adds', async () => {
+  for (const count of [0, 1, 2, 3, 5]) {
+    const folders = [];
+    for (let number = 1; number <= count; number++) folders.push(folder(number, 'Folder ' + number));
+    const ui = await openFolders({ status: paired({ folders }) });
+    await ui.run(() => { window.__bridge.chosenFolder = '/home/me/Notes'; });
+    await ui.button('Add a folder…').click();
+    await ui.expectVisible('#folder-form');
+    await ui.expectCall('choose_folder', {});
+    assert.equal(await ui.run(() => document.activeElement.id), 'folder-name', `${count} folders`);
+    const inView = await ui.run(() => {
+      const area = document.getElementById('content').getBoundingClientRect();
+      const form = document.getElementById('folder-form').getBoundingClientRect();
+      return form.top >= area.top - 0.5 && form.bottom <= area.bottom + 0.5;
+    });
+    assert.equal(inView, true, `${count} folders: the form is not all in view`);
+
+    // A person's press and release on the button: it stays where it was pressed.
+    const add = await ui.$('#folder-submit').boundingBox();
+    await ui.page.mouse.move(add.x + add.width / 2, add.y + 4);
+    await ui.page.mouse.down();
+    assert.deepEqual(await ui.$('#folder-submit').boundingBox(), add, `${count} folders: Add moved under the press`);
+    await ui.page.mouse.up();
+    await ui.expectCall('add_folder', { path: '/home/me/Notes', name: '', mode: 'read', description: '' });
+  }
+});

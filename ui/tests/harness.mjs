@@ -196,7 +196,8 @@ export function pageSuite() {
 
     // options: status (the stand-in agent's Status), storage (local storage to start with),
     // bridge (settings of the stand-in bridge), colorScheme ("light" or "dark").
-    async open({ status, storage, bridge, colorScheme = 'light' } = {}) {
+    // platform: what the web view's navigator.platform says (the system the program runs on).
+    async open({ status, storage, bridge, colorScheme = 'light', platform } = {}) {
       const context = await browser.newContext({
         viewport: { width: 920, height: 700 },
         colorScheme,
@@ -205,6 +206,11 @@ export function pageSuite() {
       const page = await context.newPage();
       const ui = new PageUnderTest(context, page);
       opened.push(ui);
+      if (platform !== undefined) {
+        await page.addInitScript((name) => {
+          Object.defineProperty(Navigator.prototype, 'platform', { get: () => name });
+        }, platform);
+      }
       await page.addInitScript(installFakeBridge, { status, storage, bridge });
       await page.goto(baseUrl + '/index.html');
       await ui.expectText('#footer', 'Orvanta Agent ' + status.version);

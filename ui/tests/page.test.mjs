@@ -157,3 +157,73 @@ test('screenshots of the Programs tab and of the pairing code, light and dark', 
     await ui.page.screenshot({ path: join(ARTIFACTS, file), fullPage: true });
   }));
 });
+
+// Records every change of the document from now on; `changes()` gives where each one landed (the
+// id of the nearest element that has one) and empties the list.
+async function watchDocument(ui) {
+  await ui.run(() => {
+    window.__changes = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        let node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+        while (node && !node.id) node = node.parentElement;
+        window.__changes.push(node ? node.id : '(document)');
+      }
+    }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  return {
+    changes: () => ui.run(() => window.__changes.splice(0)),
+  };
+}
+
+test('a status read that brings nothing new changes nothing in the document, on every tab', async () => {
+  const ui = await suite.open({ status: busyAgent({ paused: true, waiting: 2 }) });
+  for (const tab of ['programs', 'folders', 'settings']) {
+    await ui.$('#tab-' + tab).click();
+    await ui.expectVisible('#tabpanel-' + tab);
+    await ui.nextDraw();
+    const watch = await watchDocument(ui);
+    await ui.nextDraw();
+    await ui.nextDraw();
+    assert.deepEqual(await watch.changes(), [], tab);
+  }
+});
+
+test('a changed status changes only the nodes that show what changed', async () => {
+  const ui = await suite.open({ status: busyAgent() });
+  await ui.nextDraw();
+  const watch = await watchDocument(ui);
+  await ui.setStatus({ connected: false });
+  await ui.expectText('#connection-text', 'Not connected');
+  await ui.nextDraw();
+  assert.deepEqual([...new Set(await watch.changes())].sort(), ['connection', 'connection-text']);
+
+  // While a code is shown, each second changes its time line and nothing else.
+  await ui.setStatus({ state: 'waiting', code: 'K7QD-M2XP', name: 'Studio helper', agent: null });
+  await ui.run(() => window.__bridge.countdown(600));
+  await ui.expectVisible('#panel-code');
+  await ui.nextDraw();
+  await watch.changes();
+  await ui.nextDraw();
+  await ui.nextDraw();
+  assert.deepEqual([...new Set(await watch.changes())], ['code-expiry']);
+});
+
+test('while the window is hidden the page reads no status; shown again, it reads at once', async () => {
+  const ui = await suite.open({ status: paired() });
+  await ui.nextDraw();
+  const setHidden = (hidden) => ui.run((value) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.__bridge.callsOf('status').length;  // the reads started by the change itself
+  }, hidden);
+  await setHidden(true);
+  const before = (await ui.callsOf('status')).length;
+  await new Promise((wake) => setTimeout(wake, 2500));
+  assert.equal((await ui.callsOf('status')).length, before, 'status was read while hidden');
+
+  await ui.setStatus({ connected: false });
+  assert.equal(await setHidden(false), before + 1, 'no read when shown');
+  await ui.expectText('#connection-text', 'Not connected');
+});

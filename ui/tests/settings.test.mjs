@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { eventually, pageSuite } from './harness.mjs';
-import { paired, program } from './statuses.mjs';
+import { paired, program, skill } from './statuses.mjs';
 
 const suite = pageSuite();
 
@@ -195,4 +195,18 @@ test('Unpair… asks in place of its row; Keep it paired keeps, Unpair unpairs',
   await ui.$('#tab-settings').click();
   await ui.expectVisible('#row-unpair');
   await ui.expectVisible('#confirm-unpair', false);
+});
+
+test('the texts that name the system say the system the window runs on', async () => {
+  const cases = [
+    ['Linux x86_64', 'Orvanta Agent starts in the notification area when you sign in.', 'Show in the file manager'],
+    ['Win32', 'Orvanta Agent starts in the notification area when you sign in to Windows.', 'Show in File Explorer'],
+  ];
+  for (const [platform, autostartHelp, showFolder] of cases) {
+    const ui = await suite.open({ status: paired({ skills: [skill('reporter', 'approved')] }), platform });
+    await ui.$('#tab-settings').click();
+    await ui.expectText('#autostart-help', autostartHelp);
+    await ui.$('#tab-programs').click();
+    await ui.expectVisible(`#skill-list button:text-is("${showFolder}")`);
+  }
 });

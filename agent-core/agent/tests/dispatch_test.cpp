@@ -11,6 +11,7 @@
 #include "agent/tests/run_loop_test_support.hpp"
 #include "agent/tests/screen_test_support.hpp"
 #include "approvals/state_changes.hpp"
+#include "base/host_texts.hpp"
 #include "programs/program_resolution.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
@@ -102,7 +103,8 @@ TEST_F(DispatchTest, PingAnswersEvenWhilePaused) {
 
 TEST_F(DispatchTest, AnUnknownOpIsQuotedAsSent) {
   for (const std::string op : {"PING", " ping", "ping ", "", "Local_run", "shutdown"}) {
-    EXPECT_EQ(refusal(op), "Orvanta Agent for Windows cannot do '" + op + "'.");
+    EXPECT_EQ(refusal(op),
+              "Orvanta Agent for " + std::string(kHostTexts.system_name) + " cannot do '" + op + "'.");
   }
 }
 

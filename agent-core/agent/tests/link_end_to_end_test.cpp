@@ -13,6 +13,7 @@
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "base/host_texts.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
@@ -77,7 +78,9 @@ TEST_F(LinkEndToEndTest, CallsAreRunAndAnswered) {
   queue("bad id", "ping");
   queue("c-none", "");
   EXPECT_EQ(json::compact(result_of("c-ping")), R"({"ok":true,"result":{"pong":true}})");
-  EXPECT_EQ(result_of("c-none"), (Json{{"ok", false}, {"error", "Orvanta Agent for Windows cannot do ''."}}));
+  EXPECT_EQ(result_of("c-none"),
+            (Json{{"ok", false},
+                  {"error", "Orvanta Agent for " + std::string(kHostTexts.system_name) + " cannot do ''."}}));
   EXPECT_TRUE(cloud().results("bad id").empty());
 
   update_state(agent->store, [](State& state) { state.any_program = true; });

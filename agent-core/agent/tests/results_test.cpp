@@ -9,6 +9,7 @@
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "base/host_texts.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
@@ -144,7 +145,8 @@ TEST_F(ResultsTest, ACallPostsItsOutcomeAndLeavesTheTable) {
   EXPECT_EQ(json::compact(cloud().wait_for_results("c-ping", 1, 20s).at(0)),
             R"({"ok":true,"result":{"pong":true}})");
   EXPECT_EQ(json::compact(cloud().wait_for_results("c-nope", 1, 20s).at(0)),
-            R"({"ok":false,"error":"Orvanta Agent for Windows cannot do 'nope'."})");
+            R"({"ok":false,"error":"Orvanta Agent for )" + std::string(kHostTexts.system_name) +
+                R"( cannot do 'nope'."})");
   EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
 }
 

@@ -1,4 +1,6 @@
 #include "programs/any_program_guard.hpp"
+
+#include "base/host_texts.hpp"
 #include "programs/command_arguments.hpp"
 
 #include <filesystem>
@@ -11,9 +13,8 @@ namespace orvanta::programs {
 namespace {
 
 constexpr std::string_view kShell = "it is a shell or script host, which would run any command";
-constexpr std::string_view kDisk = "it works on disks, backups or how Windows starts";
-constexpr std::string_view kSettings =
-    "it changes Windows' settings, accounts, permissions, services, software or logs";
+constexpr std::string_view kDisk = kHostTexts.disk_reason;
+constexpr std::string_view kSettings = kHostTexts.settings_reason;
 constexpr std::string_view kDelete = "it deletes files outright";
 constexpr std::string_view kShutDown = "it would shut down or sign out of this PC";
 constexpr std::string_view kInline =

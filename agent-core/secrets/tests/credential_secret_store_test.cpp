@@ -16,7 +16,7 @@
 namespace orvanta::secrets {
 namespace {
 
-const char* const unreadable_item = "The Credential Manager item could not be read.";
+const char* const unreadable_item = "The keyring item could not be read.";
 
 // Success, or a failure that shows the store's sentence.
 template <typename T>
@@ -220,7 +220,7 @@ TEST_F(CredentialSecretStoreTest, RefusesSecretThatIsNotUtf8AndKeepsTheOldOne) {
   const auto written = store.set_secret("bad \xFF byte");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(),
-            "The Credential Manager could not be written: Attribute secret is invalid: not valid UTF-8 text");
+            "The keyring could not be written: Attribute secret is invalid: not valid UTF-8 text");
   const auto kept = store.get_secret();
   ASSERT_TRUE(succeeded(kept));
   EXPECT_EQ(*kept, std::optional<std::string>("old"));
@@ -229,12 +229,11 @@ TEST_F(CredentialSecretStoreTest, RefusesSecretThatIsNotUtf8AndKeepsTheOldOne) {
 TEST(CredentialSecretStoreNames, EntryNameThatCannotBeAnAttributeIsRefused) {
   const auto read = CredentialSecretStore("").get_secret();
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error(),
-            "The Credential Manager could not be used: Attribute username is invalid: cannot be empty");
+  EXPECT_EQ(read.error(), "The keyring could not be used: Attribute username is invalid: cannot be empty");
   const auto written = CredentialSecretStore("link-secret \xC0").set_secret("x");
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(),
-            "The Credential Manager could not be used: Attribute username is invalid: not valid UTF-8 text");
+            "The keyring could not be used: Attribute username is invalid: not valid UTF-8 text");
 }
 
 // In a fresh process (libsecret keeps its bus connection for the life of the process), with a
@@ -250,7 +249,7 @@ TEST(CredentialSecretStoreUnreachable, NoSessionBusIsReportedAsNoAccess) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0),
-      "The Credential Manager could not be read: Couldn't access platform secure storage: .+");
+      "The keyring could not be read: Couldn't access platform secure storage: .+");
 }
 
 }  // namespace

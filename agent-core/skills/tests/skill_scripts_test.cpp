@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/host_texts.hpp"
 #include "programs/program_resolution.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -80,10 +81,7 @@ TEST(ScriptProgramPath, SetOfAllScripts) {
 }
 
 std::string not_a_program(const std::string& word) {
-  return "'" + word +
-         "' is not a program on Windows (only an .exe or .com file is): run it through its interpreter, like "
-         "python " +
-         word + ".";
+  return "'" + word + "'" + std::string(kHostTexts.not_a_program_file) + word + ".";
 }
 std::string not_inside(const std::string& word) {
   return "'" + word + "' is not a path inside the skill's folder.";
