@@ -214,6 +214,9 @@
     for (const [name, node] of Object.entries(panels)) show(node, name === panel);
 
     drawPairPanel(status);
+    const note = panel !== 'pair' && hasText(status.note) ? status.note : '';
+    setText($('status-note'), note);
+    show($('status-note'), note !== '');
     drawCodePanel(status);
     drawPairedPanel(status);
     chooseTab(status, first);

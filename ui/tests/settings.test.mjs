@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { eventually, pageSuite } from './harness.mjs';
-import { paired, program, skill } from './statuses.mjs';
+import { paired, program, skill, unpaired, waiting } from './statuses.mjs';
 
 const suite = pageSuite();
 
@@ -209,4 +209,19 @@ test('the texts that name the system say the system the window runs on', async (
     await ui.$('#tab-programs').click();
     await ui.expectVisible(`#skill-list button:text-is("${showFolder}")`);
   }
+});
+
+test('a change that could not be saved is told while paired and while a code waits, until a save succeeds', async () => {
+  const note = 'Orvanta Agent could not save its settings to /home/a/state.json: Permission denied (os error 13). Your latest changes hold only until it closes.';
+  const ui = await openSettings({ status: paired({ paused: true, note }) });
+  await ui.expectText('#status-note', note);
+  await ui.setStatus(waiting({ note }));
+  await ui.expectVisible('#panel-code');
+  await ui.expectText('#status-note', note);
+  // The pair panel shows the note in its own place, once.
+  await ui.setStatus(paired({ paused: true }));
+  await ui.expectVisible('#status-note', false);
+  await ui.setStatus(unpaired({ note }));
+  await ui.expectText('#pair-note', note);
+  await ui.expectVisible('#status-note', false);
 });
