@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "base/async.hpp"
 #include "base/host_texts.hpp"
 #include "base/json.hpp"

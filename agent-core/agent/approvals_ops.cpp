@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "agent/dispatch.hpp"
 #include "agent/skill_sync.hpp"
+#include "agent/state_lookups.hpp"
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/log.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "agent/agent.hpp"
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "base/log.hpp"
 #include "dev/call_args.hpp"
 #include "dev/dev_file.hpp"

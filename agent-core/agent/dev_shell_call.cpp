@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "agent/agent.hpp"
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "agent/jobs.hpp"
 #include "base/log.hpp"
 #include "dev/dev_shell.hpp"

@@ -7,12 +7,14 @@
 
 #include "agent/agent.hpp"
 #include "agent/android_call.hpp"
+#include "agent/call_args.hpp"
 #include "agent/dev_file_call.hpp"
+#include "agent/dev_job_call.hpp"
 #include "agent/dev_shell_call.hpp"
 #include "agent/folder_call.hpp"
-#include "agent/jobs.hpp"
 #include "agent/screen_call.hpp"
 #include "agent/skill_run.hpp"
+#include "agent/state_lookups.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/host_texts.hpp"
 #include "base/log.hpp"
@@ -25,11 +27,9 @@
 
 namespace orvanta::agent {
 
-using programs::approval_matches;
 using programs::explain_missing_program;
 using programs::fill_blanks;
 using programs::guard_any_program;
-using programs::program_tools;
 using programs::ProgramOutput;
 using programs::ProgramTool;
 using programs::resolve_program;
@@ -38,15 +38,9 @@ using programs::run_result_json;
 using programs::RunFailure;
 using programs::RunOutcome;
 using programs::RunSpec;
-using skills::offered_skills;
-using skills::same_skill_files;
-using skills::SkillListing;
 using state::Approved;
-using state::ApprovedSkill;
-using state::PlacedSkill;
 using state::share_state;
 using state::State;
-using state::SyncedFile;
 
 namespace {
 
@@ -60,13 +54,6 @@ Json member_or_null(const Json& args, const char* name) {
 }
 
 Failure<std::string> refuse(std::string_view sentence) { return fail(std::string(sentence)); }
-
-std::optional<std::string> require_switch(Agent& agent, bool State::*field, std::string_view refusal) {
-  const std::shared_ptr<const State> state = share_state(agent.store);
-  if (state->paused) return std::string(kPausedSentence);
-  if (!(*state.*field)) return std::string(refusal);
-  return std::nullopt;
-}
 
 std::int64_t whole_seconds(std::chrono::milliseconds duration) {
   return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
@@ -181,70 +168,6 @@ async::Task<CallOutcome> dispatch_call(Agent& agent, std::string op, Json args) 
     if (row.name == op) co_return co_await row.run(agent, std::move(args));
   }
   co_return fail("Orvanta Agent for " + std::string(kHostTexts.system_name) + " cannot do '" + op + "'.");
-}
-
-std::optional<std::string> require_dev_access(Agent& agent, std::string_view refusal) {
-  return require_switch(agent, &State::dev_access, refusal);
-}
-
-std::optional<std::string> require_android_dev(Agent& agent, std::string_view refusal) {
-  return require_switch(agent, &State::android_dev, refusal);
-}
-
-Result<std::vector<std::string>> call_arg_texts(const Json& member) {
-  std::vector<std::string> texts;
-  if (member.is_null()) return texts;
-  if (!member.is_array() || member.size() > kMaxCallArgs) {
-    return fail("'args' is a list of at most " + std::to_string(kMaxCallArgs) + " arguments.");
-  }
-  texts.reserve(member.size());
-  for (const Json& element : member) {
-    texts.push_back(element.is_string() ? element.get<std::string>() : json::compact(element));
-  }
-  return texts;
-}
-
-std::optional<ProgramTool> find_program_tool(const State& state, std::string_view name) {
-  for (const ProgramTool& tool : program_tools(state.programs)) {
-    if (tool.name == name) return tool;
-  }
-  return std::nullopt;
-}
-
-std::optional<Approved> find_program_approval(const State& state, std::string_view name) {
-  const std::optional<ProgramTool> tool = find_program_tool(state, name);
-  if (!tool) return std::nullopt;
-  for (const Approved& approval : state.approved) {
-    if (approval.name != name) continue;
-    if (approval_matches(approval, *tool)) return approval;
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::optional<SkillListing> find_skill(const State& state, std::string_view name) {
-  for (const SkillListing& listing : offered_skills(state.skills)) {
-    if (listing.name == name) return listing;
-  }
-  return std::nullopt;
-}
-
-std::optional<ApprovedSkill> find_approved_skill(const State& state, std::string_view name) {
-  const std::optional<SkillListing> listing = find_skill(state, name);
-  if (!listing) return std::nullopt;
-  for (const ApprovedSkill& approval : state.approved_skills) {
-    if (approval.name != name) continue;
-    if (same_skill_files(approval, *listing)) return approval;
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::vector<SyncedFile> find_skill_files(const State& state, std::string_view name) {
-  for (const PlacedSkill& placed : state.placed_skills) {
-    if (placed.name == name) return placed.files;
-  }
-  return {};
 }
 
 }  // namespace orvanta::agent

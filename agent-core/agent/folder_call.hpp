@@ -3,7 +3,7 @@
 #pragma once
 
 #include "agent/agent.hpp"
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "folders/folder_access.hpp"

@@ -7,12 +7,9 @@
 #include <tuple>
 #include <variant>
 
-#include "agent/agent.hpp"
-#include "agent/dispatch.hpp"
 #include "base/digest.hpp"
 #include "base/text.hpp"
 #include "base/text_cuts.hpp"
-#include "state/state_store.hpp"
 
 namespace orvanta::agent {
 namespace {
@@ -93,24 +90,6 @@ Json view_without_output(const Job& job, std::string_view id) {
   view["exit_code"] = status.state == JobState::Exited ? Json(status.exit_code) : Json(nullptr);
   view["seconds"] = static_cast<std::int64_t>(seconds);
   return view;
-}
-
-// `tail` of a dev_job call: a whole non-negative number, 0 counting as 1, at most 30000.
-std::size_t read_tail(const Json& args) {
-  if (!args.is_object()) return kJobTailMax;
-  const auto member = args.find("tail");
-  if (member == args.end()) return kJobTailMax;
-  std::uint64_t value = 0;
-  if (member->is_number_unsigned()) {
-    value = member->get<std::uint64_t>();
-  } else if (member->is_number_integer() && member->get<std::int64_t>() >= 0) {
-    value = static_cast<std::uint64_t>(member->get<std::int64_t>());
-  } else {
-    return kJobTailMax;
-  }
-  if (value == 0) return 1;
-  if (value > kJobTailMax) return kJobTailMax;
-  return static_cast<std::size_t>(value);
 }
 
 }  // namespace
@@ -264,26 +243,6 @@ void append_job_output(Job& job, std::string_view chunk, std::size_t keep) {
   job.output_.append(chunk);
   if (text::char_count(job.output_) > 2 * keep)
     job.output_ = std::string(text::last_chars(job.output_, keep));
-}
-
-Result<Json> run_dev_job(Agent& agent, const Json& args) {
-  if (auto refusal = require_dev_access(agent, kDevAccessOffSentence)) return fail(std::move(*refusal));
-  JobTable& table = *agent.jobs;
-
-  const std::string action = json::text_member(args, "action", "output");
-  if (action == "list") return Json{{"jobs", list_jobs(table)}};
-
-  const std::string id = json::text_member(args, "job");
-  JobPtr job = find_job(table, id);
-  if (!job) return fail("There is no job '" + id + "': list them with action list.");
-  if (action == "output") return job_view(*job, id, read_tail(args));
-  if (action == "stop") {
-    Json answer = Json::object();
-    answer["job"] = id;
-    answer["stopped"] = stop_job(table, id);
-    return answer;
-  }
-  return fail("'" + action + "' is not an action: output, stop or list.");
 }
 
 }  // namespace orvanta::agent

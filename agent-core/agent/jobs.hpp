@@ -1,7 +1,6 @@
 // Developer background jobs: a shell command started in the background runs on as a job while
 // its call returns at once. The JobTable holds the jobs in the order they were started; each job
-// gathers its output into a bounded text and records how it ended. `dev_job` lists the jobs,
-// shows a job's output and stops a job.
+// gathers its output into a bounded text and records how it ended.
 #pragma once
 
 #include <chrono>
@@ -21,8 +20,6 @@
 #include "platform/child_process.hpp"
 
 namespace orvanta::agent {
-
-class Agent;
 
 inline constexpr std::size_t kMaxRunningJobs = 8;
 inline constexpr std::size_t kMaxJobEntries = 30;
@@ -152,8 +149,5 @@ json::Json job_view(const Job& job, std::string_view id, std::size_t tail);
 
 // Appends a chunk to the job's output; beyond twice `keep` characters only the last `keep` stay.
 void append_job_output(Job& job, std::string_view chunk, std::size_t keep);
-
-// The `dev_job` tool: list, output or stop, behind the pause and developer-access switches.
-Result<json::Json> run_dev_job(Agent& agent, const json::Json& args);
 
 }  // namespace orvanta::agent

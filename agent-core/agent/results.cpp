@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "agent/jobs.hpp"
 #include "base/http.hpp"
 #include "base/log.hpp"

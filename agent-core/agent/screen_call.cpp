@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "screen/screen_actions.hpp"

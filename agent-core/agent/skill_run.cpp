@@ -8,8 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "agent/call_args.hpp"
+#include "agent/call_gates.hpp"
 #include "agent/cloud_status.hpp"
-#include "agent/dispatch.hpp"
+#include "agent/state_lookups.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"

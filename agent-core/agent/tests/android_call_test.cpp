@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/call_gates.hpp"
 #include "agent/dispatch.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "android/tests/standin_adb_support.hpp"

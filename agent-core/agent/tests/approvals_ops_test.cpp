@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/dispatch.hpp"
 #include "agent/poll_answers.hpp"
+#include "agent/state_lookups.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "agent/ui_status.hpp"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "agent/call_gates.hpp"
 #include "agent/dispatch.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "state/state_store.hpp"

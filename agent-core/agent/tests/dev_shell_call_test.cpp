@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/dev_job_call.hpp"
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
 #include "agent/results.hpp"

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "agent/call_args.hpp"
+#include "agent/call_gates.hpp"
 #include "agent/jobs.hpp"
+#include "agent/state_lookups.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "agent/tests/screen_test_support.hpp"
 #include "approvals/state_changes.hpp"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "agent/call_gates.hpp"
 #include "agent/dispatch.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "documents/document_text.hpp"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
+#include "agent/dev_job_call.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "state/state_store.hpp"
 

@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "agent/call_gates.hpp"
 #include "agent/cloud_api.hpp"
-#include "agent/dispatch.hpp"
+#include "agent/dev_job_call.hpp"
 #include "agent/jobs.hpp"
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"

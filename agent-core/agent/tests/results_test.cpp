@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/call_gates.hpp"
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/tests/screen_test_support.hpp"
 #include "base/text.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "agent/approvals_ops.hpp"
-#include "agent/dispatch.hpp"
+#include "agent/call_gates.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "approvals/state_changes.hpp"
