@@ -2,7 +2,6 @@
 // today's panels show and the XEmbed status icon for desktops without one; which of them is shown
 // follows the session bus. The tooltip and the pause item follow the window's status once a
 // second.
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -35,6 +34,9 @@ struct Tray {
   IndicatorTray* indicator = nullptr;
   TrayFacts facts;
   std::optional<TrayKind> shown;
+  AgentPtr agent;
+  TrayView shown_view;        // what the tooltip and the pause item show
+  std::string shown_tooltip;
 };
 
 namespace {
@@ -67,21 +69,20 @@ void show_tooltip(Tray& tray, const std::string& tooltip) {
   tray.indicator->set_title(tooltip);
 }
 
-// Once a second: the status's tooltip and pause state. Only a text that changed is carried to
-// the UI thread, so that an idle second touches neither GTK nor the panel's item (each title
-// set is a D-Bus signal to the panel, each label set a menu update).
-async::Task<void> tray_refresh_loop(AgentPtr agent, Tray* tray, TrayView shown) {
-  std::string tooltip = tray_tooltip(shown.state, shown.paused, shown.waiting);
-  for (;;) {
-    co_await async::sleep_for(std::chrono::seconds(1));
-    const TrayView now = tray_view(*agent);
-    std::string text = tray_tooltip(now.state, now.paused, now.waiting);
-    if (now.paused != shown.paused)
-      post_to_ui([tray, paused = now.paused] { show_pause_item(*tray, paused); });
-    if (text != tooltip) post_to_ui([tray, text] { show_tooltip(*tray, text); });
-    shown = now;
-    tooltip = std::move(text);
-  }
+// Once a second, on the UI thread's own timer (no worker of the runtime wakes for it): the
+// status's tooltip and pause state. Only a text that changed touches GTK, so that an idle second
+// touches neither GTK nor the panel's item (each title set is a D-Bus signal to the panel, each
+// label set a menu update).
+gboolean refresh_tray(gpointer data) {
+  Tray& tray = *static_cast<Tray*>(data);
+  TrayView now = tray_view(*tray.agent);
+  if (now == tray.shown_view) return G_SOURCE_CONTINUE;
+  if (now.paused != tray.shown_view.paused) show_pause_item(tray, now.paused);
+  std::string text = tray_tooltip(now.state, now.paused, now.waiting);
+  if (text != tray.shown_tooltip) show_tooltip(tray, text);
+  tray.shown_view = std::move(now);
+  tray.shown_tooltip = std::move(text);
+  return G_SOURCE_CONTINUE;
 }
 
 async::Task<void> toggle_pause_from_tray(AgentPtr agent) {
@@ -140,9 +141,12 @@ Status<> build_tray(App& app) {
     show_chosen_kind(*tray);
   });
   g_timeout_add(kGraceMilliseconds, end_grace, tray);
+  tray->agent = app.agent;
+  tray->shown_view = view;
+  tray->shown_tooltip = tooltip;
   app.tray = tray;
 
-  async::spawn(app.agent->executor, tray_refresh_loop(app.agent, tray, view));
+  g_timeout_add_seconds(1, refresh_tray, tray);
   return done;
 }
 

@@ -7,11 +7,11 @@
 namespace orvanta::shell {
 
 using agent::Agent;
-using agent::ui_status;
+using agent::ui_summary;
 
 TrayView tray_view(Agent& agent) {
-  agent::ui::Status status = ui_status(agent);
-  return TrayView{std::move(status.state), status.paused, status.waiting};
+  agent::ui::Summary summary = ui_summary(agent);
+  return TrayView{std::move(summary.state), summary.paused, summary.waiting};
 }
 
 }  // namespace orvanta::shell

@@ -6,8 +6,8 @@
 
 namespace orvanta::shell {
 
-// The pairing state, the pause switch and how many offers wait for the person, from the
-// window's status snapshot.
+// The pairing state, the pause switch and how many offers wait for the person, as the window's
+// status gives them; cheap enough to read every second on the UI thread (no file is looked at).
 TrayView tray_view(agent::Agent& agent);
 
 }  // namespace orvanta::shell

@@ -60,6 +60,24 @@ bool counts_as_waiting(Standing standing) {
   return standing == Standing::Waiting || standing == Standing::Changed;
 }
 
+// The offer is new or changed since the person approved it: its standing is "waiting" or
+// "changed", whatever the disk holds.
+bool program_waits(const State& state, const programs::ProgramTool& tool) {
+  const state::Approved* approval = first_named(state.approved, tool.name);
+  return approval == nullptr || !programs::approval_matches(*approval, tool);
+}
+
+bool skill_waits(const State& state, const SkillListing& listing) {
+  const ApprovedSkill* approval = first_named(state.approved_skills, listing.name);
+  return approval == nullptr || !same_skill_files(*approval, listing);
+}
+
+// "paired" or "waiting" while there is a link, else "refused" or "unpaired".
+std::string pairing_state(const State& state, const AgentShared& shared) {
+  if (state.link) return state.link->agent ? "paired" : "waiting";
+  return shared.refusal_message ? "refused" : "unpaired";
+}
+
 std::vector<ScriptStatus> approved_scripts(const ApprovedSkill& approval) {
   std::vector<ScriptStatus> scripts;
   scripts.reserve(approval.scripts.size());
@@ -208,11 +226,9 @@ std::uint64_t seconds_left(std::uint64_t expires_at) {
 void fill_link_fields(const Link& link, ui::Status& status) {
   status.name = link.name;
   if (link.agent) {
-    status.state = "paired";
     status.agent = *link.agent;
     return;
   }
-  status.state = "waiting";
   if (link.code) status.code = format_pairing_code(*link.code);
   if (link.expires_at) status.expires_in = seconds_left(*link.expires_at);
 }
@@ -284,10 +300,8 @@ DiskLook look_at_disk(const Agent& agent, const State& state) {
   DiskLook disk;
   disk.cache_dir = skill_cache_dir(agent);
   const auto& listings = offered_skills(state.skills);
-  const bool any_waiting = std::any_of(listings.begin(), listings.end(), [&](const SkillListing& listing) {
-    const ApprovedSkill* approval = first_named(state.approved_skills, listing.name);
-    return approval == nullptr || !same_skill_files(*approval, listing);
-  });
+  const bool any_waiting = std::any_of(listings.begin(), listings.end(),
+                                       [&](const SkillListing& listing) { return skill_waits(state, listing); });
   if (any_waiting) disk.cache = skills::CacheContents::read(disk.cache_dir);
   return disk;
 }
@@ -338,8 +352,8 @@ ui::Status ui_status(Agent& agent) {
   // The Agent's shared part, read at one instant.
   const SharedGuard held = agent.shared.lock();
   const AgentShared& shared = *held;
+  status.state = pairing_state(state, shared);
   if (!state.link) {
-    status.state = shared.refusal_message ? "refused" : "unpaired";
     status.note = shared.note;
     status.message = shared.refusal_message;
   }
@@ -356,6 +370,23 @@ ui::Status ui_status(Agent& agent) {
     if (outcome != shared.download_errors.end()) skill.download_error = outcome->second;
   }
   return status;
+}
+
+ui::Summary ui_summary(Agent& agent) {
+  const std::shared_ptr<const State> shared_state = state::share_state(agent.store);
+  const State& state = *shared_state;
+  const auto& tools = program_tools(state.programs);
+  const auto& listings = offered_skills(state.skills);
+  const auto waiting_programs = std::count_if(
+      tools.begin(), tools.end(), [&](const programs::ProgramTool& tool) { return program_waits(state, tool); });
+  const auto waiting_skills = std::count_if(
+      listings.begin(), listings.end(), [&](const SkillListing& listing) { return skill_waits(state, listing); });
+  ui::Summary summary;
+  summary.paused = state.paused;
+  summary.waiting = static_cast<std::uint64_t>(waiting_programs + waiting_skills);
+  const SharedGuard held = agent.shared.lock();
+  summary.state = pairing_state(state, *held);
+  return summary;
 }
 
 json::Json program_status_json(const ProgramStatus& program) {

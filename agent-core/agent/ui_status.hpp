@@ -94,12 +94,23 @@ struct Status {
   std::string version;
 };
 
+// The three values of the status that the tray follows, as ui_status gives them.
+struct Summary {
+  std::string state;
+  bool paused = false;
+  std::uint64_t waiting = 0;
+};
+
 }  // namespace ui
 
 // The snapshot for the window. Changes nothing and never fails. The file checks (programs,
 // scripts' programs, cached SKILL.md files, shared folders) run before the Agent's lock is taken;
 // the lock is held only to read the Agent's shared part.
 ui::Status ui_status(Agent& agent);
+
+// The pairing state, the pause switch and how many offers wait, without ui_status's file checks:
+// whether an offer waits depends on the State alone. Cheap enough to read every second.
+ui::Summary ui_summary(Agent& agent);
 
 // The status of one offered skill against a State copy; `download_error` is the skill's entry in
 // the Agent's download outcomes, shown only while the skill's files are not all stored. Reads the

@@ -22,6 +22,8 @@ enum class Event { headers, ended };
 // The most bytes of headers taken from one answer, and of a discarded body's rest.
 constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 constexpr std::size_t kDiscardLimit = 64 * 1024;
+// The longest the client thread sleeps in one wait when nothing wakes it sooner.
+constexpr int kLongestWaitMs = 60 * 1000;
 
 Failure<Error> error(Error::Kind kind, std::string detail) { return fail(Error{kind, std::move(detail)}); }
 
@@ -379,7 +381,10 @@ void Client::Impl::run() {
     int still_running = 0;
     curl_multi_perform(multi, &still_running);
     collect_finished();
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // libcurl shortens the wait to its own next deadline (a request's time-out, a retry), and
+    // curl_multi_wakeup ends it when a request is handed over: an idle client, or one waiting on
+    // a long poll, sleeps until something happens instead of waking every second.
+    curl_multi_poll(multi, nullptr, 0, kLongestWaitMs, nullptr);
   }
   // Closing: every request still under way ends now, and so do those handed over meanwhile.
   std::vector<Command> late;
