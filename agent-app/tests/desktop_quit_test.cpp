@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "testing/temp_dir.hpp"
 #include "tests/child_programs.hpp"
@@ -26,6 +27,21 @@ using testing::XDesktop;
 
 const std::string kAgentTesting = ORVANTA_AGENT_TESTING_PROGRAM;
 const std::string kCloud = STAND_IN_CLOUD_PROGRAM;
+
+// Standard error without the lines about the session's accessibility bus: a loaded test machine
+// may not start that bus in time for the web process, which says so whatever the program does.
+std::string without_accessibility_bus(const std::string& errors) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < errors.size()) {
+    std::size_t end = errors.find('\n', start);
+    end = end == std::string::npos ? errors.size() : end + 1;
+    const std::string_view line(errors.data() + start, end - start);
+    if (line.find("a11y bus") == std::string_view::npos) kept.append(line);
+    start = end;
+  }
+  return kept;
+}
 
 TEST(EndingTheProgram, SigtermAndSigintEndItAsQuitDoes) {
   VirtualDisplay display;
@@ -54,7 +70,7 @@ TEST(EndingTheProgram, SigtermAndSigintEndItAsQuitDoes) {
 
     ASSERT_EQ(::kill(agent.pid(), signal), 0);
     EXPECT_EQ(agent.wait(30s), 0);
-    const std::string errors = agent.read_stderr(2s);
+    const std::string errors = without_accessibility_bus(agent.read_stderr(2s));
     EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("WARNING"), std::string::npos) << errors;
   }
