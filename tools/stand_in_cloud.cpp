@@ -359,4 +359,47 @@ std::vector<LinkInfo> StandInCloud::links() const {
   return out;
 }
 
+Json StandInCloud::paired_links() const {
+  CloudState& state = server_->state;
+  std::lock_guard lock(state.mutex);
+  Json out = Json::array();
+  for (const CloudLink& link : state.links) {
+    if (link.stage != CloudLink::Stage::paired) continue;
+    out.push_back(Json{{"id", link.id},
+                       {"secret_hash", link.secret_hash},
+                       {"pairing_request", link.pairing_request},
+                       {"agent_name", link.agent_name},
+                       {"agent_label", link.agent_label}});
+  }
+  return out;
+}
+
+bool StandInCloud::take_paired_links(const Json& links) {
+  if (!links.is_array()) return false;
+  for (const Json& kept : links) {
+    if (!kept.is_object() || !kept.contains("id") || !kept["id"].is_string() ||
+        !kept.contains("secret_hash") || !kept["secret_hash"].is_string()) {
+      return false;
+    }
+  }
+  CloudState& state = server_->state;
+  {
+    std::lock_guard lock(state.mutex);
+    for (const Json& kept : links) {
+      CloudLink& link = state.links.emplace_back();
+      link.id = kept["id"].get<std::string>();
+      link.secret_hash = kept["secret_hash"].get<std::string>();
+      link.pairing_request = kept.value("pairing_request", Json());
+      const auto text = [&kept](const char* name) {
+        return kept.contains(name) && kept[name].is_string() ? kept[name].get<std::string>() : std::string();
+      };
+      link.agent_name = text("agent_name");
+      link.agent_label = text("agent_label");
+      link.stage = CloudLink::Stage::paired;
+    }
+  }
+  state.changed.notify_all();
+  return true;
+}
+
 }  // namespace orvanta::tools

@@ -153,6 +153,13 @@ class StandInCloud {
 
   std::vector<LinkInfo> links() const;  // in the order they were started
 
+  // The paired links as a JSON array (id, secret hash, pairing request, agent), and the same
+  // array taken back by a cloud started later, so that an agent paired with an earlier run of the
+  // stand-in cloud on the same port finds its link again. take_paired_links refuses (false) what
+  // is not such an array.
+  Json paired_links() const;
+  bool take_paired_links(const Json& links);
+
   struct Server;  // the HTTP server, its thread and the state
 
  private:
