@@ -113,6 +113,33 @@ TEST_F(StandInCloudTest, PairingGoesFromPendingToPairedWithTheAgent) {
   EXPECT_EQ(links[0].last_status, (Json{{"paused", false}}));
 }
 
+// A later cloud that takes the paired links of an earlier one answers the agent's polls on them with
+// the same secret; only paired links are kept, and what is no list of links is refused.
+TEST_F(StandInCloudTest, ALaterCloudKnowsTheLinksPairedWithAnEarlierOne) {
+  const std::string id = paired_link();
+  start_link();  // still pending: not kept
+  const Json kept = cloud.paired_links();
+  ASSERT_EQ(kept.size(), 1u);
+
+  StandInCloud later;
+  ASSERT_TRUE(later.start());
+  for (const Json& refused : {Json::object(), Json::array({Json{{"id", id}}}), Json::array({42})})
+    EXPECT_FALSE(later.take_paired_links(refused)) << refused.dump();
+  ASSERT_TRUE(later.take_paired_links(kept));
+  httplib::Client c(later.base_url());
+  const auto polled = c.Post(("/api/v1/agent-links/" + id + "/poll?wait=0").c_str(), bearer(),
+                             Json{{"status", {{"paused", false}}}}.dump(), "application/json");
+  ASSERT_TRUE(polled);
+  EXPECT_EQ(polled->status, 200);
+  EXPECT_EQ(body_of(polled)["state"], "paired");
+  EXPECT_EQ(body_of(polled)["agent"], (Json{{"name", "Helper"}, {"label", "Desk helper"}}));
+  const auto wrong = c.Post(("/api/v1/agent-links/" + id + "/poll?wait=0").c_str(), bearer("another secret"),
+                            Json{{"status", {{"paused", false}}}}.dump(), "application/json");
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 401);
+  EXPECT_EQ(later.paired_links(), kept);
+}
+
 TEST_F(StandInCloudTest, StartRefusesRequestsThatLackAMember) {
   std::vector<std::string> bodies = {"not json", "[]"};
   for (const char* member : {"kind", "name", "secret_hash", "browser", "extension_version"}) {
