@@ -87,6 +87,23 @@ std::size_t past_group(std::string_view pattern, std::size_t at) {
   return kNone;
 }
 
+// Past a count that starts at `at` ("{n}", "{n,}" or "{n,m}", as the expression syntax reads one);
+// kNone when the brace there starts no count.
+std::size_t past_count(std::string_view pattern, std::size_t at) {
+  std::size_t i = at + 1;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') ++i;
+    return i > start;
+  };
+  if (!digits()) return kNone;
+  if (i < pattern.size() && pattern[i] == ',') {
+    ++i;
+    digits();
+  }
+  return i < pattern.size() && pattern[i] == '}' ? i + 1 : kNone;
+}
+
 // The run of plain characters being read, and the longest one read so far.
 class Runs {
  public:
@@ -146,11 +163,16 @@ std::string required_literal(std::string_view pattern, bool ignore_case) {
         ++i;
         break;
       case '{': {
-        // A count ("{2}", "{0,3}"), taken in whole; a brace that only stands for itself is
-        // passed over the same way.
-        runs.drop_last();
-        const std::size_t close = pattern.find('}', i);
-        i = close == kNone ? i + 1 : close + 1;
+        // A count ("{2}", "{0,}", "{0,3}") is taken in whole. Any other brace stands for itself,
+        // and what follows it is read on: it may hold a "|".
+        const std::size_t past = past_count(pattern, i);
+        if (past == kNone) {
+          runs.end();
+          ++i;
+        } else {
+          runs.drop_last();
+          i = past;
+        }
         break;
       }
       case '+':

@@ -187,6 +187,9 @@ TEST(RequiredLiteral, TakesOnlyWhatEveryMatchHolds) {
       {"x+yz", "yz"},
       {"a{2}bcd", "bcd"},
       {"ab{2,}c", "a"},
+      {"abc{-|x}", ""},  // a brace that starts no count stands for itself: the "|" still counts
+      {"abcd{}x|y", ""},
+      {"abc{,2}de", ",2}de"},  // "{,2}" is no count either: its brace stands for itself
       {"\\x41bc", "bc"},
       {"\\x{263a}bc", "bc"},
       {"\\p{Greek}xy", "xy"},
