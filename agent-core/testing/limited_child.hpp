@@ -17,9 +17,8 @@
 
 namespace orvanta::testing {
 
-namespace limited_child_detail {
-
-// A "VmRSS" or "VmHWM" line of /proc/self/status, in kB; 0 when it cannot be read.
+// A line of /proc/self/status such as "VmRSS", "VmHWM" or "VmSize", in kB; 0 when it cannot be
+// read.
 inline std::uint64_t status_kb(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string word;
@@ -33,12 +32,21 @@ inline std::uint64_t status_kb(const std::string& key) {
   return 0;
 }
 
+// Starts this process's peak resident size ("VmHWM") again from what it holds now; false when it
+// cannot.
+inline bool reset_peak_memory() {
+  const int clear = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (clear < 0) return false;
+  const bool reset = ::write(clear, "5", 1) == 1;
+  ::close(clear);
+  return reset;
+}
+
+namespace limited_child_detail {
+
 // How the child's work went, as the child tells it.
 inline std::string judged(const std::function<bool()>& work, std::uint64_t max_growth_mb) {
-  // The peak starts again from what the child holds now ("5": reset the peak resident size).
-  const int clear = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-  if (clear < 0 || ::write(clear, "5", 1) != 1) return "could not reset the peak memory";
-  ::close(clear);
+  if (!reset_peak_memory()) return "could not reset the peak memory";
   const std::uint64_t before = status_kb("VmRSS");
   const bool passed = work();
   const std::uint64_t peak = status_kb("VmHWM");

@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <string>
+
+#include "testing/limited_child.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORVANTA_ADDRESS_SANITIZER 1
@@ -22,16 +21,6 @@
 #endif
 
 namespace orvanta::testing {
-
-// A number of kibibytes from /proc/self/status ("VmHWM:   1234 kB").
-inline std::size_t status_kilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
-  }
-  return 0;
-}
 
 // Runs `body` in a child process whose memory may grow by at most `bytes`: true when the body
 // gave true within that. Without AddressSanitizer the child's address space is limited, so that
@@ -46,12 +35,12 @@ inline bool within_memory(
     prepare();
     bool kept = false;
 #ifdef ORVANTA_ADDRESS_SANITIZER
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
-    const std::size_t before = status_kilobytes("VmHWM");
+    reset_peak_memory();  // the peak starts again from what is resident now
+    const std::uint64_t before = status_kb("VmHWM");
     const bool answered = body();
-    kept = answered && (status_kilobytes("VmHWM") - before) * 1024 <= bytes;
+    kept = answered && (status_kb("VmHWM") - before) * 1024 <= bytes;
 #else
-    const rlimit limit{status_kilobytes("VmSize") * 1024 + bytes, RLIM_INFINITY};
+    const rlimit limit{status_kb("VmSize") * 1024 + bytes, RLIM_INFINITY};
     ::setrlimit(RLIMIT_AS, &limit);
     try {
       kept = body();
