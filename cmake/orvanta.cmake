@@ -3,13 +3,27 @@ include_guard(GLOBAL)
 
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
-find_package(OpenSSL REQUIRED)
-find_package(ICU REQUIRED COMPONENTS uc)
 find_package(Threads REQUIRED)
 find_package(Boost 1.81 REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
-pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
+# The system's own services behind the seams: digests and random bytes, the secret store. On
+# Windows they are the system's (BCrypt, the Credential Manager); ICU serves only the Linux test
+# that holds our Unicode tables to it.
+add_library(orvanta_system_crypto INTERFACE)
+add_library(orvanta_system_secrets INTERFACE)
+if(WIN32)
+  target_link_libraries(orvanta_system_crypto INTERFACE bcrypt)
+  target_link_libraries(orvanta_system_secrets INTERFACE advapi32)
+else()
+  find_package(OpenSSL REQUIRED)
+  find_package(ICU REQUIRED COMPONENTS uc)
+  pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  target_link_libraries(orvanta_system_crypto INTERFACE OpenSSL::Crypto)
+  target_link_libraries(orvanta_system_secrets INTERFACE PkgConfig::LIBSECRET)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/windows-tests.cmake)
 if(ORVANTA_TESTS AND NOT ORVANTA_FUZZ)
   find_package(GTest REQUIRED)
   enable_testing()
@@ -56,6 +70,9 @@ function(orvanta_test name)
   if(NOT ORVANTA_TESTS OR ORVANTA_FUZZ)
     return()
   endif()
+  if(WIN32 AND name IN_LIST ORVANTA_NOT_ON_WINDOWS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orvanta_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -94,18 +111,26 @@ function(orvanta_fuzzer name)
 endfunction()
 
 # orvanta_area(NAME DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...]): the area in the current folder.
-# Its library orvanta_NAME holds every *.cpp of the folder (but *_windows.cpp, the Windows
-# backends); each tests/*_test.cpp becomes one test binary and each fuzz/fuzz_*.cpp one fuzzer.
+# Its library orvanta_NAME holds every *.cpp of the folder but the other system's backends
+# (*_windows.cpp on Linux, *_posix.cpp on Windows); each tests/*_test.cpp becomes one test binary
+# (*_posix_test.cpp and *_windows_test.cpp only on their own system) and each fuzz/fuzz_*.cpp one
+# fuzzer.
 # Tests and fuzzers link the area's library with its private dependencies too.
 function(orvanta_area name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  if(WIN32)
+    set(other_system posix)
+  else()
+    set(other_system windows)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "_${other_system}\\.cpp$")
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   orvanta_library(orvanta_${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  list(FILTER tests EXCLUDE REGEX "_${other_system}_test\\.cpp$")
   foreach(test ${tests})
     get_filename_component(test_name ${test} NAME_WE)
     orvanta_test(${test_name} SOURCES ${test}
