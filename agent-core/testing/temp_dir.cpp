@@ -1,17 +1,40 @@
 #include "testing/temp_dir.hpp"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/path_text.hpp"
+
 namespace orvanta::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A random name that nobody has taken yet: create_directory makes it only when it is new.
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "orvanta-test-";
+    for (int i = 0; i < 10; ++i) name += kLetters[letter(random)];
+    std::error_code error;
+    if (std::filesystem::create_directory(base / name, error)) {
+      std::filesystem::permissions(base / name, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      path_ = base / name;
+      return;
+    }
+  }
+  throw std::runtime_error("no new temporary folder could be made");
+}
+
+std::string TempDir::str() const { return platform::utf8_from_path(path_); }
+
+std::string TempDir::at(std::string_view relative) const {
+  return platform::utf8_from_path(path_ / platform::path_from_utf8(relative));
 }
 
 TempDir::~TempDir() {
@@ -28,15 +51,15 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::write(std::string_view relative, std::string_view content) const {
-  const auto target = path_ / relative;
+  const auto target = path_ / platform::path_from_utf8(relative);
   std::filesystem::create_directories(target.parent_path());
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return target.string();
+  return platform::utf8_from_path(target);
 }
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::path_from_utf8(path), std::ios::binary);
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();

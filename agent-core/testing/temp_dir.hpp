@@ -16,9 +16,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-  // The path of `relative` inside the folder.
-  std::string at(std::string_view relative) const { return (path_ / relative).string(); }
+  std::string str() const;  // as UTF-8
+  // The path of `relative` (UTF-8) inside the folder.
+  std::string at(std::string_view relative) const;
   // Writes `content` to `relative` (parents created) and gives its path.
   std::string write(std::string_view relative, std::string_view content) const;
 
