@@ -1,7 +1,6 @@
 #include "programs/program_runner.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -68,7 +67,12 @@ TEST_F(ProgramRunnerTest, ResultHoldsExitCodeAndBothOutputsInOrder) {
       {{"print", "", ""}, R"({"exit_code":0,"stdout":"","stderr":""})"},
       {{"exit", "1"}, R"({"exit_code":1,"stdout":"","stderr":""})"},
       {{"exit", "255"}, R"({"exit_code":255,"stdout":"","stderr":""})"},
+#ifdef _WIN32
+      // The code's 32 bits read as a signed number.
+      {{"exit", "3221225477"}, R"({"exit_code":-1073741819,"stdout":"","stderr":""})"},
+#else
       {{"signal", "9"}, R"({"exit_code":-9,"stdout":"","stderr":""})"},
+#endif
       {{"stdin"}, R"({"exit_code":0,"stdout":"end after 0 bytes\n","stderr":""})"},
   };
   for (const auto& [args, result] : cases) {
@@ -136,7 +140,7 @@ TEST_F(ProgramRunnerTest, ProcessHoldingThePipeKeepsTheRunWaitingUntilTheTimeOut
   const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
   ASSERT_GT(grandchild, 0);
   EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
-  ::kill(grandchild, SIGKILL);
+  orvanta::testing::kill_process(grandchild);
 }
 
 TEST_F(ProgramRunnerTest, TimeOutTooLongForTheClockMeansNoLimit) {
@@ -146,14 +150,14 @@ TEST_F(ProgramRunnerTest, TimeOutTooLongForTheClockMeansNoLimit) {
 }
 
 TEST_F(ProgramRunnerTest, StartFailuresGiveTheSystemsErrorText) {
-  const std::vector<RunSpec> specs = {
-      {60s, temp_.at("missing"), {}, temp_.str()},
-      {60s, kTestChild, {}, temp_.at("missing folder")},
+  const std::vector<std::pair<RunSpec, int>> cases = {
+      {{60s, temp_.at("missing"), {}, temp_.str()}, orvanta::testing::kNoSuchProgramError},
+      {{60s, kTestChild, {}, temp_.at("missing folder")}, orvanta::testing::kNoSuchFolderError},
   };
-  for (const RunSpec& run_spec : specs) {
+  for (const auto& [run_spec, error] : cases) {
     const RunOutcome outcome = run(run_spec);
     ASSERT_TRUE(std::holds_alternative<RunFailure>(outcome)) << run_spec.program;
-    EXPECT_EQ(std::get<RunFailure>(outcome).error, platform::os_error_text(ENOENT));
+    EXPECT_EQ(std::get<RunFailure>(outcome).error, platform::os_error_text(error));
   }
 }
 

@@ -2,9 +2,6 @@
 // coroutine to its end on a local io_context, and checks on the processes it starts.
 #pragma once
 
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -15,6 +12,12 @@
 #include <utility>
 
 #include <boost/asio.hpp>
+
+#ifdef _WIN32
+#include "programs/tests/helper/process_checks_windows.hpp"
+#else
+#include "programs/tests/helper/process_checks_posix.hpp"
+#endif
 
 namespace orvanta::testing {
 
@@ -41,9 +44,10 @@ T run_task(boost::asio::io_context& io, boost::asio::awaitable<T> task,
 
 // The process id that the stand-in's sleep mode wrote to `path`, once it is there.
 inline std::optional<int> read_pid_file(const std::string& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  if (!std::filesystem::exists(file)) return std::nullopt;
   int pid = 0;
-  std::ifstream(path) >> pid;
+  std::ifstream(file) >> pid;
   return pid > 0 ? std::optional<int>(pid) : std::nullopt;
 }
 
@@ -72,12 +76,10 @@ inline boost::asio::awaitable<int> await_pid_file(std::string path) {
 inline bool process_gone(int pid) {
   const auto give_up = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < give_up) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    if (!process_exists(pid)) return true;
     std::this_thread::sleep_for(kPollStep);
   }
   return false;
 }
-
-inline bool process_alive(int pid) { return ::kill(pid, 0) == 0; }
 
 }  // namespace orvanta::testing
