@@ -1,7 +1,5 @@
 #include "wake_client.hpp"
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,7 @@
 
 #include "loopback_socket.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/path_text.hpp"
 #include "wake_file.hpp"
 
 namespace orvanta::shell {
@@ -22,7 +21,7 @@ constexpr auto kReadTimeLimit = 2s;
 constexpr std::size_t kAnswerLimit = 8;
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(platform::path_from_utf8(path), std::ios::binary);
   if (!file) return std::nullopt;
   std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return std::nullopt;
@@ -36,11 +35,11 @@ bool wake_running_instance(const std::string& state_dir) {
   if (!line) return false;
   const std::optional<WakeAddress> address = parse_wake_line(*line);
   if (!address) return false;
-  Result<platform::UniqueFd> connection = connect_loopback(address->port, kConnectTimeLimit);
+  Result<LoopbackSocket> connection = connect_loopback(address->port, kConnectTimeLimit);
   if (!connection) return false;
-  if (!send_all(connection->get(), address->token)) return false;
-  if (::shutdown(connection->get(), SHUT_WR) != 0) return false;
-  const std::optional<std::string> answer = read_until_end(connection->get(), kAnswerLimit, kReadTimeLimit);
+  if (!send_all(*connection, address->token)) return false;
+  if (!end_sending(*connection)) return false;
+  const std::optional<std::string> answer = read_until_end(*connection, kAnswerLimit, kReadTimeLimit);
   return answer && *answer == kWakeAnswer;
 }
 
