@@ -75,7 +75,8 @@ bool wait_for(SOCKET socket, bool for_writing, Clock::time_point deadline) {
 
 bool set_blocking(SOCKET socket, bool blocking) {
   u_long non_blocking = blocking ? 0 : 1;
-  return ::ioctlsocket(socket, FIONBIO, &non_blocking) == 0;
+  // FIONBIO's value does not fit ioctlsocket's signed parameter: Winsock's own headers cast it.
+  return ::ioctlsocket(socket, static_cast<long>(static_cast<std::uint32_t>(FIONBIO)), &non_blocking) == 0;
 }
 
 }  // namespace

@@ -35,10 +35,12 @@ TEST(LogSetup, WithoutATerminalTheLogFileIsEmptiedAndWritten) {
 
 TEST(LogSetup, TheStateFolderIsMadeForTheLog) {
   TempDir place;
-  const std::string state = place.at("new/state");
-  ChildProgram helper({kHelper, "log", state}, {});
-  EXPECT_EQ(helper.wait(), 0);
-  EXPECT_NE(read_file(place.at("new/state/agent.log")).find(kLine), std::string::npos);
+  for (const std::string relative : {"new/state", "Zo\xc3\xab/\xe7\x8a\xb6\xe6\x85\x8b \xf0\x9d\x84\x9e"}) {
+    const std::string state = place.at(relative);
+    ChildProgram helper({kHelper, "log", state}, {});
+    EXPECT_EQ(helper.wait(), 0);
+    EXPECT_NE(read_file(state + "/agent.log").find(kLine), std::string::npos) << relative;
+  }
 }
 
 TEST(LogSetup, ALogFileThatCannotBeMadeDropsTheEvents) {

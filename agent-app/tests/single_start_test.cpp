@@ -28,12 +28,15 @@ std::string plain_lines(std::string text) {
 }
 
 TEST(SingleStart, ASecondStartWakesTheFirstAndEnds) {
-  TempDir state;
-  ChildProgram first({kHelper, "lock-and-wake", state.str()}, {});
+  // A state folder whose name is not ASCII, as under a profile such as C:\Users\Zoë: handed on
+  // the command line, made, locked, and its wake file written and read.
+  TempDir place;
+  const std::string state = place.at("Zo\xc3\xab \xe7\x8a\xb6 \xf0\x9d\x84\x9e");
+  ChildProgram first({kHelper, "lock-and-wake", state}, {});
   ASSERT_EQ(first.read_line(), "ready");
-  ASSERT_TRUE(exists(state.at("wake")));
+  ASSERT_TRUE(exists(state + "/wake"));
 
-  ChildProgram second({kHelper, "start", state.str()}, {});
+  ChildProgram second({kHelper, "start", state}, {});
   EXPECT_EQ(second.read_stderr(), "");
   EXPECT_EQ(second.wait(), 0);
   EXPECT_EQ(first.read_line(), "woken");
@@ -42,9 +45,9 @@ TEST(SingleStart, ASecondStartWakesTheFirstAndEnds) {
   EXPECT_EQ(first.wait(), 0);
   // The wake file stays after the first instance ends; its port is closed now, and the next
   // start is a first one.
-  ASSERT_TRUE(exists(state.at("wake")));
-  EXPECT_FALSE(wake_running_instance(state.str()));
-  ChildProgram next({kHelper, "start", state.str()}, {});
+  ASSERT_TRUE(exists(state + "/wake"));
+  EXPECT_FALSE(wake_running_instance(state));
+  ChildProgram next({kHelper, "start", state}, {});
   EXPECT_EQ(next.read_line(), "first");
   next.close_stdin();
   EXPECT_EQ(next.wait(), 0);
