@@ -1,13 +1,11 @@
 #include "wake_client.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "loopback_socket.hpp"
+#include "platform/file.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/path_text.hpp"
 #include "wake_file.hpp"
 
 namespace orvanta::shell {
@@ -20,18 +18,11 @@ constexpr auto kConnectTimeLimit = 2s;
 constexpr auto kReadTimeLimit = 2s;
 constexpr std::size_t kAnswerLimit = 8;
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream file(platform::path_from_utf8(path), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return content;
-}
-
 }  // namespace
 
 bool wake_running_instance(const std::string& state_dir) {
-  const std::optional<std::string> line = read_whole_file(platform::join_path(state_dir, kWakeFileName));
+  const Result<std::string, int> line =
+      platform::read_whole_file(platform::join_path(state_dir, kWakeFileName));
   if (!line) return false;
   const std::optional<WakeAddress> address = parse_wake_line(*line);
   if (!address) return false;
