@@ -1,6 +1,8 @@
 // Winsock on 127.0.0.1. Sockets are made without the inherit flag, so that no program the agent
 // starts holds the wake port or a connection open.
 #include <winsock2.h>
+// After winsock2.h:
+#include <windows.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
@@ -173,9 +175,14 @@ Result<Listener> listen_loopback() {
 }
 
 Result<LoopbackSocket, AcceptFailure> accept_connection(const LoopbackSocket& listener) {
-  // An accepted socket takes the listening socket's attributes, so it is not inherited either.
   LoopbackSocket connection(to_native(::accept(native_socket(listener), nullptr, nullptr)));
-  if (connection) return connection;
+  if (connection) {
+    // An accepted socket does not take the listening socket's no-inherit flag everywhere. The
+    // moment between the two calls is harmless: programs are started with an explicit list of
+    // the handles they inherit.
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(native_socket(connection)), HANDLE_FLAG_INHERIT, 0);
+    return connection;
+  }
   switch (::WSAGetLastError()) {
     case WSAENOTSOCK:
     case WSAEINVAL:
