@@ -24,6 +24,8 @@ inline constexpr std::string_view kStateDirVariable = "ORVANTA_AGENT_STATE_DIR";
 inline constexpr std::string_view kCloudUrlVariable = "ORVANTA_CLOUD_URL";
 inline constexpr std::string_view kStateFolderName = "Orvanta Agent";
 
+// The POSIX rules, which start-up uses on Linux.
+
 // The home folder: $HOME when it is set and not empty, else the account's entry in the user
 // database (`passwd_home`, when it is not empty); nothing when neither gives one.
 std::optional<std::string> home_folder(const EnvLookup& env, const std::optional<std::string>& passwd_home);
