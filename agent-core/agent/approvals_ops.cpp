@@ -11,11 +11,9 @@
 #include "agent/state_lookups.hpp"
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
-#include "base/error_text.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/path_text.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_md.hpp"
 #include "skills/skill_placement.hpp"
@@ -78,7 +76,7 @@ void remove_after_lost_link(Agent& agent, std::string_view name, bool placed) {
     const std::string skill_folder = platform::join_path(skills_dir(agent), name);
     static_cast<void>(remove_skill_cache(skill_folder));  // a folder tree removed without entering links
     std::error_code ignored;
-    std::filesystem::remove(platform::path_from_utf8(skills_dir(agent)), ignored);  // only when empty
+    std::filesystem::remove(std::filesystem::path(skills_dir(agent)), ignored);  // only when empty
   }
   if (!share_state(agent.store)->link) static_cast<void>(remove_skill_cache(skill_cache_dir(agent)));
 }
@@ -231,8 +229,8 @@ Result<std::string> ensure_skill_folder(Agent& agent, std::string_view name) {
   }
   std::string folder = platform::join_path(skills_dir(agent), name);
   std::error_code error;
-  std::filesystem::create_directories(platform::path_from_utf8(folder), error);
-  if (error) return fail("The skill's folder could not be made: " + error_text(error));
+  std::filesystem::create_directories(std::filesystem::path(folder), error);
+  if (error) return fail("The skill's folder could not be made: " + platform::os_error_text(error.value()));
   return folder;
 }
 

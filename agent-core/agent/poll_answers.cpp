@@ -11,9 +11,8 @@
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/clock.hpp"
-#include "base/error_text.hpp"
 #include "base/log.hpp"
-#include "platform/path_text.hpp"
+#include "platform/host_fs.hpp"
 #include "secrets/secret_store.hpp"
 #include "state/state_store.hpp"
 
@@ -48,8 +47,10 @@ LoopStep step(LoopStep::Kind kind) { return LoopStep{kind, 0, {}}; }
 
 void remove_folder_tree(const std::string& folder) {
   std::error_code error;
-  std::filesystem::remove_all(platform::path_from_utf8(folder), error);
-  if (error) log::warn(log::kAgent, "skills_not_removed", {log::shown("error", error_text(error))});
+  std::filesystem::remove_all(folder, error);
+  if (error)
+    log::warn(log::kAgent, "skills_not_removed",
+              {log::shown("error", platform::os_error_text(error.value()))});
 }
 
 // Everything of forget_pairing after the State's link is gone.
