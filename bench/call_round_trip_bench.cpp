@@ -117,7 +117,7 @@ void print_row(const char* what, const std::vector<double>& samples) {
 }
 
 int run(std::size_t calls, std::size_t batches) {
-  if (std::getenv("LINKBENCH_LOG")) log::set_sink(log::fd_sink(2));
+  if (std::getenv("LINKBENCH_LOG")) log::set_sink(log::standard_error_sink());
   tools::StandInCloud cloud;
   const std::optional<std::string> base = cloud.start();
   if (!base) die("the stand-in cloud could not start");

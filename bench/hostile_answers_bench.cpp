@@ -109,7 +109,7 @@ std::size_t heap_in_use() {
 }
 
 int run(int rounds, const std::string& cloud_program) {
-  if (std::getenv("LINKBENCH_LOG")) log::set_sink(log::fd_sink(2));
+  if (std::getenv("LINKBENCH_LOG")) log::set_sink(log::standard_error_sink());
   bench::CloudProcess cloud(cloud_program, kName);
   bench::CloudControl control(cloud.base(), kName);
 

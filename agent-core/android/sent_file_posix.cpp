@@ -11,6 +11,8 @@
 #include "android/sent_file.hpp"
 #include "folders/confined_fs_posix.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/path_text.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace orvanta::android {
 namespace {
@@ -33,24 +35,20 @@ std::string single_component(std::string_view name) {
 std::string temporary_folder() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  return error ? std::string("/tmp") : folder.string();
+  return error ? std::string("/tmp") : platform::utf8_from_path(folder);
 }
 
 }  // namespace
 
-SentFile::SentFile(platform::UniqueFd file, std::string folder, std::string path)
-    : file_(std::move(file)), folder_(std::move(folder)), path_(std::move(path)) {}
-
-SentFile::SentFile(SentFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      folder_(std::exchange(other.folder_, std::string())),
-      path_(std::exchange(other.path_, std::string())) {}
-
 SentFile::~SentFile() {
-  if (folder_.empty()) return;
-  ::unlink(path_.c_str());
-  ::rmdir(folder_.c_str());
+  if (!folder_.empty()) {
+    ::unlink(path_.c_str());
+    ::rmdir(folder_.c_str());
+  }
+  if (file_ >= 0) ::close(descriptor());
 }
+
+int SentFile::descriptor() const { return static_cast<int>(file_); }
 
 Result<SentFile> SentFile::open(std::string_view canonical_path, std::string_view name,
                                 std::string_view not_a_file) {
@@ -73,7 +71,7 @@ Result<SentFile> SentFile::open(std::string_view canonical_path, std::string_vie
     ::rmdir(folder.c_str());
     return fail(could_not_open(error));
   }
-  return SentFile(std::move(*opened), std::move(folder), std::move(path));
+  return SentFile(opened->release(), std::move(folder), std::move(path));
 }
 
 }  // namespace orvanta::android

@@ -1,11 +1,11 @@
 #include "dev/file_search.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include <re2/re2.h>
 
+#include "base/byte_search.hpp"
 #include "base/text.hpp"
 #include "base/text_cuts.hpp"
 #include "dev/call_args.hpp"
@@ -243,24 +243,21 @@ std::size_t LineMatcher::scan_literal_lines(
     return static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
                                                text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
   };
-  const char* const data = text.data();
+  constexpr std::size_t npos = std::string_view::npos;
   std::size_t number = first_number;
   std::size_t cursor = 0;  // the start of line `number`
   while (cursor < text.size()) {
-    const void* hit = ::memmem(data + cursor, text.size() - cursor, literal_.data(), literal_.size());
-    if (hit == nullptr) break;
+    const std::size_t at = bytes::find(text, literal_, cursor);
+    if (at == npos) break;
     // The line that holds the bytes found: from the line feed before them to the one after.
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-    const void* feed_before = ::memrchr(data + cursor, '\n', at - cursor);
-    const std::size_t start =
-        feed_before == nullptr ? cursor
-                               : static_cast<std::size_t>(static_cast<const char*>(feed_before) - data) + 1;
+    const std::size_t feed_before = bytes::find_last(text, '\n', cursor, at);
+    const std::size_t start = feed_before == npos ? cursor : feed_before + 1;
     number += feeds_in(cursor, start);
-    const void* feed_after = ::memchr(data + at, '\n', text.size() - at);
+    const std::size_t feed_after = text.find('\n', at);
     std::size_t end = text.size();
     cursor = text.size();
-    if (feed_after != nullptr) {
-      end = static_cast<std::size_t>(static_cast<const char*>(feed_after) - data);
+    if (feed_after != npos) {
+      end = feed_after;
       cursor = end + 1;
       if (end > start && text[end - 1] == '\r') --end;
     }

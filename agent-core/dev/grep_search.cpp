@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <map>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/byte_search.hpp"
 #include "base/text.hpp"
 #include "base/text_cuts.hpp"
 #include "platform/file_probe.hpp"
@@ -87,9 +87,9 @@ bool search_file(const WalkedFile& file, const LineMatcher& matcher, std::size_t
       return true;
     }
     // Whole lines go to the search; the start of a line whose end is still to come waits.
-    const void* feed = ::memrchr(buffer.data() + before, '\n', got);
-    if (feed == nullptr) continue;
-    const auto whole = static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data()) + 1;
+    const std::size_t feed = bytes::find_last(buffer, '\n', before, before + got);
+    if (feed == std::string_view::npos) continue;
+    const std::size_t whole = feed + 1;
     number += matcher.scan(std::string_view(buffer.data(), whole), number, found);
     buffer.erase(0, whole);
   }

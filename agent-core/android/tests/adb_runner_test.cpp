@@ -73,7 +73,7 @@ TEST_F(AdbRunnerTest, ARunPastItsTimeOutIsStopped) {
   const AdbResult result = run({"-s", "emulator-5554", "shell", "sleep"}, 300ms);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "adb took too long and was stopped.");
-  const std::optional<pid_t> pid = adb.pid_in("adb-run.pid");
+  const std::optional<int> pid = adb.pid_in("adb-run.pid");
   ASSERT_TRUE(pid);
   EXPECT_TRUE(testing::process_ends(*pid));
 }
@@ -100,7 +100,7 @@ TEST_F(AdbRunnerTest, ADroppedRunKillsAdb) {
     (void)ignored;
   };
   const async::TaskHandle task = async::spawn(runtime.executor(), waiting(&runner));
-  std::optional<pid_t> pid;
+  std::optional<int> pid;
   for (int i = 0; i < 1000 && !pid; ++i) {
     std::this_thread::sleep_for(10ms);
     pid = adb.pid_in("adb-run.pid");

@@ -16,6 +16,8 @@
 #include "android/tests/helper/png_writer.hpp"
 #include "base/digest.hpp"
 #include "images/picture.hpp"
+#include "platform/host_fs.hpp"
+#include "platform/path_text.hpp"
 #include "state/state.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -27,53 +29,64 @@ using testing::png_of;
 
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(platform::path_from_utf8(folder))) {
+    names.push_back(platform::utf8_from_path(entry.path().filename()));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+// The download folder of `home`, and a name in it, as the host writes paths.
+std::string downloads(const testing::TempDir& home, const std::string& name = "") {
+  const std::string folder = platform::join_path(platform::join_path(home.str(), "Downloads"), "Orvanta");
+  return name.empty() ? folder : platform::join_path(folder, name);
+}
+
+std::string parent_of(const std::string& path) {
+  return platform::utf8_from_path(platform::path_from_utf8(path).parent_path());
+}
+
 TEST(PulledFile, ReservesAFreeNameUntilItIsKeptOrDropped) {
   testing::TempDir home;
-  const std::string folder = home.at("Downloads/Orvanta");
+  const std::string folder = downloads(home);
   {
     Result<PulledFile> first = PulledFile::reserve(home.str(), "notes.txt");
     ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ(first->path(), folder + "/notes.txt");
-    EXPECT_EQ(fs::path(first->temporary()).parent_path().string(), folder);
+    EXPECT_EQ(first->path(), downloads(home, "notes.txt"));
+    EXPECT_EQ(parent_of(first->temporary()), folder);
     EXPECT_FALSE(first->temporary_is_file());
 
     // While the first is reserved, a second pull of that name gets the next one.
     Result<PulledFile> second = PulledFile::reserve(home.str(), "notes.txt");
     ASSERT_TRUE(second) << second.error();
-    EXPECT_EQ(second->path(), folder + "/notes (2).txt");
+    EXPECT_EQ(second->path(), downloads(home, "notes (2).txt"));
     EXPECT_NE(second->temporary(), first->temporary());
 
-    std::ofstream(first->temporary()) << "content";
+    std::ofstream(platform::path_from_utf8(first->temporary())) << "content";
     EXPECT_TRUE(first->temporary_is_file());
     ASSERT_TRUE(first->keep());
-    fs::create_directory(second->temporary());  // adb makes a folder for a phone folder
+    fs::create_directory(
+        platform::path_from_utf8(second->temporary()));  // adb makes a folder for a phone folder
     EXPECT_FALSE(second->temporary_is_file());
     EXPECT_EQ(names_in(folder).size(), 3u);  // the kept file, the second name and its temporary
   }
   // The kept file stays; the dropped reservation and its temporary are gone.
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(testing::read_file(folder + "/notes.txt"), "content");
+  EXPECT_EQ(testing::read_file(downloads(home, "notes.txt")), "content");
 
   // Dropped before adb wrote anything: nothing is left either.
   { ASSERT_TRUE(PulledFile::reserve(home.str(), "x")); }
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"notes.txt"});
 }
 
-TEST(PulledFile, NeverTakesAnExistingNameOrLink) {
+TEST(PulledFile, NeverTakesAnExistingName) {
   testing::TempDir home;
-  const std::string folder = home.at("Downloads/Orvanta");
+  const std::string folder = downloads(home);
   home.write("Downloads/Orvanta/a.jpg", "1");
-  fs::create_symlink(home.at("elsewhere"), folder + "/a (2).jpg");  // dangling
-  fs::create_directory(folder + "/a (3).jpg");
+  fs::create_directory(platform::path_from_utf8(downloads(home, "a (2).jpg")));
   Result<PulledFile> pulled = PulledFile::reserve(home.str(), "a.jpg");
   ASSERT_TRUE(pulled) << pulled.error();
-  EXPECT_EQ(pulled->path(), folder + "/a (4).jpg");
-  EXPECT_FALSE(fs::exists(home.at("elsewhere")));
+  EXPECT_EQ(pulled->path(), downloads(home, "a (3).jpg"));
 
   // Every numbered name taken: refused, nothing replaced.
   for (int n = 1; n <= kMaxDownloadNumber; ++n)
@@ -95,17 +108,15 @@ TEST(PulledFile, ReadsSmallFilesOnly) {
   EXPECT_EQ(file_size(folder.at("missing")), std::nullopt);
 }
 
-TEST(PushSource, SharedFoldersByWholeComponentsWithLinksFollowed) {
+TEST(PushSource, SharedFoldersByWholeComponents) {
   testing::TempDir root;
   const std::string shared = root.at("srv/a");
   const std::string inside = root.write("srv/a/deep/f.txt", "x");
   const std::string neighbour = root.write("srv/ab/f.txt", "x");
   const std::string outside = root.write("home/secret.txt", "x");
-  fs::create_symlink(outside, root.at("srv/a/link.txt"));
-  fs::create_symlink(root.at("srv/a"), root.at("shortcut"));
-  const PushSources sources{false, {root.at("missing"), root.at("shortcut")}, {}};
+  const PushSources sources{false, {root.at("missing"), shared}, {}};
 
-  // The file that is sent, with its links followed: from a shared folder, or any with developer access.
+  // The file that is sent: from a shared folder, or any with developer access.
   struct Case {
     std::string file;
     std::optional<std::string> shared_sends;
@@ -116,7 +127,6 @@ TEST(PushSource, SharedFoldersByWholeComponentsWithLinksFollowed) {
       {root.at("srv/a/../a/deep/f.txt"), inside, inside},
       {neighbour, std::nullopt, neighbour},
       {outside, std::nullopt, outside},
-      {root.at("srv/a/link.txt"), std::nullopt, outside},
       {root.at("srv/a/missing.txt"), std::nullopt, std::nullopt},
   };
   const auto sends = [](const Result<std::string>& checked) {

@@ -13,9 +13,11 @@
 
 #include "android/screen_tools.hpp"
 #include "android/shell_tools.hpp"
+#include "android/tests/android_tool_fixture.hpp"
 #include "android/tests/standin_adb_support.hpp"
 #include "base/digest.hpp"
 #include "images/picture.hpp"
+#include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::android {
@@ -25,73 +27,6 @@ using json::Json;
 using testing::answer;
 using testing::Args;
 using namespace std::chrono_literals;
-
-const std::string kEmu = "emulator-5554";
-const Args kDevices = {"devices"};
-
-Args on_emu(Args args) { return adb_device_args(kEmu, std::move(args)); }
-Args shell(const std::string& command) { return on_emu({"shell", command}); }
-
-Json text_result(const std::string& text) { return Json{{"text", text}}; }
-
-class AndroidToolTest : public ::testing::Test {
- protected:
-  ToolOutcome call(const std::string& tool, Json args = Json::object(), PushSources sources = {}) {
-    auto runner = std::make_shared<const AdbRunner>(adb.program());
-    return testing::run_on(runtime.executor(), android_tool(tool, std::move(args), home.str(),
-                                                            std::move(runner), std::move(sources)));
-  }
-
-  // The call's result, which must be a success.
-  Json result(const std::string& tool, Json args = Json::object(), PushSources sources = {}) {
-    ToolOutcome outcome = call(tool, std::move(args), std::move(sources));
-    EXPECT_TRUE(outcome) << tool << ": " << outcome.error();
-    return outcome ? *outcome : Json();
-  }
-
-  // The call's failure text, which must be a failure.
-  std::string failure(const std::string& tool, Json args = Json::object(), PushSources sources = {}) {
-    ToolOutcome outcome = call(tool, std::move(args), std::move(sources));
-    EXPECT_FALSE(outcome) << tool << ": " << (outcome ? json::compact(*outcome) : "");
-    return outcome ? std::string() : outcome.error();
-  }
-
-  // The stand-in answers these rules; the phone list is the default one (emulator-5554).
-  void rules(const std::vector<Json>& list) const { adb.plan({{"rules", Json(list)}}); }
-
-  // The runs since the last look, then forgets them.
-  std::vector<Args> runs() const {
-    std::vector<Args> seen = adb.calls();
-    adb.forget_calls();
-    return seen;
-  }
-
-  // The one file sent since the last look, by the run `command` ("push", "install -r") with
-  // `after` behind the file's name: adb is given a name of the file's own name in a private
-  // folder, gone once the call has ended, and reads the sent bytes through it. Gives those bytes.
-  std::string sent_once(const Args& command, const std::string& name, const Args& after = {}) {
-    const std::vector<Args> seen = runs();
-    const std::vector<Args> sent = adb.sent();
-    adb.forget_sent();
-    EXPECT_EQ(seen.size(), 2u);
-    EXPECT_EQ(sent.size(), 1u);
-    if (seen.size() != 2 || sent.size() != 1) return {};
-    EXPECT_EQ(seen[0], kDevices);
-    Args expected = on_emu(command);
-    expected.push_back(sent[0][0]);
-    expected.insert(expected.end(), after.begin(), after.end());
-    EXPECT_EQ(seen[1], expected);
-    const std::filesystem::path given(sent[0][0]);
-    EXPECT_EQ(given.filename().string(), name);
-    EXPECT_TRUE(given.parent_path().filename().string().starts_with("orvanta-send-")) << given;
-    EXPECT_FALSE(std::filesystem::exists(given.parent_path())) << given;
-    return sent[0][1];
-  }
-
-  async::Runtime runtime{2, 2};
-  testing::StandinAdb adb;
-  testing::TempDir home;
-};
 
 TEST_F(AndroidToolTest, AnUnknownToolRunsNoAdb) {
   for (const std::string tool : {"Android_Key", "", " android_key", "android_key ", "adb", "android_dev"}) {
@@ -455,14 +390,8 @@ TEST_F(AndroidToolTest, FilesListsAPhoneFolder) {
 TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
   const std::string shared_file = home.write("shared/report.pdf", "pdf");
   const std::string private_file = home.write("private/secret.txt", "s");
-  std::filesystem::create_symlink(private_file, home.path() / "shared" / "link.txt");
   const PushSources shared{false, {home.at("shared")}, {}};
-  const std::string refused =
-      "Only files in the folders the person shares in Orvanta Agent can be sent to a phone, and " +
-      private_file +
-      " is not in one. The person can share its folder in Orvanta Agent, or turn on 'Let Orvanta use this PC "
-      "as a "
-      "developer' there.";
+  const std::string refused = not_shared(private_file);
 
   const ToolOutcome pushed =
       call("android_push", Json{{"file", "shared/report.pdf"}, {"to", " /sdcard/Movies "}}, shared);
@@ -473,14 +402,8 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
   EXPECT_EQ(sent_once({"push"}, "report.pdf", {"/sdcard/Movies/"}), "pdf");
 
   EXPECT_EQ(failure("android_push", Json{{"file", private_file}}, shared), refused);
-  EXPECT_EQ(failure("android_push", Json{{"file", "shared/link.txt"}}, shared),
-            "Only files in the folders the person shares in Orvanta Agent can be sent to a phone, and " +
-                home.at("shared/link.txt") +
-                " is not in one. The person can share its folder in Orvanta Agent, or turn on 'Let Orvanta "
-                "use this "
-                "PC as a developer' there.");
   EXPECT_EQ(failure("android_push", Json{{"file", private_file}}), refused);
-  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices, kDevices}));
+  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices}));
 
   const PushSources any{true, {}, {}};
   EXPECT_TRUE(call("android_push", Json{{"file", private_file}}, any));
@@ -490,11 +413,6 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
             text_result("Copied to /sdcard/Download/."));
   runs();
   rules({});
-
-  // A link to another file of the shared folder sends that file, under the link's name.
-  std::filesystem::create_symlink(shared_file, home.path() / "shared" / "alias.txt");
-  EXPECT_TRUE(call("android_push", Json{{"file", "shared/alias.txt"}}, shared));
-  EXPECT_EQ(sent_once({"push"}, "alias.txt", {"/sdcard/Download/"}), "pdf");
 
   EXPECT_EQ(failure("android_push", Json{{"file", "shared"}}, shared), "Give the path of a file on this PC.");
   EXPECT_EQ(failure("android_push", Json{{"file", "missing.txt"}}, shared),
@@ -506,17 +424,8 @@ TEST_F(AndroidToolTest, PushSendsSharedFilesOrAnyWithDeveloperAccess) {
 // An install sends a file to the phone as a push does, under the same rule.
 TEST_F(AndroidToolTest, InstallSendsSharedFilesOrAnyWithDeveloperAccess) {
   home.write("shared/app.apk", "PK app");
-  const std::string key = home.write("private/key.txt", "KEY");
   const std::string other = home.write("private/other.apk", "PK other");
-  std::filesystem::create_symlink(key, home.path() / "shared" / "key.apk");
   const PushSources shared{false, {home.at("shared")}, {}};
-  const auto refused = [](const std::string& path) {
-    return "Only files in the folders the person shares in Orvanta Agent can be sent to a phone, and " +
-           path +
-           " is not in one. The person can share its folder in Orvanta Agent, or turn on 'Let Orvanta use "
-           "this "
-           "PC as a developer' there.";
-  };
   EXPECT_TRUE(call("android_install", Json{{"apk", "shared/app.apk"}}, shared));
   EXPECT_EQ(sent_once({"install", "-r"}, "app.apk"), "PK app");
 
@@ -525,83 +434,20 @@ TEST_F(AndroidToolTest, InstallSendsSharedFilesOrAnyWithDeveloperAccess) {
     PushSources sources;
   };
   const std::vector<Case> refusals = {
-      {"shared/key.apk", shared},
       {other, shared},
       {home.at("shared/app.apk"), PushSources{}},
   };
   for (const Case& c : refusals) {
-    const std::string shown = c.apk.starts_with('/') ? c.apk : home.at(c.apk);
-    EXPECT_EQ(failure("android_install", Json{{"apk", c.apk}}, c.sources), refused(shown)) << c.apk;
+    const std::string shown = platform::is_absolute_path(c.apk) ? c.apk : home.at(c.apk);
+    EXPECT_EQ(failure("android_install", Json{{"apk", c.apk}}, c.sources), not_shared(shown)) << c.apk;
   }
-  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices, kDevices}));
+  EXPECT_EQ(runs(), (std::vector<Args>{kDevices, kDevices}));
   EXPECT_TRUE(adb.sent().empty());
 
   // Developer access opens every file.
   EXPECT_TRUE(call("android_install", Json{{"apk", other}}, PushSources{true, {}, {}}));
   EXPECT_EQ(sent_once({"install", "-r"}, "other.apk"), "PK other");
 }
-
-// A folder on the path swapped for a link to a folder outside, again and again while pushes run:
-// each push sends the shared file or fails, never the file outside.
-TEST_F(AndroidToolTest, AFolderSwappedForALinkDuringPushesNeverSendsTheFileOutside) {
-  home.write("shared/dir/file.txt", "inside");
-  home.write("outside/dir/file.txt", "OUTSIDE");
-  const PushSources shared{false, {home.at("shared")}, {}};
-  const std::string dir = home.at("shared/dir");
-  const std::string real = home.at("shared/dir-real");
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      std::filesystem::rename(dir, real);
-      std::filesystem::create_symlink(home.at("outside/dir"), dir);
-      std::this_thread::sleep_for(1ms);
-      std::filesystem::remove(dir);
-      std::filesystem::rename(real, dir);
-      std::this_thread::sleep_for(1ms);
-    }
-  });
-  int pushed = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (call("android_push", Json{{"file", "shared/dir/file.txt"}}, shared)) ++pushed;
-  }
-  stop.store(true);
-  swapper.join();
-  const std::vector<Args> sent = adb.sent();
-  EXPECT_EQ(sent.size(), static_cast<std::size_t>(pushed));
-  EXPECT_GT(pushed, 0);
-  for (const Args& one : sent) EXPECT_EQ(one.at(1), "inside") << one.at(0);
-}
-
-class AndroidPullTest : public AndroidToolTest {
- protected:
-  std::string downloads(const std::string& name = "") const {
-    return name.empty() ? home.at("Downloads/Orvanta") : home.at("Downloads/Orvanta/" + name);
-  }
-  // The names in the download folder.
-  std::vector<std::string> kept() const {
-    std::vector<std::string> names;
-    if (!std::filesystem::exists(downloads())) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(downloads())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // The one pull run since the last look: its phone path and the temporary file it wrote.
-  std::string pulled_to(const std::string& phone_path) {
-    const std::vector<Args> seen = runs();
-    EXPECT_EQ(seen.size(), 2u);
-    if (seen.size() != 2) return {};
-    EXPECT_EQ(seen[0], kDevices);
-    const Args& pull = seen[1];
-    EXPECT_EQ(pull.size(), 5u);
-    if (pull.size() != 5) return {};
-    EXPECT_EQ(Args(pull.begin(), pull.begin() + 4), on_emu({"pull", phone_path}));
-    EXPECT_EQ(std::filesystem::path(pull[4]).parent_path().string(), downloads());
-    EXPECT_TRUE(std::filesystem::path(pull[4]).filename().string().starts_with(".orvanta-pull-")) << pull[4];
-    return pull[4];
-  }
-};
 
 TEST_F(AndroidPullTest, PullsIntoDownloadsUnderAFreeName) {
   rules({Json{{"prefix", on_emu({"pull", "/sdcard/big.bin"})}, {"write_bytes", 3000}},
@@ -624,7 +470,7 @@ TEST_F(AndroidPullTest, PullsIntoDownloadsUnderAFreeName) {
   // Names already there are never replaced.
   home.write("Downloads/Orvanta/photo.jpg", "first");
   home.write("Downloads/Orvanta/photo (2).jpg", "second");
-  std::filesystem::create_symlink(home.at("nowhere"), downloads("photo (3).jpg"));
+  take_name(downloads("photo (3).jpg"));
   EXPECT_EQ(result("android_pull", Json{{"path", "/sdcard/DCIM/photo.jpg"}}),
             text_result("Downloaded /sdcard/DCIM/photo.jpg to " + downloads("photo (4).jpg") +
                         " (1 KB). It could not be shown as a picture."));

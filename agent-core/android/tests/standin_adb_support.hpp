@@ -2,8 +2,11 @@
 // answers, and the argument lists it was started with, run by run.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
-#include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -28,18 +31,27 @@ class StandinAdb {
  public:
   StandinAdb() {
     std::filesystem::create_directories(folder_.path() / "bin");
+#ifdef _WIN32
+    // Wine makes no links: a copy of its own.
+    std::filesystem::copy_file(ORVANTA_STANDIN_ADB, folder_.path() / "bin" / "adb.exe");
+#else
     std::filesystem::create_symlink(ORVANTA_STANDIN_ADB, program());
+#endif
   }
   ~StandinAdb() {
     // A process the stand-in left running is ended here, by its own id.
-    if (std::optional<pid_t> daemon = pid_in("adb-daemon.pid")) ::kill(*daemon, SIGKILL);
+    if (std::optional<int> daemon = pid_in("adb-daemon.pid")) kill_process(*daemon);
   }
   StandinAdb(const StandinAdb&) = delete;
   StandinAdb& operator=(const StandinAdb&) = delete;
 
   // The folder to put on the search path, and the adb program in it.
   std::string bin() const { return folder_.at("bin"); }
+#ifdef _WIN32
+  std::string program() const { return folder_.at("bin/adb.exe"); }
+#else
   std::string program() const { return folder_.at("bin/adb"); }
+#endif
 
   // Replaces the plan (see the stand-in's own description of its members).
   void plan(const json::Json& plan) const { folder_.write("bin/adb-plan.json", json::compact(plan)); }
@@ -61,16 +73,40 @@ class StandinAdb {
   void forget_sent() const { std::filesystem::remove(folder_.at("bin/adb-sent.jsonl")); }
 
   // The process id the stand-in wrote to one of its pid files, if any.
-  std::optional<pid_t> pid_in(const std::string& name) const {
+  std::optional<int> pid_in(const std::string& name) const {
     std::ifstream in(folder_.at("bin/" + name));
-    pid_t pid = 0;
+    int pid = 0;
     if (in >> pid) return pid;
     return std::nullopt;
   }
 
   const TempDir& folder() const { return folder_; }
 
+  // True while a process `pid` runs.
+  static bool process_runs(int pid) {
+#ifdef _WIN32
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return false;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid, 0) == 0;
+#endif
+  }
+
  private:
+  static void kill_process(int pid) {
+#ifdef _WIN32
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return;
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+#else
+    ::kill(pid, SIGKILL);
+#endif
+  }
+
   std::vector<Args> lines_of(const std::string& name) const {
     std::vector<Args> lines;
     std::ifstream in(folder_.at("bin/" + name), std::ios::binary);
@@ -105,10 +141,10 @@ inline json::Json answer(const Args& args, json::Json reply) {
 }
 
 // True once the process is gone (not even a zombie), waiting at most `limit`.
-inline bool process_ends(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline bool process_ends(int pid, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (::kill(pid, 0) != 0) return true;
+    if (!StandinAdb::process_runs(pid)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

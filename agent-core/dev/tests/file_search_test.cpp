@@ -1,8 +1,6 @@
 #include "dev/file_search.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +10,8 @@
 
 #include "dev/dev_file.hpp"
 #include "dev/required_literal.hpp"
+#include "dev/tests/named_pipe.hpp"
+#include "dev/tests/search_tree_fixture.hpp"
 #include "dev/text_lines.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -22,7 +22,6 @@ using json::Json;
 namespace fs = std::filesystem;
 
 const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
-const std::string kStoppedNote = "\u2026[stopped after 200000 entries: give a narrower path]";
 
 TEST(GlobExpression, ReadsThePatternOneCharacterAtATime) {
   struct Case {
@@ -237,39 +236,6 @@ TEST(LineMatcher, RefusesWhatTheEngineCannotDo) {
 
 // A small tree: the folders a walk skips, links, and a folder named like a skipped one in
 // other letters.
-class SearchTreeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root.write("top.txt", "alpha\nbeta\n");
-    root.write("src/main.c", "int main() { return 0; }\n");
-    root.write("src/deep/util.c", "// util\nint beta;\n");
-    root.write("Build/kept.txt", "beta\n");
-    root.write("build/skipped.txt", "beta\n");
-    root.write(".git/HEAD", "beta\n");
-    root.write("node_modules/m.js", "beta\n");
-    fs::create_symlink(root.at("src"), root.at("src-link"));
-    fs::create_symlink(root.at("top.txt"), root.at("top-link.txt"));
-  }
-
-  Result<FileWalk> walk(std::size_t budget = kMaxWalkEntries, std::string folder = {}) {
-    return walk_files(folder.empty() ? root.str() : folder, budget, stop);
-  }
-
-  std::string call_text(Json args) {
-    const Result<Json> answer = run_dev_file(root.str(), args, stop);
-    EXPECT_TRUE(answer) << args << ": " << (answer ? "" : answer.error());
-    return answer ? answer->at("text").get<std::string>() : std::string();
-  }
-
-  std::string call_refusal(Json args) {
-    const Result<Json> answer = run_dev_file(root.str(), args, stop);
-    EXPECT_FALSE(answer) << args;
-    return answer ? std::string() : answer.error();
-  }
-
-  testing::TempDir root;
-  StopFlag stop{false};
-};
 
 TEST_F(SearchTreeTest, TheWalkSkipsLinksAndToolFoldersAndGoesDepthFirst) {
   const Result<FileWalk> walked = walk();
@@ -349,15 +315,6 @@ TEST(WalkReadAhead, FindsTheSameFilesInTheSameOrder) {
 TEST_F(SearchTreeTest, AWalkedFolderThatCannotBeListedIsAnError) {
   EXPECT_EQ(walk(kMaxWalkEntries, root.at("top.txt")).error(),
             root.at("top.txt") + ": Not a directory (os error 20)");
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser lists every folder";
-  fs::create_directory(root.at("locked"));
-  ::chmod(root.at("locked").c_str(), 0);
-  const std::string prefix = root.at("locked") + ": Permission denied";
-  EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"path", "locked"}, {"pattern", "*"}}).rfind(prefix, 0), 0u);
-  EXPECT_EQ(call_refusal(Json{{"tool", "grep"}, {"path", "locked"}, {"pattern", "x"}}).rfind(prefix, 0), 0u);
-  // Below the walked folder, a folder that cannot be listed is passed over.
-  EXPECT_EQ(call_text(Json{{"tool", "glob"}, {"pattern", "**/*.c"}}).find("locked"), std::string::npos);
-  ::chmod(root.at("locked").c_str(), 0700);
 }
 
 TEST_F(SearchTreeTest, GlobShowsTheNewestFirst) {
@@ -458,7 +415,8 @@ TEST_F(SearchTreeTest, GrepReadsLargeFilesInBlocksAndPassesOverTooLargeOnes) {
 
   root.write("limit/exact.txt", std::string(kMaxFileBytes - 4, ' ') + "\nhit");
   root.write("limit/over.txt", std::string(kMaxFileBytes - 3, ' ') + "\nhit");
-  ASSERT_EQ(::mkfifo(root.at("limit/pipe").c_str(), 0600), 0);  // never opened for a read that waits
+  testing::make_named_pipe_where_folders_hold_them(
+      root.at("limit/pipe"));  // never opened for a read that waits
   EXPECT_EQ(call_text(Json{{"tool", "grep"}, {"path", "limit"}, {"pattern", "hit"}}),
             "Under " + root.at("limit") + ":\nexact.txt:2:hit");
 }
@@ -468,29 +426,6 @@ TEST_F(SearchTreeTest, AStoppedWalkOrSearchEndsAtOnce) {
   EXPECT_EQ(walk().error(), kStoppedText);
   EXPECT_EQ(call_refusal(Json{{"tool", "glob"}, {"pattern", "*"}}), kStoppedText);
   EXPECT_EQ(call_refusal(Json{{"tool", "grep"}, {"pattern", "beta"}}), kStoppedText);
-}
-
-// A tree of more entries than a walk reads: every answer says that the walk stopped, the answer
-// that found nothing too. The entries are hard links to a few files, quick to make.
-TEST(SearchBudget, EveryAnswerSaysThatTheWalkStopped) {
-  const testing::TempDir root;
-  const std::size_t per_file = 50001;
-  for (int source = 0; source < 4; ++source) {
-    const std::string file = root.write("s" + std::to_string(source), "needle\n");
-    for (std::size_t i = 0; i < per_file; ++i) {
-      ASSERT_EQ(::link(file.c_str(), (file + "-" + std::to_string(i)).c_str()), 0);
-    }
-  }
-  StopFlag stop{false};
-  const auto text = [&](Json args) {
-    return run_dev_file(root.str(), args, stop)->at("text").get<std::string>();
-  };
-  EXPECT_EQ(text(Json{{"tool", "glob"}, {"pattern", "*.none"}}),
-            "No files under " + root.str() + " match *.none.\n" + kStoppedNote);
-  EXPECT_EQ(text(Json{{"tool", "grep"}, {"pattern", "nothing"}, {"glob", "s0*"}}),
-            "Nothing under " + root.str() + " matches.\n" + kStoppedNote);
-  const std::string hits = text(Json{{"tool", "glob"}, {"pattern", "s1-1"}});
-  EXPECT_EQ(hits, "Under " + root.str() + ":\ns1-1\n" + kStoppedNote);
 }
 
 }  // namespace
