@@ -102,13 +102,25 @@ Result<UniqueHandle> open_input(std::intptr_t caller_file) {
   return null_device;
 }
 
-// The job that holds the child: ended when the agent closes it.
-Result<UniqueHandle> open_job(bool whole_tree) {
+// The job that holds the child: ended when the agent closes it, and holding it to the spec's
+// limits.
+Result<UniqueHandle> open_job(const ChildSpec& spec) {
   UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job) return fail(last_error_text());
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags =
-      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (whole_tree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
+  DWORD flags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (spec.whole_tree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
+  if (spec.memory_limit_bytes > 0) {
+    flags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(spec.memory_limit_bytes);
+  }
+  if (spec.cpu_time_limit.count() > 0) {
+    flags |= JOB_OBJECT_LIMIT_PROCESS_TIME;
+    constexpr std::int64_t kTicksPerSecond = 10'000'000;  // the limit counts 100 ns ticks
+    limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+        spec.cpu_time_limit.count() * kTicksPerSecond;
+  }
+  limits.BasicLimitInformation.LimitFlags = flags;
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
     return fail(last_error_text());
   }
@@ -223,7 +235,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   ASSIGN_OR_RETURN(PipeEnds out, open_pipe());
   ASSIGN_OR_RETURN(PipeEnds err, open_pipe());
   ASSIGN_OR_RETURN(UniqueHandle input, open_input(spec.standard_input));
-  ASSIGN_OR_RETURN(UniqueHandle job, open_job(spec.whole_tree));
+  ASSIGN_OR_RETURN(UniqueHandle job, open_job(spec));
 
   InheritedHandles inherited({input.get(), out.write.get(), err.write.get()});
   TRY(inherited.prepare());
