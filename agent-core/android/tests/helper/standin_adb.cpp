@@ -62,21 +62,13 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-long long own_pid() {
-#ifdef _WIN32
-  return static_cast<long long>(::GetCurrentProcessId());
-#else
-  return static_cast<long long>(::getpid());
-#endif
-}
-
 void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path_of(path), std::ios::binary | std::ios::trunc) << content;
 }
 
 // Written under another name and renamed into place, so that a reader sees all of it or none.
 void write_file_whole(const std::string& path, const std::string& content) {
-  const std::string part = path + "." + std::to_string(own_pid()) + ".part";
+  const std::string part = path + "." + std::to_string(orvanta::testing::own_pid()) + ".part";
   write_file(part, content);
   std::error_code ignored;
   std::filesystem::rename(path_of(part), path_of(path), ignored);
@@ -239,7 +231,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = folder_of(all[0]);
   // The process id first, whole, so that a test that sees this run recorded finds its id.
-  write_file_whole(folder + "/adb-run.pid", std::to_string(own_pid()) + "\n");
+  write_file_whole(folder + "/adb-run.pid", std::to_string(orvanta::testing::own_pid()) + "\n");
   append_line(folder + "/adb-calls.jsonl", json(args).dump());
 
   const json plan = read_plan(folder + "/adb-plan.json");

@@ -9,11 +9,12 @@
 #include <system_error>
 #include <thread>
 
+#include "../../../programs/tests/helper/self_start.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <signal.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -26,9 +27,7 @@ std::optional<std::filesystem::path> pid_file() {
   return std::filesystem::path(value);
 }
 
-long long own_pid() { return static_cast<long long>(::GetCurrentProcessId()); }
-
-[[noreturn]] void crash() {
+[[noreturn, maybe_unused]] void crash() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   std::abort();
@@ -40,9 +39,7 @@ std::optional<std::filesystem::path> pid_file() {
   return std::filesystem::path(value);
 }
 
-long long own_pid() { return static_cast<long long>(::getpid()); }
-
-[[noreturn]] void crash() {
+[[noreturn, maybe_unused]] void crash() {
   ::raise(SIGSEGV);
   std::abort();
 }
@@ -54,7 +51,7 @@ int main() {
   if (const std::optional<std::filesystem::path> file = pid_file()) {
     std::filesystem::path part = *file;
     part += ".part";
-    std::ofstream(part) << own_pid() << "\n";
+    std::ofstream(part) << orvanta::testing::own_pid() << "\n";
     std::error_code ignored;
     std::filesystem::rename(part, *file, ignored);
   }

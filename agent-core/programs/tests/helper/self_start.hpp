@@ -1,5 +1,6 @@
-// Starting one more copy of the running stand-in program on its own standard input and outputs,
-// which the copy inherits and holds. Header-only, for programs that link nothing of ours.
+// The running stand-in program's own process id, and starting one more copy of it on its own
+// standard input and outputs, which the copy inherits and holds. Header-only, for programs that
+// link nothing of ours.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 #include <windows.h>
 #else
 #include <spawn.h>
+#include <unistd.h>
 
 extern char** environ;
 #endif
@@ -16,6 +18,14 @@ extern char** environ;
 #include "utf8_arguments.hpp"
 
 namespace orvanta::testing {
+
+inline long long own_pid() {
+#ifdef _WIN32
+  return static_cast<long long>(::GetCurrentProcessId());
+#else
+  return static_cast<long long>(::getpid());
+#endif
+}
 
 // Starts this program with `args` (UTF-8) after its name; the copy's process id, or -1.
 inline long long start_self(const std::vector<std::string>& args) {

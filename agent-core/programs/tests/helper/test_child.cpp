@@ -53,17 +53,9 @@ void write_all(std::FILE* stream, const std::string& bytes) {
 
 void write_line(const std::string& line) { write_all(stdout, line + "\n"); }
 
-long long own_pid() {
-#ifdef _WIN32
-  return static_cast<long long>(::GetCurrentProcessId());
-#else
-  return static_cast<long long>(::getpid());
-#endif
-}
-
 void write_pid_file(const std::string& path) {
   const std::string part = path + ".part";
-  std::ofstream(path_of(part)) << own_pid() << "\n";
+  std::ofstream(path_of(part)) << orvanta::testing::own_pid() << "\n";
   std::error_code ignored;
   std::filesystem::rename(path_of(part), path_of(path), ignored);
 }
