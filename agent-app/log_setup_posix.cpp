@@ -1,9 +1,9 @@
 #include "log_setup.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "base/log.hpp"
 #include "make_folders.hpp"
@@ -13,30 +13,39 @@ namespace orvanta::shell {
 
 namespace {
 
-// The descriptor of agent.log, kept open until the process ends; -1 without a log file.
-std::atomic<int> log_file_fd{-1};
+// agent.log, kept open until the process ends; none without a log file.
+struct LogFile {
+  std::mutex mutex;
+  std::shared_ptr<log::FileSink> sink;
+};
+
+LogFile& log_file() {
+  static LogFile* const file = new LogFile;
+  return *file;
+}
 
 }  // namespace
 
 void setup_logging(const std::string& state_dir) {
   if (::isatty(STDERR_FILENO) == 1) {
-    log::set_sink(log::fd_sink(STDERR_FILENO));
+    log::set_sink(log::standard_error_sink());
     return;
   }
   (void)make_folders(state_dir);  // a failure shows as the log file's own failure below
   const std::string path = platform::join_path(state_dir, kLogFileName);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    log::set_sink(nullptr);
-    return;
-  }
-  log_file_fd.store(fd);
-  log::set_sink(log::fd_sink(fd));
+  std::shared_ptr<log::FileSink> sink = log::file_sink(path);
+  log::set_sink(sink);
+  std::lock_guard lock(log_file().mutex);
+  log_file().sink = std::move(sink);
 }
 
 void flush_log() {
-  const int fd = log_file_fd.load();
-  if (fd >= 0) ::fdatasync(fd);
+  std::shared_ptr<log::FileSink> sink;
+  {
+    std::lock_guard lock(log_file().mutex);
+    sink = log_file().sink;
+  }
+  if (sink) sink->flush();
 }
 
 }  // namespace orvanta::shell

@@ -1,12 +1,9 @@
 #include "base/digest.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#include <openssl/evp.h>
+#include "base/system_digest.hpp"
 
 namespace orvanta {
 namespace {
@@ -33,12 +30,8 @@ int base64_value(char c) {
 
 std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
   std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  // A failure here means the crypto library itself is broken; no digest can be trusted then.
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-      length != digest.size()) {
-    die("SHA-256 is not available from the crypto library");
-  }
+  // A failure here means the system's crypto itself is broken; no digest can be trusted then.
+  if (!system_sha256(bytes, digest)) die("SHA-256 is not available from the crypto library");
   return digest;
 }
 
@@ -112,19 +105,6 @@ Result<std::string> base64_decode(std::string_view text) {
     bytes.push_back(static_cast<char>((group >> 2) & 0xFF));
   }
   return bytes;
-}
-
-bool random_bytes(std::span<std::uint8_t> out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 std::string random_hex_id() {

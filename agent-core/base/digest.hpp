@@ -1,4 +1,5 @@
-// SHA-256, hex and base64 (OpenSSL), and random bytes from the operating system.
+// SHA-256 (the system's crypto: OpenSSL on Linux, BCrypt on Windows), hex and base64, and random
+// bytes from the operating system.
 #pragma once
 
 #include <array>
@@ -23,7 +24,8 @@ std::string hex_lower(std::span<const std::uint8_t> bytes);
 std::string base64_encode(std::string_view bytes);
 Result<std::string> base64_decode(std::string_view text);
 
-// Fills `out` from the operating system's random source (getrandom); false when it failed.
+// Fills `out` from the operating system's random source (getrandom; BCryptGenRandom on Windows);
+// false when it failed.
 bool random_bytes(std::span<std::uint8_t> out);
 
 // 32 lower-case hex digits made from 16 random bytes, two digits per byte in byte order.

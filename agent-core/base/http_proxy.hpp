@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,10 @@ struct ProxyEnvironment {
   std::string no_proxy;     // no_proxy, else NO_PROXY
 };
 
-// Reads the variables through `lookup` (which gives nullptr for an unset variable); an empty
+// Reads the variables through `lookup` (which gives nullopt for an unset variable); an empty
 // value counts as unset.
-ProxyEnvironment read_proxy_environment(const std::function<const char*(const char*)>& lookup);
+using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;
+ProxyEnvironment read_proxy_environment(const EnvironmentLookup& lookup);
 ProxyEnvironment read_proxy_environment();  // from the process environment
 
 // What to give libcurl for one request: `proxy` empty means no proxy at all; `no_proxy` is the

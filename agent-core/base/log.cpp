@@ -1,12 +1,11 @@
 #include "base/log.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <utility>
 
-#include <unistd.h>
-
+#include "base/log_output.hpp"
 #include "base/text.hpp"
 #include "base/unicode.hpp"
 
@@ -166,9 +165,10 @@ void append_escaped(std::string& out, std::string_view value, bool quoted) {
   }
 }
 
-class FdSink final : public Sink {
+// A sink over one output of the system; the lock keeps each line's write whole.
+class OutputSink final : public FileSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit OutputSink(Output output) : output_(std::move(output)) {}
 
   void write_line(std::string_view line) override {
     std::string buffer;
@@ -176,20 +176,18 @@ class FdSink final : public Sink {
     buffer.append(line);
     buffer.push_back('\n');
     std::lock_guard lock(mutex_);
-    const char* next = buffer.data();
-    std::size_t left = buffer.size();
-    while (left > 0) {
-      const ssize_t written = ::write(fd_, next, left);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;  // a log that cannot be written is given up, never reported
-      next += written;
-      left -= static_cast<std::size_t>(written);
-    }
+    // A log that cannot be written is given up, never reported.
+    (void)output_.write_all(buffer);
+  }
+
+  void flush() override {
+    std::lock_guard lock(mutex_);
+    output_.flush();
   }
 
  private:
-  int fd_;
   std::mutex mutex_;
+  Output output_;
 };
 
 }  // namespace
@@ -245,7 +243,13 @@ void set_sink(std::shared_ptr<Sink> sink) {
   // The old sink, now in `sink`, goes away here, outside the lock.
 }
 
-std::shared_ptr<Sink> fd_sink(int fd) { return std::make_shared<FdSink>(fd); }
+std::shared_ptr<Sink> standard_error_sink() { return std::make_shared<OutputSink>(Output::standard_error()); }
+
+std::shared_ptr<FileSink> file_sink(std::string_view path) {
+  std::optional<Output> output = Output::open_file(path);
+  if (!output) return nullptr;
+  return std::make_shared<OutputSink>(std::move(*output));
+}
 
 std::string format_line(std::int64_t unix_micros, Level level, std::string_view target,
                         std::string_view message, std::initializer_list<Field> fields) {

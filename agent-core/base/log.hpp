@@ -45,8 +45,22 @@ class Sink {
 // Installs the process-wide sink (nullptr: events are dropped). Thread-safe.
 void set_sink(std::shared_ptr<Sink> sink);
 
-// A sink that writes to a file descriptor, one write per line, under a lock.
-std::shared_ptr<Sink> fd_sink(int fd);
+// The sinks of the system's outputs write one line in one write, under a lock of their own, so
+// that lines of several threads never mix.
+
+// The standard error stream.
+std::shared_ptr<Sink> standard_error_sink();
+
+// A log file, kept open while the sink lives.
+class FileSink : public Sink {
+ public:
+  // Pushes what was written to the disk.
+  virtual void flush() = 0;
+};
+
+// The file at `path` (UTF-8), made empty (or made) and written from its start; nullptr when it
+// cannot be opened so.
+std::shared_ptr<FileSink> file_sink(std::string_view path);
 
 // Formats one event line (without its line break) with the given UTC time in microseconds.
 std::string format_line(std::int64_t unix_micros, Level level, std::string_view target,

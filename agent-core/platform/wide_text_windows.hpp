@@ -1,15 +1,11 @@
-// UTF-16 at the Win32 boundary: the conversions every Windows backend uses.
+// UTF-16 at the Win32 boundary: the conversions of base/, under the platform layer's names.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "base/wide_text_windows.hpp"
 
 namespace orvanta::platform {
 
-// UTF-8 to UTF-16; each invalid byte sequence becomes U+FFFD.
-std::wstring wide_from_utf8(std::string_view text);
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8_from_wide(std::wstring_view text);
+using orvanta::utf8_from_wide;
+using orvanta::wide_from_utf8;
 
 }  // namespace orvanta::platform

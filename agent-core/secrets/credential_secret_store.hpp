@@ -1,10 +1,13 @@
-// The link secret in the platform's secret storage, as one item of the current user: on Linux
-// an item of the Secret Service (reached through libsecret), never a plain file.
+// The link secret in the platform's secret storage, as one item of the current user: on Windows
+// a generic credential of the Credential Manager, on Linux an item of the Secret Service (reached
+// through libsecret); never a plain file.
 //
 // The stored item, which later builds must keep finding:
-//   service "com.orvanta.agent.win", user name the entry name (the item's two attributes),
-//   label the target name (entry name, a point, the service),
-//   secret the text as UTF-16 little-endian code units without a terminator.
+//   Windows: target name the target name (entry name, a point, the service), user name the entry
+//   name, persistence enterprise;
+//   Linux: service "com.orvanta.agent.win", user name the entry name (the item's two
+//   attributes), label the target name;
+//   both: the secret as the text's UTF-16 little-endian code units without a terminator.
 #pragma once
 
 #include <optional>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -12,7 +13,14 @@ namespace orvanta {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
+
+// GoogleTest's regular expressions on Windows know no brackets: the character sets by hand.
+constexpr std::string_view kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kLowerHexDigits = "0123456789abcdef";
+
+bool only_of(std::string_view text, std::string_view allowed) {
+  return text.find_first_not_of(allowed) == std::string_view::npos;
+}
 
 TEST(Sha256, KnownVectors) {
   const std::pair<std::string, const char*> vectors[] = {
@@ -58,7 +66,10 @@ TEST(Base64, EveryByteValueRoundTrips) {
   for (std::size_t length = 0; length <= bytes.size(); length += 37) {
     const std::string part = bytes.substr(0, length);
     const std::string text = base64_encode(part);
-    EXPECT_THAT(text, MatchesRegex("[A-Za-z0-9+/]*=?=?"));
+    const std::string_view digits = std::string_view(text).substr(0, text.find('='));
+    EXPECT_TRUE(only_of(digits, kBase64Digits)) << text;
+    EXPECT_LE(text.size() - digits.size(), 2U) << text;
+    EXPECT_TRUE(only_of(std::string_view(text).substr(digits.size()), "=")) << text;
     EXPECT_EQ(*base64_decode(text), part);
   }
 }
@@ -96,8 +107,10 @@ TEST(RandomBytes, FillsLargeBuffers) {
 TEST(RandomHexId, Is32LowerCaseHexDigitsAndFresh) {
   const std::string first = random_hex_id();
   const std::string second = random_hex_id();
-  EXPECT_THAT(first, MatchesRegex("[0-9a-f]{32}"));
-  EXPECT_THAT(second, MatchesRegex("[0-9a-f]{32}"));
+  for (const std::string& id : {first, second}) {
+    EXPECT_EQ(id.size(), 32U) << id;
+    EXPECT_TRUE(only_of(id, kLowerHexDigits)) << id;
+  }
   EXPECT_NE(first, second);
 }
 

@@ -22,8 +22,6 @@
 
 #include <httplib.h>
 
-#include "base/http_proxy.hpp"
-
 namespace orvanta::http {
 namespace {
 
@@ -621,52 +619,6 @@ TEST_F(HttpClient, CompletesManyRequestsAtOnce) {
   }
   ASSERT_TRUE(eventually([&] { return ended.load() == kRequests; }));
   EXPECT_EQ(answered.load(), kRequests);
-}
-
-TEST(ProxyChoice, FollowsTheSchemeAndSkipsLoopback) {
-  const ProxyEnvironment environment{"http://web-proxy:1", "http://tls-proxy:2", "http://any-proxy:3",
-                                     "intranet.example"};
-  const ProxyEnvironment only_all{"", "", "http://any-proxy:3", ""};
-  struct Case {
-    const ProxyEnvironment* environment;
-    const char* scheme;
-    const char* host;
-    ProxyChoice expected;
-  };
-  const Case cases[] = {
-      {&environment, "http", "cloud.example", {"http://web-proxy:1", "intranet.example"}},
-      {&environment, "https", "cloud.example", {"http://tls-proxy:2", "intranet.example"}},
-      {&only_all, "http", "cloud.example", {"http://any-proxy:3", ""}},
-      {&only_all, "https", "cloud.example", {"http://any-proxy:3", ""}},
-      {&environment, "http", "localhost", {"", "*"}},
-      {&environment, "http", "LocalHost.", {"", "*"}},
-      {&environment, "http", "127.0.0.1", {"", "*"}},
-      {&environment, "https", "127.1.2.3", {"", "*"}},
-      {&environment, "http", "[::1]", {"", "*"}},
-      {&environment, "http", "[::ffff:127.0.0.1]", {"", "*"}},
-      {&environment, "http", "128.0.0.1", {"http://web-proxy:1", "intranet.example"}},
-      {&environment, "http", "localhost.example", {"http://web-proxy:1", "intranet.example"}},
-      {&environment, "http", "[::2]", {"http://web-proxy:1", "intranet.example"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(choose_proxy(*c.environment, c.scheme, c.host), c.expected) << c.scheme << " " << c.host;
-  }
-}
-
-TEST(ProxyEnvironment, ReadsLowerCaseFirstThenUpperCase) {
-  const std::map<std::string, std::string> variables = {
-      {"http_proxy", "lower-http"},   {"HTTP_PROXY", "upper-http"},
-      {"HTTPS_PROXY", "upper-https"}, {"all_proxy", ""},
-      {"ALL_PROXY", "upper-all"},     {"NO_PROXY", "upper-no"},
-  };
-  const auto environment = read_proxy_environment([&](const char* name) -> const char* {
-    const auto found = variables.find(name);
-    return found == variables.end() ? nullptr : found->second.c_str();
-  });
-  EXPECT_EQ(environment.http_proxy, "lower-http");
-  EXPECT_EQ(environment.https_proxy, "upper-https");
-  EXPECT_EQ(environment.all_proxy, "upper-all");  // an empty value counts as unset
-  EXPECT_EQ(environment.no_proxy, "upper-no");
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "base/log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
@@ -169,12 +166,12 @@ TEST(LogEvents, AreDroppedWithoutASink) {
   EXPECT_TRUE(capture.lines().empty());
 }
 
-TEST(FdSink, WritesWholeLinesFromManyThreads) {
+TEST(FileSink, WritesWholeLinesFromManyThreads) {
   const testing::TempDir dir;
   const std::string path = dir.at("agent.log");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  set_sink(fd_sink(fd));
+  std::shared_ptr<FileSink> file = file_sink(path);
+  ASSERT_NE(file, nullptr);
+  set_sink(file);
 
   constexpr int kThreads = 4;
   constexpr int kLinesEach = 200;
@@ -188,7 +185,8 @@ TEST(FdSink, WritesWholeLinesFromManyThreads) {
   }
   for (auto& thread : threads) thread.join();
   set_sink(nullptr);
-  ::close(fd);
+  file->flush();
+  file.reset();
 
   const std::string content = testing::read_file(path);
   ASSERT_FALSE(content.empty());
@@ -209,18 +207,22 @@ TEST(FdSink, WritesWholeLinesFromManyThreads) {
   EXPECT_EQ(per_thread, std::vector<int>(kThreads, kLinesEach));
 }
 
-TEST(FdSink, WritesTheForgedValueOnItsOwnLine) {
+TEST(FileSink, EmptiesTheFileAndWritesTheForgedValueOnItsOwnLine) {
   const testing::TempDir dir;
-  const std::string path = dir.at("agent.log");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  set_sink(fd_sink(fd));
+  const std::string path = dir.write("Zoë 日本 😀/agent.log", "the last run's lines\n");
+  set_sink(file_sink(path));
   info(kAgent, "call_started", {text("tool", kForged), shown("path", kForged)});
   set_sink(nullptr);
-  ::close(fd);
   const auto lines = split_lines(testing::read_file(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("call_started"), std::string::npos);
+}
+
+TEST(FileSink, IsNoneWhereNoFileCanBeMade) {
+  const testing::TempDir dir;
+  EXPECT_EQ(file_sink(dir.at("missing/agent.log")), nullptr);
+  EXPECT_EQ(file_sink(dir.str()), nullptr);  // a folder
+  EXPECT_EQ(file_sink(""), nullptr);
 }
 
 TEST(Sink, CanBeReplacedWhileEventsAreWritten) {
