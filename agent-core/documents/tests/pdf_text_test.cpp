@@ -68,12 +68,12 @@ TEST_F(PdfTextTest, StopsReadingPagesPastTheTextLimit) {
 TEST_F(PdfTextTest, SaysWhyADocumentCouldNotBeRead) {
   EXPECT_EQ(read("not a pdf at all").error(), "it is not a PDF file, or it is damaged");
   EXPECT_EQ(PdfReaders::open(dir.at("no-such-program")).error(),
-            platform::os_error_text(orvanta::testing::kNoSuchProgramError));
+            orvanta::testing::system_error_text(orvanta::testing::kNoSuchProgramError));
   PdfReading not_a_program;
   not_a_program.readers = readers(dir.write("plain.txt", "text"));
-  EXPECT_EQ(
-      read(testing::make_pdf({"x"}), not_a_program).error(),
-      "the PDF reader could not be started: " + platform::os_error_text(orvanta::testing::kNotAProgramError));
+  EXPECT_EQ(read(testing::make_pdf({"x"}), not_a_program).error(),
+            "the PDF reader could not be started: " +
+                orvanta::testing::system_error_text(orvanta::testing::kNotAProgramError));
   PdfReading none;
   none.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
   none.readers.reset();

@@ -113,7 +113,8 @@ TEST_F(ProgramRunnerTest, FloodOnBothOutputsFinishesWithinTheKeptBytes) {
 
 TEST_F(ProgramRunnerTest, TimeOutKillsTheProgram) {
   const std::string pid_file = temp_.at("pid");
-  const RunOutcome outcome = run(spec({"sleep", "60000", pid_file}, 300ms));
+  // Long enough for the program to have started and written its id, on a loaded machine too.
+  const RunOutcome outcome = run(spec({"sleep", "60000", pid_file}, 1s));
   EXPECT_TRUE(std::holds_alternative<RunTimedOut>(outcome));
   const int pid = orvanta::testing::wait_for_pid_file(pid_file);
   ASSERT_GT(pid, 0);
@@ -158,7 +159,7 @@ TEST_F(ProgramRunnerTest, StartFailuresGiveTheSystemsErrorText) {
   for (const auto& [run_spec, error] : cases) {
     const RunOutcome outcome = run(run_spec);
     ASSERT_TRUE(std::holds_alternative<RunFailure>(outcome)) << run_spec.program;
-    EXPECT_EQ(std::get<RunFailure>(outcome).error, platform::os_error_text(error));
+    EXPECT_EQ(std::get<RunFailure>(outcome).error, orvanta::testing::system_error_text(error));
   }
 }
 

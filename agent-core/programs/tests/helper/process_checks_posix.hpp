@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host_fs.hpp"
+
 namespace orvanta::testing {
 
 // The system's errors for a program file, and a working folder, that are not there.
@@ -15,6 +17,9 @@ inline constexpr int kNoSuchFolderError = ENOENT;
 
 // The system's error for a plain file without the marks of a program.
 inline constexpr int kNotAProgramError = EACCES;
+
+// The system's text of one of its error codes (an errno).
+inline std::string system_error_text(int code) { return platform::os_error_text(code); }
 
 // The exit status of a child that the agent killed.
 inline constexpr int kKilledStatus = -SIGKILL;

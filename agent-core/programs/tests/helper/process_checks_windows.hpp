@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
+
+#include "base/error_text.hpp"
 
 namespace orvanta::testing {
 
@@ -14,6 +17,11 @@ inline constexpr int kNoSuchFolderError = ERROR_DIRECTORY;
 
 // The system's error for a plain file without the marks of a program.
 inline constexpr int kNotAProgramError = ERROR_BAD_EXE_FORMAT;
+
+// The system's text of one of its error codes (a Windows error code).
+inline std::string system_error_text(int code) {
+  return orvanta::error_text(std::error_code(code, std::system_category()));
+}
 
 // The exit status of a child that the agent killed.
 inline constexpr int kKilledStatus = 1;
