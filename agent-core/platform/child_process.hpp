@@ -59,6 +59,11 @@ struct ChildSpec {
   std::string reaper_program{};
   // Windows: how the last argument goes onto the command line (cmd takes its command raw).
   LastArgument last_argument = LastArgument::Quoted;
+  // Windows: what the child's job object holds it to before it runs: the memory it may commit
+  // and the processor time it may take (0: no limit). POSIX: unused; a program that is to be
+  // held to limits sets its own resource limits, as the PDF reader does.
+  std::uint64_t memory_limit_bytes = 0;
+  std::chrono::seconds cpu_time_limit{0};
 };
 
 // A finished child: its exit status and what it wrote.

@@ -17,15 +17,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/windows/object_handle.hpp>
 #include <boost/asio/windows/stream_handle.hpp>
 
+#include "base/error_text.hpp"
 #include "platform/child_spec_checks.hpp"
 #include "platform/command_line.hpp"
-#include "platform/host_fs.hpp"
 #include "platform/path_text.hpp"
 #include "platform/unique_handle_windows.hpp"
 #include "platform/wide_text_windows.hpp"
@@ -42,10 +43,17 @@ constexpr UINT kKilledExitCode = 1;
 constexpr std::chrono::milliseconds kTreeLook{20};
 constexpr DWORD kPipeBuffer = 64 * 1024;
 
-std::string last_error_text() { return os_error_text(static_cast<int>(::GetLastError())); }
+// The system's text of a Windows error code.
+std::string system_error_text(DWORD code) {
+  return orvanta::error_text(std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+std::string last_error_text() { return system_error_text(::GetLastError()); }
 
 std::string error_text(const boost::system::error_code& error) {
-  if (error.category() == boost::system::system_category()) return os_error_text(error.value());
+  if (error.category() == boost::system::system_category()) {
+    return system_error_text(static_cast<DWORD>(error.value()));
+  }
   return error.message();
 }
 
@@ -102,13 +110,25 @@ Result<UniqueHandle> open_input(std::intptr_t caller_file) {
   return null_device;
 }
 
-// The job that holds the child: ended when the agent closes it.
-Result<UniqueHandle> open_job(bool whole_tree) {
+// The job that holds the child: ended when the agent closes it, and holding it to the spec's
+// limits.
+Result<UniqueHandle> open_job(const ChildSpec& spec) {
   UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job) return fail(last_error_text());
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags =
-      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (whole_tree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
+  DWORD flags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (spec.whole_tree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
+  if (spec.memory_limit_bytes > 0) {
+    flags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(spec.memory_limit_bytes);
+  }
+  if (spec.cpu_time_limit.count() > 0) {
+    flags |= JOB_OBJECT_LIMIT_PROCESS_TIME;
+    constexpr std::int64_t kTicksPerSecond = 10'000'000;  // the limit counts 100 ns ticks
+    limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+        spec.cpu_time_limit.count() * kTicksPerSecond;
+  }
+  limits.BasicLimitInformation.LimitFlags = flags;
   if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
     return fail(last_error_text());
   }
@@ -152,7 +172,7 @@ class InheritedHandles {
 Result<std::wstring> full_program_path(const std::string& program) {
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(path_from_utf8(program), error);
-  if (error) return fail(os_error_text(error.value()));
+  if (error) return fail(orvanta::error_text(error));
   return full.wstring();
 }
 
@@ -223,7 +243,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   ASSIGN_OR_RETURN(PipeEnds out, open_pipe());
   ASSIGN_OR_RETURN(PipeEnds err, open_pipe());
   ASSIGN_OR_RETURN(UniqueHandle input, open_input(spec.standard_input));
-  ASSIGN_OR_RETURN(UniqueHandle job, open_job(spec.whole_tree));
+  ASSIGN_OR_RETURN(UniqueHandle job, open_job(spec));
 
   InheritedHandles inherited({input.get(), out.write.get(), err.write.get()});
   TRY(inherited.prepare());
@@ -267,7 +287,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
 void OutputPipe::NativeDeleter::operator()(Native* native) const noexcept { delete native; }
 
 async::Task<Result<std::size_t>> OutputPipe::read_some(std::span<char> buffer) {
-  if (!native_) co_return fail(os_error_text(ERROR_INVALID_HANDLE));
+  if (!native_) co_return fail(system_error_text(ERROR_INVALID_HANDLE));
   boost::system::error_code error;
   const std::size_t got = co_await native_->pipe.async_read_some(
       asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, error));
@@ -294,7 +314,7 @@ int ChildProcess::pid() const { return state_ ? state_->pid : -1; }
 async::Executor ChildProcess::executor() const { return state_->executor; }
 
 async::Task<Result<std::int32_t>> ChildProcess::wait() {
-  if (!state_) co_return fail(os_error_text(ERROR_INVALID_HANDLE));
+  if (!state_) co_return fail(system_error_text(ERROR_INVALID_HANDLE));
   while (!state_->exit_status) {
     CO_ASSIGN_OR_RETURN(state_->exit_status, ended(*state_));
     if (state_->exit_status) break;
@@ -318,7 +338,7 @@ async::Task<Result<std::int32_t>> ChildProcess::wait_for_tree() {
 }
 
 Status<> ChildProcess::kill() {
-  if (!state_) return fail(os_error_text(ERROR_INVALID_HANDLE));
+  if (!state_) return fail(system_error_text(ERROR_INVALID_HANDLE));
   if (state_->whole_tree) {
     if (!::TerminateJobObject(state_->job.get(), kKilledExitCode)) return fail(last_error_text());
     return done;

@@ -47,7 +47,7 @@ TEST_P(EveryChildTest, StartFailuresGiveTheSystemsErrorText) {
   for (const Case& c : cases) {
     Result<ChildProcess> child = ChildProcess::start(io_.get_executor(), spec(c.program, {}, c.folder));
     ASSERT_FALSE(child.ok()) << c.program;
-    EXPECT_EQ(child.error(), os_error_text(static_cast<int>(c.error))) << c.program;
+    EXPECT_EQ(child.error(), orvanta::testing::system_error_text(static_cast<int>(c.error))) << c.program;
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "self_start.hpp"
 #include "utf8_arguments.hpp"
 
 #ifdef _WIN32
@@ -36,11 +37,8 @@
 #else
 #include <dirent.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 namespace {
@@ -55,17 +53,9 @@ void write_all(std::FILE* stream, const std::string& bytes) {
 
 void write_line(const std::string& line) { write_all(stdout, line + "\n"); }
 
-long long own_pid() {
-#ifdef _WIN32
-  return static_cast<long long>(::GetCurrentProcessId());
-#else
-  return static_cast<long long>(::getpid());
-#endif
-}
-
 void write_pid_file(const std::string& path) {
   const std::string part = path + ".part";
-  std::ofstream(path_of(part)) << own_pid() << "\n";
+  std::ofstream(path_of(part)) << orvanta::testing::own_pid() << "\n";
   std::error_code ignored;
   std::filesystem::rename(path_of(part), path_of(path), ignored);
 }
@@ -78,41 +68,7 @@ std::string from_hex(const std::string& hex) {
   return bytes;
 }
 
-#ifdef _WIN32
-// Starts this program again with `args` on this process's own standard handles, which it
-// inherits.
-bool start_self(const std::vector<std::string>& args) {
-  wchar_t self[MAX_PATH];
-  if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return false;
-  std::wstring line = L"\"" + std::wstring(self) + L"\"";
-  for (const std::string& arg : args) {
-    line += L" \"" + orvanta::testing::path_of(arg).wstring() + L"\"";
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
-    return false;
-  }
-  ::CloseHandle(started.hThread);
-  ::CloseHandle(started.hProcess);
-  return true;
-}
-#else
-bool start_self(const std::vector<std::string>& args) {
-  std::vector<std::string> texts = {"/proc/self/exe"};
-  texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) == 0;
-}
-
+#ifndef _WIN32
 std::string link_target(const std::string& path) {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
@@ -234,13 +190,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "grandchild" && args.size() == 2) {
-    if (!start_self({"sleep", "30000", args[1]})) return 102;
+    if (orvanta::testing::start_self({"sleep", "30000", args[1]}) < 0) return 102;
     write_line("started");
     return 0;
   }
   if (mode == "family" && args.size() == 3) {
     write_pid_file(args[1]);
-    if (!start_self({"sleep", "60000", args[2]})) return 102;
+    if (orvanta::testing::start_self({"sleep", "60000", args[2]}) < 0) return 102;
     sleep_ms("60000");
     return 0;
   }

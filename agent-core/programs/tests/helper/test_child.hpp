@@ -1,5 +1,5 @@
 // What the tests that start the stand-in program (test_child.cpp) share: its path, a way to run a
-// coroutine to its end on a local io_context, and checks on the processes it starts.
+// coroutine to its end on a local io_context, and waits for the process ids it writes.
 #pragma once
 
 #include <chrono>
@@ -13,19 +13,11 @@
 
 #include <boost/asio.hpp>
 
-#ifdef _WIN32
-#include "programs/tests/helper/process_checks_windows.hpp"
-#else
-#include "programs/tests/helper/process_checks_posix.hpp"
-#endif
+#include "programs/tests/helper/process_checks.hpp"
 
 namespace orvanta::testing {
 
 inline const std::string kTestChild = ORVANTA_TEST_CHILD;
-
-// Generous bounds for waits on other processes; the waits end as soon as their condition holds.
-inline constexpr std::chrono::seconds kPatience{20};
-inline constexpr std::chrono::milliseconds kPollStep{10};
 
 // Runs `task` on `io` until it ends and gives its value; an exception of the task is rethrown.
 template <typename T>
@@ -70,16 +62,6 @@ inline boost::asio::awaitable<int> await_pid_file(std::string path) {
     co_await timer.async_wait(boost::asio::use_awaitable);
   }
   co_return -1;
-}
-
-// True once no process `pid` exists any more (killed and reaped), waiting for that a while.
-inline bool process_gone(int pid) {
-  const auto give_up = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (!process_exists(pid)) return true;
-    std::this_thread::sleep_for(kPollStep);
-  }
-  return false;
 }
 
 }  // namespace orvanta::testing
