@@ -113,10 +113,7 @@ Result<UniqueHandle> open_no_follow(std::string_view canonical_path, BelowFolder
   const RootAndNames path = split(canonical_path);
   Result<platform::Folder, int> root = platform::Folder::open(path.root, true);
   if (!root) return fail(platform::os_error_text(root.error()));
-  if (path.names.empty()) {
-    if (last == BelowFolder::OpenFile) return fail(platform::os_error_text(file_error::is_a_folder()));
-    return platform::release_folder_handle(*root);
-  }
+  if (path.names.empty()) return platform::release_folder_handle(*root);
   UniqueHandle folder = platform::release_folder_handle(*root);
   for (std::size_t i = 0; i + 1 < path.names.size(); ++i) {
     Result<UniqueHandle, int> next = platform::open_below(

@@ -1,6 +1,7 @@
 // The atomic write on Windows: a temporary file made below the target's folder handle, written,
 // flushed with FlushFileBuffers, then renamed over the target through its own handle (so that the
 // file written is the file renamed, whatever happens to its name meanwhile).
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,24 +56,29 @@ Result<std::pair<File, std::string>, FileWriteError> create_temporary(const Fold
   }
 }
 
-// The attributes a replaced file hands on to the file that replaces it. Read-only is not among
-// them: Windows replaces no read-only file, and the rename says so.
+// The attributes a replaced file hands on to the file that replaces it.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Gives the new file the kept attributes of the regular file `name` it is to replace.
-Status<int> keep_attributes(const Folder& folder, std::string_view name, HANDLE fresh) {
+// The attributes of the regular file `name` that the write is to replace; none when there is no
+// such file (nothing there, a folder, a link, an entry that cannot be looked at).
+std::optional<DWORD> replaced_attributes(const Folder& folder, std::string_view name) {
   Result<UniqueHandle, int> existing = open_below(handle_of(folder), name, BelowFolder::OpenEntry, 0);
-  if (!existing) return done;  // nothing to replace, or nothing that can be looked at
-  FILE_BASIC_INFO old_info{};
-  if (!::GetFileInformationByHandleEx(existing->get(), FileBasicInfo, &old_info, sizeof old_info))
-    return done;
-  if ((old_info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return done;
+  if (!existing) return std::nullopt;
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(existing->get(), FileBasicInfo, &info, sizeof info))
+    return std::nullopt;
+  if ((info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return std::nullopt;
+  return info.FileAttributes;
+}
+
+// Gives the new file the kept attributes of the file it replaces.
+Status<int> keep_attributes(DWORD replaced, HANDLE fresh) {
   FILE_BASIC_INFO new_info{};
   if (!::GetFileInformationByHandleEx(fresh, FileBasicInfo, &new_info, sizeof new_info))
     return fail(last_error_code());
-  const DWORD wanted =
-      (new_info.FileAttributes & ~kKeptAttributes) | (old_info.FileAttributes & kKeptAttributes);
+  const DWORD wanted = (new_info.FileAttributes & ~kKeptAttributes) | (replaced & kKeptAttributes);
   if (wanted == new_info.FileAttributes) return done;
   FILE_BASIC_INFO change{};  // times of 0 stay as they are
   change.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
@@ -103,8 +109,12 @@ AtomicWriteResult write_file_atomically_at(const Folder& folder, std::string_vie
   });
   if (!written) return give_up(std::move(written).error());
 
-  if (options.keep_replaced_mode) {
-    if (Status<int> kept = keep_attributes(folder, name, handle); !kept)
+  const std::optional<DWORD> replaced = replaced_attributes(folder, name);
+  // Windows replaces no read-only file (not every file system says so at the rename itself).
+  if (replaced && (*replaced & FILE_ATTRIBUTE_READONLY) != 0)
+    return give_up(FileWriteError{ERROR_ACCESS_DENIED, os_error_text(ERROR_ACCESS_DENIED)});
+  if (replaced && options.keep_replaced_mode) {
+    if (Status<int> kept = keep_attributes(*replaced, handle); !kept)
       return give_up(FileWriteError{kept.error(), os_error_text(kept.error())});
   }
   if (Status<int> flushed = out.flush(); !flushed)

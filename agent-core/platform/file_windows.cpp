@@ -67,7 +67,6 @@ Result<UniqueHandle, int> settle(UniqueHandle own, BelowFolder how, const Reopen
   if (info.is_link) return fail(static_cast<int>(ERROR_CANT_RESOLVE_FILENAME));
   const bool folder = info.kind == EntryKind::Folder;
   if (how == BelowFolder::OpenFolder && !folder) return fail(static_cast<int>(ERROR_DIRECTORY));
-  if (how == BelowFolder::OpenFile && folder) return fail(kErrorDirectoryNotSupported);
   if (reparse_tag_of(own.get()) == 0) return own;
   ASSIGN_OR_RETURN(UniqueHandle followed, reopen());
   ASSIGN_OR_RETURN(const FileInfo presented, info_of_handle(followed.get()));

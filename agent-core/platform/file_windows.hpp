@@ -100,10 +100,10 @@ enum class BelowFolder { OpenFile, OpenFolder, OpenEntry, CreateFile, CreateFold
 
 // Opens the entry `name` (one component: no separator, no ':', not "." or "..") of the open
 // folder `folder` through the folder's handle itself, never following a reparse point at `name`.
-// OpenFile and OpenFolder refuse a link there (ERROR_CANT_RESOLVE_FILENAME) and the other kind
-// (ERROR_DIRECTORY for a file opened as a folder, error 336 for a folder opened as a
-// file); a reparse point that stands for no other name (a cloud placeholder) is opened as what it
-// presents. The Create kinds refuse any entry already there (ERROR_ALREADY_EXISTS).
+// OpenFile and OpenFolder refuse a link there (ERROR_CANT_RESOLVE_FILENAME), OpenFolder a file
+// (ERROR_DIRECTORY); OpenFile opens a folder too, as POSIX does (reading it fails). A reparse
+// point that stands for no other name (a cloud placeholder) is opened as what it presents. The
+// Create kinds refuse any entry already there (ERROR_ALREADY_EXISTS).
 Result<UniqueHandle, int> open_below(HANDLE folder, std::string_view name, BelowFolder how,
                                      ACCESS_MASK access);
 

@@ -306,9 +306,7 @@ TEST_F(StateStoreTest, StateFolderNamesBeyondAsciiAreKeptAsWritten) {
     StateStore store = load_state(state_dir);
     update_state(store, [&](State& s) { s.folders.push_back(folder("f", state_dir)); });
     EXPECT_TRUE(log_.events("state_not_saved").empty());
-    std::vector<std::string> names;
-    for (const fs::directory_entry& listed : fs::directory_iterator(dir_.path()))
-      names.push_back(platform::utf8_from_path(listed.path().filename()));
+    const std::vector<std::string> names = testing::names_in(dir_.str());
     EXPECT_NE(std::find(names.begin(), names.end(), entry.name), names.end());
     EXPECT_EQ(read_file(platform::join_path(state_dir, "state.json")), text_of(snapshot_state(store)));
     StateStore reloaded = load_state(state_dir);
