@@ -87,6 +87,21 @@ Status<int> keep_attributes(DWORD replaced, HANDLE fresh) {
   return done;
 }
 
+// Renames the written file over `name`. A file that another program holds open at that moment
+// (a reader, a virus scanner, a writer of the same file looking at it) cannot be replaced where the
+// system has no POSIX rename: the rename is tried again a few times over about a quarter second.
+Status<int> rename_over(HANDLE written, const Folder& folder, std::string_view name) {
+  DWORD pause_ms = 1;
+  for (int attempt = 0;; ++attempt) {
+    Status<int> renamed = rename_handle(written, handle_of(folder), name);
+    if (renamed || attempt == 8 ||
+        (renamed.error() != ERROR_ACCESS_DENIED && renamed.error() != ERROR_SHARING_VIOLATION))
+      return renamed;
+    ::Sleep(pause_ms);
+    pause_ms *= 2;
+  }
+}
+
 }  // namespace
 
 AtomicWriteResult write_file_atomically_at(const Folder& folder, std::string_view name,
@@ -123,7 +138,7 @@ AtomicWriteResult write_file_atomically_at(const Folder& folder, std::string_vie
     if (Status<FileWriteError> checked = options.check(out); !checked)
       return give_up(std::move(checked).error());
   }
-  if (Status<int> renamed = rename_handle(handle, handle_of(folder), name); !renamed)
+  if (Status<int> renamed = rename_over(handle, folder, name); !renamed)
     return give_up(FileWriteError{renamed.error(), os_error_text(renamed.error())});
   // The file is in place under its new name; closing the handle can no longer undo that.
   (void)out.close();

@@ -20,6 +20,13 @@ namespace {
 
 // Not in every Windows SDK's headers.
 constexpr int kErrorDirectoryNotSupported = 336;
+constexpr int kFileRenameInformationEx = 65;
+constexpr ULONG kRenameReplaceIfExists = 0x1;
+constexpr ULONG kRenamePosixSemantics = 0x2;
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS kStatusNotImplemented = static_cast<NTSTATUS>(0xC0000002);
+constexpr NTSTATUS kStatusInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS kStatusNotSupported = static_cast<NTSTATUS>(0xC00000BB);
 
 Failure<int> last_error() { return fail(last_error_code()); }
 
@@ -108,16 +115,27 @@ Status<int> rename_handle(HANDLE entry, HANDLE folder, std::string_view to) {
   if (!is_entry_name(to)) return fail(static_cast<int>(ERROR_INVALID_NAME));
   const std::wstring target = wide_from_utf8(to);
   // The name below the folder handle goes to the system as it is: SetFileInformationByHandle may
-  // take it for a path from the working folder.
+  // take it for a path from the working folder. Both forms of the rename start with a 4-byte
+  // field (the flags, or the replace switch), then the folder and the name.
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = folder;
   rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
   std::memcpy(rename->FileName, target.data(), rename->FileNameLength);
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status = ::NtSetInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size()),
-                                                 static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
+  // First with POSIX semantics, which replaces a file that others hold open (as a rename does on
+  // POSIX); where the system or the file system knows no such rename, the plain one.
+  const ULONG flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(buffer.data(), &flags, sizeof flags);
+  NTSTATUS status = ::NtSetInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size()),
+                                           static_cast<FILE_INFORMATION_CLASS>(kFileRenameInformationEx));
+  if (status == kStatusInvalidInfoClass || status == kStatusNotImplemented ||
+      status == kStatusInvalidParameter || status == kStatusNotSupported) {
+    const ULONG replace = TRUE;
+    std::memcpy(buffer.data(), &replace, sizeof replace);
+    status = ::NtSetInformationFile(entry, &io, rename, static_cast<ULONG>(buffer.size()),
+                                    static_cast<FILE_INFORMATION_CLASS>(FileRenameInformation));
+  }
   if (status < 0) return fail(static_cast<int>(::RtlNtStatusToDosError(status)));
   return done;
 }
