@@ -1,14 +1,15 @@
 #include "agent/jobs.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
 
 #include "agent/call_gates.hpp"
 #include "agent/dev_job_call.hpp"
+#include "agent/tests/jobs_fixture.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
+#include "programs/tests/helper/test_child.hpp"
 #include "state/state_store.hpp"
 
 namespace orvanta::agent {
@@ -19,52 +20,45 @@ using state::update_state;
 namespace {
 
 using json::Json;
+using orvanta::testing::kTestChild;
 using namespace std::chrono_literals;
 
-class JobsTest : public ::testing::Test {
+// The hexadecimal form of `bytes`, for the stand-in's pieces.
+std::string hex_of(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+class StandInJobsTest : public JobsTest {
  protected:
-  // A command started as dev_shell starts one: as a whole tree.
-  platform::ChildProcess child(std::vector<std::string> args, const std::string& program = "/bin/sh") {
-    platform::ChildSpec spec{program, std::move(args), {}};
-    spec.whole_tree = true;
-    spec.reaper_program = ORVANTA_REAPER_PROGRAM;
-    Result<platform::ChildProcess> started =
-        platform::ChildProcess::start(harness.runtime().executor(), spec);
-    EXPECT_TRUE(started) << (started ? "" : started.error());
-    return std::move(started).value();
+  // Starts a job running the stand-in program with `args`, shown as `command`.
+  std::string start(const std::string& command, std::vector<std::string> args) {
+    return JobsTest::start(command, kTestChild, std::move(args));
+  }
+  std::string start_exit(int code) {
+    return start("exit " + std::to_string(code), {"exit", std::to_string(code)});
   }
 
-  // Starts a job running `script` through sh; gives its id.
-  std::string start(const std::string& script) {
-    Result<std::string> id = start_job(table, script, child({"-c", script}), table.generation());
-    EXPECT_TRUE(id) << (id ? "" : id.error());
-    return id ? *id : std::string();
-  }
-
+  // Starts a job that sleeps long; its process id goes to `pids`.
   std::string start_sleep() {
-    const std::string marker = testing::unique_sleep_seconds();
-    markers.push_back(marker);
-    Result<std::string> id =
-        start_job(table, "sleep " + marker, child({marker}, "/bin/sleep"), table.generation());
-    EXPECT_TRUE(id);
-    return id ? *id : std::string();
+    const std::string pid_file = temp.at("sleep-" + std::to_string(pids.size()));
+    const std::string id = start("sleep", {"sleep", "600000", pid_file});
+    pids.push_back(orvanta::testing::wait_for_pid_file(pid_file));
+    EXPECT_GT(pids.back(), 0);
+    return id;
   }
 
-  JobState state_of(const std::string& id) { return find_job(table, id)->status().state; }
-
-  bool ends_as(const std::string& id, JobState state) {
-    return testing::eventually([&] { return state_of(id) == state; });
-  }
-
-  void TearDown() override { stop_all_jobs(table); }
-
-  testing::AgentHarness harness;
-  JobTable table;
-  std::vector<std::string> markers;
+  orvanta::testing::TempDir temp;
+  std::vector<int> pids;
 };
 
-TEST_F(JobsTest, AJobGathersItsOutputAndRecordsItsExit) {
-  const std::string id = start("printf 'out\\n'; printf 'err\\n' >&2; exit 3");
+TEST_F(StandInJobsTest, AJobGathersItsOutputAndRecordsItsExit) {
+  const std::string id = start("print out err, exit 3", {"print", "out\n", "err\n", "3"});
   ASSERT_TRUE(ends_as(id, JobState::Exited));
   ASSERT_TRUE(testing::eventually([&] { return find_job(table, id)->output().size() == 8; }));
   EXPECT_EQ(id.size(), 12u);
@@ -83,42 +77,41 @@ TEST_F(JobsTest, AJobGathersItsOutputAndRecordsItsExit) {
   EXPECT_NE(output.find("err\n"), std::string::npos);
 }
 
-TEST_F(JobsTest, StoppingSignalsOnlyARunningJob) {
+TEST_F(StandInJobsTest, StoppingSignalsOnlyARunningJob) {
   const std::string running = start_sleep();
-  const std::string ended = start("exit 0");
+  const std::string ended = start_exit(0);
   ASSERT_TRUE(ends_as(ended, JobState::Exited));
 
   EXPECT_TRUE(stop_job(table, running));
   EXPECT_FALSE(stop_job(table, ended));
   EXPECT_FALSE(stop_job(table, "job-00000000"));
   ASSERT_TRUE(ends_as(running, JobState::Stopped));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(markers[0]); }));
+  EXPECT_TRUE(orvanta::testing::process_gone(pids[0]));
   const Json view = job_view(*find_job(table, running), running, 10);
   EXPECT_EQ(view["status"], "stopped");
   EXPECT_TRUE(view["exit_code"].is_null());
   EXPECT_FALSE(stop_job(table, running));
 }
 
-TEST_F(JobsTest, EightRunningJobsRefuseANinthAndItsProcessEnds) {
+TEST_F(StandInJobsTest, EightRunningJobsRefuseANinthAndItsProcessEnds) {
   for (int i = 0; i < 8; ++i) start_sleep();
-  const std::string marker = testing::unique_sleep_seconds();
-  platform::ChildProcess ninth = child({marker}, "/bin/sleep");
+  platform::ChildProcess ninth = child(kTestChild, {"sleep", "600000"});
   const int pid = ninth.pid();
   Result<std::string> refused = start_job(table, "sleep", std::move(ninth), table.generation());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "8 jobs are running already: stop one (dev_job) first.");
-  EXPECT_TRUE(testing::eventually([&] { return ::kill(pid, 0) != 0; }));
+  EXPECT_TRUE(orvanta::testing::process_gone(pid));
   EXPECT_EQ(list_jobs(table).size(), 8u);
 
   // A job that ended no longer counts.
   ASSERT_TRUE(stop_job(table, list_jobs(table)[0]["job"].get<std::string>()));
   ASSERT_TRUE(testing::eventually([&] { return list_jobs(table)[0]["status"] == "stopped"; }));
-  EXPECT_FALSE(start("exit 0").empty());
+  EXPECT_FALSE(start_exit(0).empty());
 }
 
 // A place taken for a command that has not started yet counts as a running job, so that a
 // command the limit would refuse is refused before it starts.
-TEST_F(JobsTest, PlacesTakenBeforeTheStartCountAsRunningJobs) {
+TEST_F(StandInJobsTest, PlacesTakenBeforeTheStartCountAsRunningJobs) {
   std::vector<JobSlot> places;
   for (int i = 0; i < 7; ++i) {
     Result<JobSlot> place = reserve_job_slot(table);
@@ -130,10 +123,8 @@ TEST_F(JobsTest, PlacesTakenBeforeTheStartCountAsRunningJobs) {
   places.pop_back();  // a place given back without a start frees it
   Result<JobSlot> freed = reserve_job_slot(table);
   ASSERT_TRUE(freed);
-  const std::string marker = testing::unique_sleep_seconds();
-  markers.push_back(marker);
   const std::string id =
-      start_job(std::move(*freed), "sleep", child({marker}, "/bin/sleep"), table.generation());
+      start_job(std::move(*freed), "sleep", child(kTestChild, {"sleep", "600000"}), table.generation());
   EXPECT_EQ(list_jobs(table).size(), 2u);
   EXPECT_TRUE(job_running(*find_job(table, id)));
   EXPECT_FALSE(reserve_job_slot(table));
@@ -152,39 +143,41 @@ TEST(JobIds, AreDrawnAgainWhileTaken) {
 }
 
 // A character whose bytes come in two reads reaches the output whole.
-TEST_F(JobsTest, ACharacterSplitBetweenReadsArrivesWhole) {
-  const std::string id = start(
-      "printf '%8191s' '' | tr ' ' a; printf '\\303'; sleep 0.3; printf '\\251\\342\\202'; sleep 0.3; printf "
-      "'\\254'");
+TEST_F(StandInJobsTest, ACharacterSplitBetweenReadsArrivesWhole) {
+  const std::string id =
+      start("pieces", {"pieces", "300", hex_of(std::string(8191, 'a') + "\xC3"), "a9e282", "ac"});
   ASSERT_TRUE(ends_as(id, JobState::Exited));
   ASSERT_TRUE(testing::eventually([&] { return find_job(table, id)->output().size() == 8191 + 5; }));
   EXPECT_EQ(find_job(table, id)->output(), std::string(8191, 'a') + "\u00e9\u20ac");
 
   // A sequence that the stream ends before it is complete still shows as U+FFFD.
-  const std::string cut = start("printf 'x\\342\\202'");
+  const std::string cut = start("hex", {"hex", "78e282"});
   ASSERT_TRUE(ends_as(cut, JobState::Exited));
   EXPECT_TRUE(testing::eventually([&] { return find_job(table, cut)->output() == "x\uFFFD"; }));
 }
 
-// Stopping a job stops what its command started too, so nothing keeps running or holds its pipes.
-TEST_F(JobsTest, StoppingAJobStopsWhatItsCommandStarted) {
-  const std::string inner = testing::unique_sleep_seconds();
-  const std::string outer = testing::unique_sleep_seconds();
-  const std::string id = start("setsid sleep " + inner + " & sleep " + outer);
-  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(inner); }));
+// Stopping a job stops what its command started too: the program and the one it started are
+// both gone.
+TEST_F(StandInJobsTest, StoppingAJobStopsWhatItsCommandStarted) {
+  const std::string child_file = temp.at("child");
+  const std::string grandchild_file = temp.at("grandchild");
+  const std::string id = start("family", {"family", child_file, grandchild_file});
+  const int started[] = {orvanta::testing::wait_for_pid_file(child_file),
+                         orvanta::testing::wait_for_pid_file(grandchild_file)};
+  ASSERT_GT(started[0], 0);
+  ASSERT_GT(started[1], 0);
   ASSERT_TRUE(stop_job(table, id));
   EXPECT_TRUE(ends_as(id, JobState::Stopped));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(inner); }));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(outer); }));
+  for (const int pid : started) EXPECT_TRUE(orvanta::testing::process_gone(pid)) << pid;
 }
 
-TEST_F(JobsTest, AFullTableDropsTheOldestEndedEntry) {
+TEST_F(StandInJobsTest, AFullTableDropsTheOldestEndedEntry) {
   std::vector<std::string> ids{start_sleep()};
   for (int i = 1; i < 30; ++i) {
-    ids.push_back(start("exit 0"));
+    ids.push_back(start_exit(0));
     ASSERT_TRUE(ends_as(ids.back(), JobState::Exited));
   }
-  const std::string newest = start("exit 0");
+  const std::string newest = start_exit(0);
   const Json listed = list_jobs(table);
   ASSERT_EQ(listed.size(), 30u);
   EXPECT_EQ(listed[0]["job"], ids[0]);
@@ -194,10 +187,10 @@ TEST_F(JobsTest, AFullTableDropsTheOldestEndedEntry) {
   EXPECT_EQ(find_job(table, ids[1]), nullptr);
 }
 
-TEST_F(JobsTest, StopAllJobsStopsTheRunningOnesAndKeepsTheEntries) {
+TEST_F(StandInJobsTest, StopAllJobsStopsTheRunningOnesAndKeepsTheEntries) {
   const std::string first = start_sleep();
   const std::string second = start_sleep();
-  const std::string ended = start("exit 0");
+  const std::string ended = start_exit(0);
   ASSERT_TRUE(ends_as(ended, JobState::Exited));
   EXPECT_EQ(stop_all_jobs(table), 2u);
   EXPECT_TRUE(ends_as(first, JobState::Stopped));
@@ -206,25 +199,26 @@ TEST_F(JobsTest, StopAllJobsStopsTheRunningOnesAndKeepsTheEntries) {
   EXPECT_EQ(stop_all_jobs(table), 0u);
 }
 
-TEST_F(JobsTest, AJobStartedAfterTheSwitchWentOffIsStoppedToo) {
+TEST_F(StandInJobsTest, AJobStartedAfterTheSwitchWentOffIsStoppedToo) {
   // The caller read the generation before checking its switches; the switch went off (and
   // stop_all_jobs ran) before its job reached the table.
   const std::uint64_t checked = table.generation();
   stop_all_jobs(table);
-  const std::string marker = testing::unique_sleep_seconds();
-  Result<std::string> id = start_job(table, "sleep", child({marker}, "/bin/sleep"), checked);
+  platform::ChildProcess late = child(kTestChild, {"sleep", "600000"});
+  const int pid = late.pid();
+  Result<std::string> id = start_job(table, "sleep", std::move(late), checked);
   ASSERT_TRUE(id);
   EXPECT_TRUE(ends_as(*id, JobState::Stopped));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(orvanta::testing::process_gone(pid));
 
   // A job whose caller checked after the switch went off runs as usual.
-  const std::string after = start("exit 0");
+  const std::string after = start_exit(0);
   EXPECT_TRUE(ends_as(after, JobState::Exited));
 }
 
-TEST_F(JobsTest, ListsViewsWithoutOutput) {
+TEST_F(StandInJobsTest, ListsViewsWithoutOutput) {
   EXPECT_EQ(list_jobs(table), Json::array());
-  const std::string id = start("echo hi");
+  const std::string id = start("echo hi", {"print", "hi\n", ""});
   const Json listed = list_jobs(table);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_FALSE(listed[0].contains("output"));
@@ -256,7 +250,7 @@ TEST_F(JobsTest, TheCommandShownIsCutAtTwoHundredCharacters) {
 }
 
 // dev_job through the Agent: its gates and its actions.
-class DevJobTest : public JobsTest {
+class DevJobTest : public StandInJobsTest {
  protected:
   void SetUp() override {
     agent = harness.make_agent();
@@ -270,9 +264,9 @@ class DevJobTest : public JobsTest {
 
   Result<Json> dev_job(const Json& args) { return run_dev_job(*agent, args); }
 
-  std::string start_in_agent(const std::string& script) {
+  std::string start_in_agent(const std::string& command, std::vector<std::string> args) {
     Result<std::string> id =
-        start_job(*agent->jobs, script, child({"-c", script}), agent->jobs->generation());
+        start_job(*agent->jobs, command, child(kTestChild, std::move(args)), agent->jobs->generation());
     EXPECT_TRUE(id);
     return id ? *id : std::string();
   }
@@ -292,7 +286,8 @@ TEST_F(DevJobTest, RefusesWhilePausedThenWithDeveloperAccessOff) {
 
 TEST_F(DevJobTest, ListsShowsAndStops) {
   EXPECT_EQ(*dev_job(Json{{"action", "list"}}), (Json{{"jobs", Json::array()}}));
-  const std::string id = start_in_agent("printf 'abcdef'; exec sleep 3600");
+  // Writes abcdef and runs on for an hour.
+  const std::string id = start_in_agent("abcdef, then an hour", {"pieces", "3600000", hex_of("abcdef"), ""});
   ASSERT_TRUE(testing::eventually([&] { return find_job(*agent->jobs, id)->output() == "abcdef"; }));
 
   const Json listed = dev_job(Json{{"action", "list"}, {"job", "ignored"}}).value();
@@ -326,7 +321,7 @@ TEST_F(DevJobTest, ListsShowsAndStops) {
 }
 
 TEST_F(DevJobTest, WordsItsRefusals) {
-  const std::string id = start_in_agent("exit 0");
+  const std::string id = start_in_agent("exit 0", {"exit", "0"});
   struct Case {
     Json args;
     std::string sentence;

@@ -1,15 +1,18 @@
 // A stand-in for PowerShell and cmd in the developer shell's tests, started under the names pwsh,
-// powershell and cmd. Its last argument is the command:
+// powershell and cmd. Its last argument is the command (on Windows, after /c it reads the rest of
+// its command line raw, as cmd does, /s taking off one pair of quotes around it):
 //   @args       writes {"args": [every argument], "cwd": its working folder} as one JSON line
 //   anything    POSIX: is run by /bin/sh in this same process (so in the same process group);
 //               Windows: is run by the system's cmd, in a child process that inherits this one's
 //               standard handles, and its exit code is this one's
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,12 +26,39 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+#ifdef _WIN32
+// The arguments as cmd reads them: after /c the rest of the line is the command, raw, without a
+// pair of quotes around it under /s. Unchanged without a /c.
+void read_like_cmd(std::vector<std::string>& args) {
+  const auto switch_c = std::find_if(args.begin() + 1, args.end(),
+                                     [](const std::string& arg) { return arg == "/c" || arg == "/C"; });
+  if (switch_c == args.end()) return;
+  const bool strip = std::find(args.begin() + 1, switch_c, "/s") != switch_c;
+  const std::string line = orvanta::testing::utf8_of(::GetCommandLineW());
+  const std::size_t at = line.find(" /c ");
+  if (at == std::string::npos) return;
+  std::string command = line.substr(at + 4);
+  if (strip && command.size() >= 2 && command.front() == '"' && command.back() == '"') {
+    command = command.substr(1, command.size() - 2);
+  }
+  args.erase(switch_c + 1, args.end());
+  args.push_back(std::move(command));
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  const std::vector<std::string> all = orvanta::testing::utf8_arguments(argc, argv);
+  std::vector<std::string> all = orvanta::testing::utf8_arguments(argc, argv);
   if (all.size() < 2) return 2;
+#ifdef _WIN32
+  read_like_cmd(all);
+#endif
   const std::string command = all.back();
   if (command.find_first_not_of(' ') != std::string::npos &&
       std::string_view(command).substr(command.find_first_not_of(' ')).starts_with("@args")) {
@@ -42,7 +72,8 @@ int main(int argc, char** argv) {
                                                                                                        : 4;
   }
 #ifdef _WIN32
-  return ::_wsystem(orvanta::testing::path_of(command).wstring().c_str());
+  // In quotes, which cmd /c takes off again: the command runs as it is.
+  return ::_wsystem(orvanta::testing::path_of("\"" + command + "\"").wstring().c_str());
 #else
   char sh[] = "/bin/sh";
   char dash_c[] = "-c";

@@ -3,9 +3,11 @@
 //   args A...            writes its other arguments as one JSON array line
 //   exit N               ends with exit code N (on Windows any 32-bit code)
 //   signal N             kills itself with signal N (POSIX)
-//   print OUT ERR        writes OUT to standard output and ERR to standard error
+//   print OUT ERR [N]    writes OUT to standard output and ERR to standard error, ends with code N
 //   repeat N TEXT        writes TEXT N times to standard output
 //   hex BYTES            writes the bytes given in hexadecimal to standard output
+//   pieces MS HEX...     writes each piece of bytes given in hexadecimal to standard output,
+//                        waiting MS milliseconds before each piece after the first
 //   flood N              writes N bytes to each output, taking turns in 64 KiB pieces
 //   stdin                reads standard input to its end and says how many bytes came
 //   sleep MS [PIDFILE]   writes its process id to PIDFILE, then sleeps MS milliseconds
@@ -151,10 +153,10 @@ int main(int argc, char** argv) {
   }
   // The code's 32 bits, so that a Windows code from 0x80000000 up can be given.
   if (mode == "exit" && args.size() == 2) return static_cast<int>(std::stoul(args[1]));
-  if (mode == "print" && args.size() == 3) {
+  if (mode == "print" && (args.size() == 3 || args.size() == 4)) {
     write_all(stdout, args[1]);
     write_all(stderr, args[2]);
-    return 0;
+    return args.size() == 4 ? std::stoi(args[3]) : 0;
   }
   if (mode == "repeat" && args.size() == 3) {
     std::string out;
@@ -164,6 +166,13 @@ int main(int argc, char** argv) {
   }
   if (mode == "hex" && args.size() == 2) {
     write_all(stdout, from_hex(args[1]));
+    return 0;
+  }
+  if (mode == "pieces" && args.size() >= 3) {
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      if (i > 2) sleep_ms(args[1]);
+      write_all(stdout, from_hex(args[i]));
+    }
     return 0;
   }
   if (mode == "flood" && args.size() == 2) {
