@@ -1,7 +1,7 @@
 // The desktop entry's text. The Exec key has two layers of quoting: the argument is enclosed in
 // double quotes with '"', '`', '$' and '\' escaped by a backslash, '%' is doubled (field codes),
 // and then the whole value is escaped as a desktop entry string (a backslash doubled).
-#include "autostart.hpp"
+#include "autostart_entry.hpp"
 
 #include "base/text.hpp"
 

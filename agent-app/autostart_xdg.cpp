@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "autostart.hpp"
+#include "autostart_entry.hpp"
 #include "base/text.hpp"
 #include "make_folders.hpp"
 #include "platform/atomic_file.hpp"
@@ -17,9 +18,6 @@
 namespace orvanta::shell {
 
 namespace {
-
-constexpr std::string_view kOnFailure = "Start at sign-in could not be turned on: ";
-constexpr std::string_view kOffFailure = "Start at sign-in could not be turned off: ";
 
 std::string parent_folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -50,22 +48,22 @@ bool autostart_enabled(const EnvLookup& env) {
 Status<> apply_autostart(const EnvLookup& env, bool on) {
   const std::optional<std::string> path = autostart_entry_path(env);
   if (on) {
-    if (!path) return fail(std::string(kOnFailure) + "this account has no home folder");
+    if (!path) return fail(std::string(kAutostartOnFailure) + "this account has no home folder");
     Result<std::string> program = running_program_path();
-    if (!program) return fail(std::string(kOnFailure) + program.error());
+    if (!program) return fail(std::string(kAutostartOnFailure) + program.error());
     Result<std::string> entry = autostart_entry_text(*program);
-    if (!entry) return fail(std::string(kOnFailure) + entry.error());
+    if (!entry) return fail(std::string(kAutostartOnFailure) + entry.error());
     if (Status<> made = make_folders(parent_folder(*path)); !made)
-      return fail(std::string(kOnFailure) + made.error());
+      return fail(std::string(kAutostartOnFailure) + made.error());
     // Written whole or not at all, so that a half-written entry never starts anything.
     if (auto written = platform::write_file_atomically(*path, *entry); !written) {
-      return fail(std::string(kOnFailure) + written.error().text);
+      return fail(std::string(kAutostartOnFailure) + written.error().text);
     }
     return done;
   }
   if (!autostart_enabled(env)) return done;
   if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
-    return fail(std::string(kOffFailure) + platform::os_error_text(errno));
+    return fail(std::string(kAutostartOffFailure) + platform::os_error_text(errno));
   }
   return done;
 }

@@ -1,5 +1,5 @@
 // The device name the agent reports: COMPUTERNAME when it holds a usable name, else the host's
-// own name, else "PC".
+// own name (on POSIX; Windows gives none), else "PC".
 #pragma once
 
 #include <optional>
@@ -14,7 +14,8 @@ inline constexpr std::string_view kFallbackDeviceName = "PC";
 std::string decide_device_name(const std::optional<std::string>& computer_name,
                                const std::optional<std::string>& host_name);
 
-// This machine's host name, when the system gives one.
+// This machine's host name, when the system gives one; nothing on Windows, where COMPUTERNAME
+// is the name.
 std::optional<std::string> host_name();
 
 }  // namespace orvanta::shell

@@ -7,9 +7,10 @@
 
 namespace orvanta::shell {
 
-// Starts `opener` (found along PATH; "xdg-open" on this desktop) as a program, never through a
-// shell, with the folder as its one argument, and does not wait for it. Gives the system's error
-// text when it cannot be started.
-Status<> open_in_file_manager(const std::string& folder, const std::string& opener = "xdg-open");
+// Starts the desktop's file manager on `folder` as a program, never through a shell, with the
+// folder as its one argument, and does not wait for it: on Windows File Explorer, explorer.exe in
+// the Windows folder (`SystemRoot`, else C:\Windows); elsewhere xdg-open, found along PATH.
+// Gives the system's error text when it cannot be started.
+Status<> open_in_file_manager(const std::string& folder);
 
 }  // namespace orvanta::shell

@@ -12,8 +12,8 @@ extern char** environ;
 
 namespace orvanta::shell {
 
-Status<> open_in_file_manager(const std::string& folder, const std::string& opener) {
-  std::string program = opener;
+Status<> open_in_file_manager(const std::string& folder) {
+  std::string program = "xdg-open";
   // The opener takes no "--"; a relative folder that starts with '-' is written so that it
   // cannot be read as an option.
   std::string argument = folder.starts_with('-') ? "./" + folder : folder;

@@ -2,6 +2,7 @@
 // in the state folder for its whole life; the system releases it when the process ends.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,15 +14,16 @@ inline constexpr std::string_view kLockFileName = "lock";
 // The lock, held while this object lives (the program keeps it until the process ends).
 class InstanceLock {
  public:
-  explicit InstanceLock(int fd) : fd_(fd) {}
+  // The open, locked file; each system's backend defines it.
+  struct Held;
+
+  explicit InstanceLock(std::unique_ptr<Held> held);
   InstanceLock(InstanceLock&& other) noexcept;
   InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock();
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<Held> held_;
 };
 
 // Another process holds the lock: the start becomes a waking start.
@@ -34,8 +36,12 @@ struct LockFailure {
 
 using LockOutcome = std::variant<InstanceLock, LockHeldElsewhere, LockFailure>;
 
-// Creates the state folder (and its parents) when missing, opens `lock` in it (created when
-// missing, never emptied, closed on exec) and takes the exclusive lock without waiting.
+// Creates the state folder (and its parents) when missing, opens `lock` in it and takes the lock
+// (lock_file).
 LockOutcome acquire_instance_lock(const std::string& state_dir);
+
+// This system's step: opens the file at `path` (created when missing, never emptied, not
+// inherited by programs the agent starts) and takes the exclusive lock without waiting.
+LockOutcome lock_file(const std::string& path);
 
 }  // namespace orvanta::shell

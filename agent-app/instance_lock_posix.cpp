@@ -1,5 +1,3 @@
-#include "instance_lock.hpp"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,37 +5,30 @@
 #include <cerrno>
 #include <utility>
 
-#include "make_folders.hpp"
+#include "instance_lock.hpp"
 #include "platform/host_fs.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace orvanta::shell {
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+struct InstanceLock::Held {
+  platform::UniqueFd fd;  // flock locks belong to the open file: closing it releases the lock
+};
 
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
+InstanceLock::InstanceLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept = default;
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept = default;
+InstanceLock::~InstanceLock() = default;
 
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-LockOutcome acquire_instance_lock(const std::string& state_dir) {
-  if (Status<> made = make_folders(state_dir); !made) {
-    return LockFailure{"The state folder " + state_dir + " could not be made: " + made.error()};
-  }
-  const std::string path = platform::join_path(state_dir, kLockFileName);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
+LockOutcome lock_file(const std::string& path) {
+  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) {
     return LockFailure{"The lock file " + path + " could not be opened: " + platform::os_error_text(errno)};
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd);
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+    return InstanceLock(std::make_unique<InstanceLock::Held>(InstanceLock::Held{std::move(fd)}));
+  }
   const int error = errno;
-  ::close(fd);
   if (error == EWOULDBLOCK) return LockHeldElsewhere{};
   return LockFailure{"The lock file " + path + " could not be locked: " + platform::os_error_text(error)};
 }

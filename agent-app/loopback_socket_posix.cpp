@@ -44,9 +44,28 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+int descriptor(const LoopbackSocket& socket) { return static_cast<int>(socket.native()); }
+
 }  // namespace
 
-std::optional<std::string> read_until_end(int fd, std::size_t limit, std::chrono::milliseconds time_limit) {
+LoopbackSocket::LoopbackSocket(LoopbackSocket&& other) noexcept
+    : native_(std::exchange(other.native_, kNone)) {}
+
+LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
+  if (this != &other) {
+    if (native_ != kNone) ::close(static_cast<int>(native_));
+    native_ = std::exchange(other.native_, kNone);
+  }
+  return *this;
+}
+
+LoopbackSocket::~LoopbackSocket() {
+  if (native_ != kNone) ::close(static_cast<int>(native_));
+}
+
+std::optional<std::string> read_until_end(const LoopbackSocket& socket, std::size_t limit,
+                                          std::chrono::milliseconds time_limit) {
+  const int fd = descriptor(socket);
   const Clock::time_point deadline = Clock::now() + time_limit;
   std::string bytes;
   char buffer[128];
@@ -64,7 +83,8 @@ std::optional<std::string> read_until_end(int fd, std::size_t limit, std::chrono
   return bytes;
 }
 
-bool send_all(int fd, std::string_view bytes) {
+bool send_all(const LoopbackSocket& socket, std::string_view bytes) {
+  const int fd = descriptor(socket);
   while (!bytes.empty()) {
     const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
@@ -76,40 +96,54 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
-Result<platform::UniqueFd> connect_loopback(std::uint16_t port, std::chrono::milliseconds time_limit) {
-  platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+bool end_sending(const LoopbackSocket& socket) { return ::shutdown(descriptor(socket), SHUT_WR) == 0; }
+
+Result<LoopbackSocket> connect_loopback(std::uint16_t port, std::chrono::milliseconds time_limit) {
+  LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket) return fail(platform::os_error_text(errno));
+  const int fd = descriptor(socket);
   const sockaddr_in address = loopback_address(port);
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     if (errno != EINPROGRESS) return fail(platform::os_error_text(errno));
-    if (!wait_for(socket.get(), POLLOUT, Clock::now() + time_limit))
-      return fail(platform::os_error_text(ETIMEDOUT));
+    if (!wait_for(fd, POLLOUT, Clock::now() + time_limit)) return fail(platform::os_error_text(ETIMEDOUT));
     int error = 0;
     socklen_t size = sizeof(error);
-    if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
       return fail(platform::os_error_text(errno));
     if (error != 0) return fail(platform::os_error_text(error));
   }
   // Back to blocking writes; reads go through poll with a deadline.
-  const int flags = ::fcntl(socket.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     return fail(platform::os_error_text(errno));
   return socket;
 }
 
 Result<Listener> listen_loopback() {
-  platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return fail(platform::os_error_text(errno));
+  const int fd = descriptor(socket);
   sockaddr_in address = loopback_address(0);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(socket.get(), 8) != 0) {
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 8) != 0) {
     return fail(platform::os_error_text(errno));
   }
   socklen_t size = sizeof(address);
-  if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     return fail(platform::os_error_text(errno));
   }
   return Listener{std::move(socket), ntohs(address.sin_port)};
+}
+
+Result<LoopbackSocket, AcceptFailure> accept_connection(const LoopbackSocket& listener) {
+  LoopbackSocket connection(::accept4(descriptor(listener), nullptr, nullptr, SOCK_CLOEXEC));
+  if (connection) return connection;
+  switch (errno) {
+    case EBADF:
+    case EINVAL: return fail(AcceptFailure::SocketGone);
+    case EINTR:
+    case ECONNABORTED: return fail(AcceptFailure::TryAgain);
+    default: return fail(AcceptFailure::TryAfterPause);
+  }
 }
 
 }  // namespace orvanta::shell

@@ -17,6 +17,7 @@
 #include "app.hpp"
 #include "app_setup.hpp"
 #include "autostart.hpp"
+#include "autostart_entry.hpp"
 #include "base/async.hpp"
 #include "base/log.hpp"
 #include "desktop_screen.hpp"
@@ -24,23 +25,20 @@
 #include "documents/document_text.hpp"
 #include "file_manager.hpp"
 #include "folder_picker.hpp"
-#include "instance_lock.hpp"
 #include "log_setup.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/reaper_protocol.hpp"
 #include "programs/program_resolution.hpp"
 #include "secrets/credential_secret_store.hpp"
 #include "secrets/secret_entry_name.hpp"
+#include "single_start.hpp"
 #include "startup_paths.hpp"
-#include "wake_client.hpp"
 #include "window_commands.hpp"
 
 namespace {
 
 using namespace orvanta;
 using namespace orvanta::shell;
-
-constexpr int kStartFailure = 101;
 
 void print_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -64,33 +62,30 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   const EnvLookup env = process_environment();
 
-  const std::optional<std::string> home = home_folder(env, passwd_home_folder());
-  if (!home) {
+  const std::optional<AccountFolders> folders = account_folders(env);
+  if (!folders) {
     print_line("this account has no home folder");
     return kStartFailure;
   }
-  const std::string default_dir = default_state_dir(local_data_folder(env, *home));
+  const std::string default_dir = default_state_dir(folders->local_data);
   const std::string state_dir = state_folder(env, default_dir);
 
-  LockOutcome lock = acquire_instance_lock(state_dir);
-  if (std::holds_alternative<LockHeldElsewhere>(lock)) {
-    if (!wake_running_instance(state_dir)) print_line("Orvanta Agent is already running.");
-    return 0;
-  }
-  if (const auto* failure = std::get_if<LockFailure>(&lock)) {
-    print_line(failure->error);
-    return kStartFailure;
+  // The lock is held until the process ends.
+  std::variant<InstanceLock, StartEnds> lock = start_single_instance(state_dir);
+  if (const auto* ends = std::get_if<StartEnds>(&lock)) {
+    if (ends->message) print_line(*ends->message);
+    return ends->exit_code;
   }
 
   setup_logging(state_dir);
 
   agent::AgentConfig config;
   config.state_dir = state_dir;
-  config.home_dir = *home;
+  config.home_dir = folders->home;
   config.config_home = env("XDG_CONFIG_HOME");
   config.data_home = env("XDG_DATA_HOME");
   config.version = std::string(orvanta::kVersion);
-  config.search_path = programs::program_search_path(env("PATH"), extra_search_folders(env, *home));
+  config.search_path = programs::program_search_path(env("PATH"), folders->extra_search_folders);
   config.cloud_url_override = cloud_url_override(env);
   config.secret_store =
       std::make_shared<secrets::CredentialSecretStore>(secrets::secret_entry_name(state_dir, default_dir));

@@ -54,15 +54,6 @@ std::string local_data_folder(const EnvLookup& env, std::string_view home) {
   return platform::join_path(platform::join_path(home, ".local"), "share");
 }
 
-std::string default_state_dir(std::string_view local_data) {
-  return platform::join_path(local_data, kStateFolderName);
-}
-
-std::string state_folder(const EnvLookup& env, std::string_view default_dir) {
-  if (std::optional<std::string> chosen = env(kStateDirVariable)) return *chosen;
-  return std::string(default_dir);
-}
-
 std::vector<std::string> extra_search_folders(const EnvLookup& env, std::string_view home) {
   std::vector<std::string> folders;
   folders.push_back(platform::join_path(platform::join_path(platform::join_path(home, "Android"), "Sdk"),
@@ -76,10 +67,12 @@ std::vector<std::string> extra_search_folders(const EnvLookup& env, std::string_
   return folders;
 }
 
-std::optional<std::string> cloud_url_override(const EnvLookup& env) {
-  std::optional<std::string> value = env(kCloudUrlVariable);
-  if (value && !text::is_valid_utf8(*value)) return std::nullopt;
-  return value;
+std::optional<AccountFolders> account_folders(const EnvLookup& env) {
+  std::optional<std::string> home = home_folder(env, passwd_home_folder());
+  if (!home) return std::nullopt;
+  std::string local_data = local_data_folder(env, *home);
+  std::vector<std::string> extra = extra_search_folders(env, *home);
+  return AccountFolders{std::move(*home), std::move(local_data), std::move(extra)};
 }
 
 }  // namespace orvanta::shell

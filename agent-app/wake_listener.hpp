@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "loopback_socket.hpp"
 
 namespace orvanta::shell {
 
@@ -17,14 +18,12 @@ namespace orvanta::shell {
 // (it must only queue work and return) and the peer is answered "ok". Gives the first error.
 Status<> start_wake_listener(const std::string& state_dir, std::function<void()> on_wake);
 
-// How long the listener waits before it accepts again after a failed accept with `error`
-// (errno): nothing after an interruption or a connection that its peer dropped, else
-// kAcceptRetryPause, so that a shortage of descriptors or memory does not make it spin.
+// How long the listener waits before it accepts again after an accept failed for a shortage of
+// descriptors or memory, so that the shortage does not make it spin.
 inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
-std::chrono::milliseconds accept_retry_pause(int error);
 
 // Whether the peer of an accepted connection sent exactly `token` and ended its sending
 // direction within 2 s, in at most 64 bytes.
-bool wake_token_matches(int connection, std::string_view token);
+bool wake_token_matches(const LoopbackSocket& connection, std::string_view token);
 
 }  // namespace orvanta::shell

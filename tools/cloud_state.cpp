@@ -65,6 +65,4 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
-std::size_t endpoint_index(Endpoint endpoint) { return static_cast<std::size_t>(endpoint); }
-
 }  // namespace orvanta::tools

@@ -69,7 +69,7 @@ Json link_json(const LinkInfo& link) {
               {"most_held_polls", link.most_held_polls}};
 }
 
-Json requests_json(const StandInCloud& cloud) {
+Json requests_json(const StandInCloud& cloud, std::chrono::steady_clock::time_point started) {
   Json counts = Json::object();
   for (std::size_t i = 0; i < endpoint_count; ++i) {
     const auto endpoint = static_cast<Endpoint>(i);
@@ -79,10 +79,13 @@ Json requests_json(const StandInCloud& cloud) {
   for (const auto& record : cloud.requests()) {
     Json headers = Json::array();
     for (const auto& [name, value] : record.headers) headers.push_back(Json::array({name, value}));
-    list.push_back(Json{{"endpoint", endpoint_name(record.endpoint)},
-                        {"method", record.method},
-                        {"target", record.target},
-                        {"headers", headers}});
+    list.push_back(
+        Json{{"endpoint", endpoint_name(record.endpoint)},
+             {"method", record.method},
+             {"target", record.target},
+             {"headers", headers},
+             {"arrived_us",
+              std::chrono::duration_cast<std::chrono::microseconds>(record.arrived - started).count()}});
   }
   return Json{{"counts", counts}, {"requests", list}};
 }
@@ -121,6 +124,11 @@ void inject_fault(StandInCloud& cloud, const httplib::Request& req, httplib::Res
 }  // namespace
 
 void add_control_routes(httplib::Server& server, StandInCloud& cloud) {
+  // Arrivals are given as microseconds since this moment, the same clock for every request.
+  const auto started = std::chrono::steady_clock::now();
+  server.Post("/control/stop", [&cloud](const httplib::Request&, httplib::Response& res) {
+    answer_done(res, cloud.ask_to_stop(), "This cloud is not ended from outside.");
+  });
   server.Get("/control/links", [&cloud](const httplib::Request&, httplib::Response& res) {
     Json list = Json::array();
     for (const auto& link : cloud.links()) list.push_back(link_json(link));
@@ -221,8 +229,8 @@ void add_control_routes(httplib::Server& server, StandInCloud& cloud) {
     cloud.release_held(*endpoint, body->value("count", 1));
     answer(res, 200, Json::object());
   });
-  server.Get("/control/requests", [&cloud](const httplib::Request&, httplib::Response& res) {
-    answer(res, 200, requests_json(cloud));
+  server.Get("/control/requests", [&cloud, started](const httplib::Request&, httplib::Response& res) {
+    answer(res, 200, requests_json(cloud, started));
   });
 }
 

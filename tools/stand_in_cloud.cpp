@@ -17,81 +17,9 @@
 namespace orvanta::tools {
 namespace {
 
-constexpr std::array<std::string_view, endpoint_count> endpoint_names = {"start", "poll", "result",
-                                                                         "skill-file", "end"};
-
 constexpr std::size_t server_threads = 256;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string_view endpoint_name(Endpoint endpoint) { return endpoint_names[endpoint_index(endpoint)]; }
-
-std::optional<Endpoint> endpoint_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < endpoint_count; ++i) {
-    if (endpoint_names[i] == name) return static_cast<Endpoint>(i);
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-constexpr std::pair<std::string_view, Fault::Kind> fault_kind_names[] = {
-    {"status", Fault::Kind::status},
-    {"delay", Fault::Kind::delay},
-    {"broken-body", Fault::Kind::broken_body},
-    {"oversized-body", Fault::Kind::oversized_body},
-    {"drop", Fault::Kind::drop},
-    {"hold", Fault::Kind::hold},
-    {"empty-objects", Fault::Kind::empty_objects},
-};
-
-constexpr std::pair<std::string_view, Fault::Shape> fault_shape_names[] = {
-    {"whole", Fault::Shape::whole},       {"breaks-off", Fault::Shape::breaks_off},
-    {"slow", Fault::Shape::slow},         {"oversized", Fault::Shape::oversized},
-    {"not-json", Fault::Shape::not_json},
-};
-
-template <typename T, std::size_t N>
-std::optional<T> named(const std::pair<std::string_view, T> (&names)[N], std::string_view name) {
-  for (const auto& [text, value] : names) {
-    if (text == name) return value;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<Fault::Kind> fault_kind_from_name(std::string_view name) {
-  return named(fault_kind_names, name);
-}
-
-std::optional<Fault::Shape> fault_shape_from_name(std::string_view name) {
-  return named(fault_shape_names, name);
-}
-
-bool RequestRecord::has_header(std::string_view name) const {
-  for (const auto& header : headers) {
-    if (same_name(header.first, name)) return true;
-  }
-  return false;
-}
-
-std::string RequestRecord::header(std::string_view name) const {
-  for (const auto& header : headers) {
-    if (same_name(header.first, name)) return header.second;
-  }
-  return {};
-}
 
 struct StandInCloud::Server {
   CloudState state;
@@ -99,7 +27,8 @@ struct StandInCloud::Server {
   std::thread listener;
   std::mutex lifecycle;  // start and stop, one at a time
   bool started = false;
-  std::string base_url;  // written once by start, before it returns
+  std::string base_url;              // written once by start, before it returns
+  std::function<void()> stop_asked;  // set before start, or never
 };
 
 StandInCloud::StandInCloud() : server_(std::make_unique<Server>()) {}
@@ -166,6 +95,14 @@ void StandInCloud::stop() {
     server_->http.stop();
     server_->listener.join();
   }
+}
+
+void StandInCloud::when_asked_to_stop(std::function<void()> stop) { server_->stop_asked = std::move(stop); }
+
+bool StandInCloud::ask_to_stop() {
+  if (!server_->stop_asked) return false;
+  server_->stop_asked();
+  return true;
 }
 
 std::string StandInCloud::base_url() const {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -53,6 +54,8 @@ struct Fault {
 };
 std::optional<Fault::Kind> fault_kind_from_name(std::string_view name);
 std::optional<Fault::Shape> fault_shape_from_name(std::string_view name);  // "whole", "breaks-off", ...
+std::string_view fault_kind_name(Fault::Kind kind);
+std::string_view fault_shape_name(Fault::Shape shape);
 
 // An answer with `status` and `body`; a fault of another kind with its defaults.
 inline Fault status_fault(int status, std::string body = {}) {
@@ -106,6 +109,11 @@ class StandInCloud {
   // Ends every held request and joins the server's threads. Safe to call more than once.
   void stop();
   std::string base_url() const;
+
+  // What `POST /control/stop` does: the program that serves the cloud sets it (before start) to
+  // end itself; without it the route answers 404. A test in another process ends its cloud so.
+  void when_asked_to_stop(std::function<void()> stop);
+  bool ask_to_stop();
 
   // Pairing, by the code the agent shows (compared without regard to case, hyphens and blanks).
   // Each returns false when no pending link has that code.

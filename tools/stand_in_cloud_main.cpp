@@ -3,6 +3,7 @@
 // are known again, so that an agent paired with it keeps working when the cloud comes back on the
 // same port.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   orvanta::tools::StandInCloud cloud;
+  // POST /control/stop ends the program as SIGTERM does (a test in another process ends its cloud so).
+  cloud.when_asked_to_stop([] { kill(getpid(), SIGTERM); });
   const auto base = cloud.start(port);
   if (!base) {
     std::fprintf(stderr, "stand-in cloud: cannot listen on 127.0.0.1:%d\n", port);

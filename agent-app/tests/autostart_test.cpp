@@ -1,4 +1,5 @@
 #include "autostart.hpp"
+#include "autostart_entry.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,13 +1,11 @@
 // Where the log goes, with real processes: the shell's test helper sets up logging and writes
-// one event, its standard error once a terminal and once not.
-#include <fcntl.h>
+// one event while its standard error is no terminal.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/path_text.hpp"
 #include "testing/temp_dir.hpp"
 #include "tests/child_programs.hpp"
 
@@ -37,47 +35,21 @@ TEST(LogSetup, WithoutATerminalTheLogFileIsEmptiedAndWritten) {
 
 TEST(LogSetup, TheStateFolderIsMadeForTheLog) {
   TempDir place;
-  const std::string state = place.at("new/state");
-  ChildProgram helper({kHelper, "log", state}, {});
-  EXPECT_EQ(helper.wait(), 0);
-  EXPECT_NE(read_file(place.at("new/state/agent.log")).find(kLine), std::string::npos);
+  for (const std::string relative : {"new/state", "Zo\xc3\xab/\xe7\x8a\xb6\xe6\x85\x8b \xf0\x9d\x84\x9e"}) {
+    const std::string state = place.at(relative);
+    ChildProgram helper({kHelper, "log", state}, {});
+    EXPECT_EQ(helper.wait(), 0);
+    EXPECT_NE(read_file(state + "/agent.log").find(kLine), std::string::npos) << relative;
+  }
 }
 
 TEST(LogSetup, ALogFileThatCannotBeMadeDropsTheEvents) {
   TempDir state;
-  std::filesystem::create_directory(state.at("agent.log"));
+  std::filesystem::create_directory(platform::path_from_utf8(state.at("agent.log")));
   ChildProgram helper({kHelper, "log", state.str()}, {});
   EXPECT_EQ(helper.read_stderr(), "");
   EXPECT_EQ(helper.wait(), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(state.at("agent.log")));
-}
-
-TEST(LogSetup, WithATerminalTheLinesGoThereAndTheFileStays) {
-  TempDir state;
-  state.write("agent.log", "kept\n");
-  int terminal = -1;
-  int device = -1;
-  ASSERT_EQ(::openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
-  ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
-  ::fcntl(device, F_SETFD, FD_CLOEXEC);
-  const platform::UniqueFd terminal_side(terminal);
-  std::string shown;
-  {
-    const platform::UniqueFd device_side(device);
-    ChildProgram helper({kHelper, "log", state.str()}, {}, device);
-    EXPECT_EQ(helper.wait(), 0);
-  }
-  char buffer[512];
-  for (;;) {
-    pollfd entry{terminal, POLLIN, 0};
-    if (::poll(&entry, 1, 2000) <= 0) break;
-    const ssize_t got = ::read(terminal, buffer, sizeof(buffer));
-    if (got <= 0) break;
-    shown.append(buffer, static_cast<std::size_t>(got));
-    if (shown.find('\n') != std::string::npos) break;
-  }
-  EXPECT_NE(shown.find(kLine), std::string::npos) << shown;
-  EXPECT_EQ(read_file(state.at("agent.log")), "kept\n");
+  EXPECT_TRUE(std::filesystem::is_directory(platform::path_from_utf8(state.at("agent.log"))));
 }
 
 }  // namespace

@@ -3,17 +3,20 @@
 //   shell_test_helper lock STATE_DIR         takes the instance lock, prints "ready", then waits
 //   shell_test_helper lock-and-wake STATE_DIR  the same with the wake listener; prints "woken"
 //                                            for each wake
+//   shell_test_helper start STATE_DIR        start-up's single-instance step: a first start prints
+//                                            "first" and waits; a later one ends as start-up does
 //   shell_test_helper log STATE_DIR          sets up logging and writes one event
 // The waiting modes end when their standard input is closed.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/log.hpp"
 #include "instance_lock.hpp"
 #include "log_setup.hpp"
+#include "program_arguments.hpp"
+#include "single_start.hpp"
 #include "wake_listener.hpp"
 
 namespace {
@@ -27,20 +30,30 @@ void say(const char* line) {
 }
 
 void wait_for_stdin_to_close() {
-  char byte;
-  while (::read(STDIN_FILENO, &byte, 1) > 0) {
+  while (std::fgetc(stdin) != EOF) {
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const std::string mode = argv[1];
-  const std::string state_dir = argv[2];
+  const std::vector<std::string> arguments = program_arguments(argc, argv);
+  if (arguments.size() != 3) return 2;
+  const std::string& mode = arguments[1];
+  const std::string& state_dir = arguments[2];
   if (mode == "log") {
     setup_logging(state_dir);
     log::info(log::kShell, "helper_logged", {log::text("mode", mode)});
+    return 0;
+  }
+  if (mode == "start") {
+    std::variant<InstanceLock, StartEnds> start = start_single_instance(state_dir);
+    if (const auto* ends = std::get_if<StartEnds>(&start)) {
+      if (ends->message) std::fprintf(stderr, "%s\n", ends->message->c_str());
+      return ends->exit_code;
+    }
+    say("first");
+    wait_for_stdin_to_close();
     return 0;
   }
   LockOutcome lock = acquire_instance_lock(state_dir);

@@ -2,11 +2,9 @@
 // for a first instance, and the real program makes the second start.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -155,13 +153,13 @@ TEST(SingleInstance, ADescriptorShortageDoesNotSpinTheListenerWhichServesOnceItE
   short_of_descriptors.rlim_cur = lowest_free_descriptor(first.pid());
   ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &short_of_descriptors, nullptr), 0);
   {
-    Result<platform::UniqueFd> served = connect_loopback(address->port, 2s);
+    Result<LoopbackSocket> served = connect_loopback(address->port, 2s);
     ASSERT_TRUE(served);
-    ::shutdown(served->get(), SHUT_WR);
-    EXPECT_EQ(read_until_end(served->get(), 8, 5s).value_or(""), "");
+    end_sending(*served);
+    EXPECT_EQ(read_until_end(*served, 8, 5s).value_or(""), "");
   }
   // This one waits in the backlog while descriptors are short.
-  Result<platform::UniqueFd> waiting = connect_loopback(address->port, 2s);
+  Result<LoopbackSocket> waiting = connect_loopback(address->port, 2s);
   ASSERT_TRUE(waiting);
 
   // Retrying at once would keep a core busy for the whole second; pausing between tries
@@ -173,25 +171,12 @@ TEST(SingleInstance, ADescriptorShortageDoesNotSpinTheListenerWhichServesOnceItE
 
   // Once descriptors are free again, the waiting connection is served.
   ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &normal, nullptr), 0);
-  ASSERT_TRUE(send_all(waiting->get(), address->token));
-  ::shutdown(waiting->get(), SHUT_WR);
-  EXPECT_EQ(read_until_end(waiting->get(), 8, 5s), "ok");
+  ASSERT_TRUE(send_all(*waiting, address->token));
+  end_sending(*waiting);
+  EXPECT_EQ(read_until_end(*waiting, 8, 5s), "ok");
   EXPECT_EQ(first.read_line(), "woken");
   first.close_stdin();
   EXPECT_EQ(first.wait(), 0);
-}
-
-TEST(InstanceLock, IsTakenOnceAndMadeWithItsFolders) {
-  TempDir place;
-  const std::string state = place.at("a/b/state");
-  LockOutcome first = acquire_instance_lock(state);
-  ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
-  EXPECT_TRUE(std::filesystem::is_directory(state));
-  // flock locks belong to the open file: a second open in this process is refused like another
-  // process's would be.
-  EXPECT_TRUE(std::holds_alternative<LockHeldElsewhere>(acquire_instance_lock(state)));
-  first = LockHeldElsewhere{};
-  EXPECT_TRUE(std::holds_alternative<InstanceLock>(acquire_instance_lock(state)));
 }
 
 // The descriptors of this process that are open now, with what each refers to.
@@ -225,76 +210,6 @@ TEST(SingleInstance, EveryDescriptorItKeepsIsClosedOnExec) {
   struct stat info {};
   ASSERT_EQ(::stat(state.at("wake").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-}
-
-class WakeListenerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(start_wake_listener(state.str(), [this] { ++wakes; }));
-    const std::optional<WakeAddress> address = parse_wake_line(read_file(state.at("wake")));
-    ASSERT_TRUE(address.has_value());
-    port = address->port;
-    token = address->token;
-  }
-
-  // Sends `bytes` (ending the sending direction when `end`) and gives what came back.
-  std::optional<std::string> exchange(const std::string& bytes, bool end) {
-    Result<platform::UniqueFd> connection = connect_loopback(port, 2s);
-    if (!connection) return std::nullopt;
-    send_all(connection->get(), bytes);
-    if (end) ::shutdown(connection->get(), SHUT_WR);
-    return read_until_end(connection->get(), 64, 5s);
-  }
-
-  TempDir state;
-  std::uint16_t port = 0;
-  std::string token;
-  std::atomic<int> wakes{0};
-};
-
-TEST_F(WakeListenerTest, AnswersOnlyTheExactToken) {
-  EXPECT_EQ(token.size(), 32u);
-  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(exchange(token, true), "ok");
-  EXPECT_EQ(wakes.load(), 1);
-
-  const std::vector<std::string> refused = {
-      token + "\n", token.substr(1), "", std::string(100, 'a'), token + token + token, std::string(32, '0'),
-  };
-  for (const std::string& bytes : refused) {
-    // Closed without a word (bytes left unread make the close a reset).
-    EXPECT_EQ(exchange(bytes, true).value_or(""), "") << bytes;
-  }
-  EXPECT_EQ(wakes.load(), 1);
-  EXPECT_TRUE(wake_running_instance(state.str()));
-  EXPECT_EQ(wakes.load(), 2);
-}
-
-TEST_F(WakeListenerTest, APeerThatKeepsSendingOpenGetsNoAnswer) {
-  // The listener gives up after its 2 s and closes the connection without a word.
-  EXPECT_EQ(exchange(token, false), "");
-  EXPECT_EQ(wakes.load(), 0);
-  // And serves the next connection as usual.
-  EXPECT_EQ(exchange(token, true), "ok");
-}
-
-TEST_F(WakeListenerTest, AWakeFileThatCannotBeReadFailsAtOnce) {
-  const std::vector<std::string> lines = {
-      "",
-      "  " + std::to_string(port) + " " + token + "\r\n",
-      std::to_string(port) + token,
-      "port " + token,
-      "70000 " + token,
-      std::to_string(port) + " wrong-token",
-  };
-  const std::vector<bool> answered = {false, true, false, false, false, false};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    state.write("wake", lines[i]);
-    EXPECT_EQ(wake_running_instance(state.str()), answered[i]) << lines[i];
-  }
-  std::filesystem::remove(state.at("wake"));
-  EXPECT_FALSE(wake_running_instance(state.str()));
-  EXPECT_EQ(wakes.load(), 1);
 }
 
 }  // namespace

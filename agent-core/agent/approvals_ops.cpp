@@ -1,9 +1,7 @@
 #include "agent/approvals_ops.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -13,6 +11,8 @@
 #include "approvals/state_changes.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "platform/file.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_md.hpp"
@@ -75,8 +75,7 @@ void remove_after_lost_link(Agent& agent, std::string_view name, bool placed) {
   if (placed && is_skill_name(name)) {  // the name keeps the folder inside "skills"
     const std::string skill_folder = platform::join_path(skills_dir(agent), name);
     static_cast<void>(remove_skill_cache(skill_folder));  // a folder tree removed without entering links
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(skills_dir(agent)), ignored);  // only when empty
+    static_cast<void>(platform::remove_folder(skills_dir(agent)));  // only when empty
   }
   if (!share_state(agent.store)->link) static_cast<void>(remove_skill_cache(skill_cache_dir(agent)));
 }
@@ -228,9 +227,8 @@ Result<std::string> ensure_skill_folder(Agent& agent, std::string_view name) {
     return fail("There is no skill " + text::in_quotes(name) + " here.");
   }
   std::string folder = platform::join_path(skills_dir(agent), name);
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(folder), error);
-  if (error) return fail("The skill's folder could not be made: " + platform::os_error_text(error.value()));
+  if (Status<> made = platform::create_folders(folder); !made)
+    return fail("The skill's folder could not be made: " + made.error());
   return folder;
 }
 

@@ -6,7 +6,6 @@
 #include "approvals/state_changes.hpp"
 #include "folders/folder_records.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/posix_paths.hpp"
 #include "programs/program_tools.hpp"
 #include "skills/skill_listing.hpp"
 #include "state/state_store.hpp"

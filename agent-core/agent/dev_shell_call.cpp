@@ -1,6 +1,5 @@
 #include "agent/dev_shell_call.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -12,7 +11,6 @@
 #include "base/log.hpp"
 #include "dev/dev_shell.hpp"
 #include "platform/child_process.hpp"
-#include "platform/host_fs.hpp"
 #include "programs/program_resolution.hpp"
 
 namespace orvanta::agent {
@@ -73,13 +71,11 @@ async::Task<Result<Json>> run_dev_shell(Agent& agent, const Json& args, std::uin
   if (parsed.background) {
     CO_ASSIGN_OR_RETURN(slot, reserve_job_slot(*agent.jobs));
   }
-  // A whole tree, so that nothing the command starts outlives the command's end; without the
-  // reaper's program the command is not started at all.
+  // A whole tree, so that nothing the command starts outlives the command's end.
   platform::ChildSpec command = dev::build_shell_command(*program, shell, parsed);
+  command.whole_tree = true;
   command.reaper_program = agent.config.reaper_program;
-  Result<ChildProcess> child = command.reaper_program.empty()
-                                   ? Result<ChildProcess>(fail(platform::os_error_text(ENOENT)))
-                                   : ChildProcess::start(agent.executor, command);
+  Result<ChildProcess> child = ChildProcess::start(agent.executor, command);
   if (!child) co_return fail(std::string(shell.program) + " could not be started: " + child.error());
 
   if (slot) {

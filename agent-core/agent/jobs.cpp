@@ -17,7 +17,6 @@ namespace {
 namespace asio = async::asio;
 using async::operator||;
 using json::Json;
-using Pipe = platform::ChildProcess::Pipe;
 
 std::string new_job_id() {
   std::array<std::uint8_t, 4> bytes{};
@@ -39,12 +38,12 @@ std::string_view status_name(JobState state) {
 
 // Reads one of the job's pipes to its end (or its first read error) into the job's output. A
 // character whose bytes straddle two reads waits for its rest, so it arrives whole.
-async::Task<void> pump_job_output(JobPtr job, Pipe pipe) {
+async::Task<void> pump_job_output(JobPtr job, platform::OutputPipe pipe) {
   std::array<char, kJobReadChunk> buffer{};
   std::string pending;  // bytes read and not yet appended: the start of an unfinished character
   for (;;) {
-    auto [error, count] =
-        co_await pipe.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
+    const Result<std::size_t> got = co_await pipe.read_some(buffer);
+    const std::size_t count = got ? *got : 0;
     if (count > 0) {
       pending.append(buffer.data(), count);
       const std::size_t complete = pending.size() - text::incomplete_utf8_tail(pending);
@@ -54,7 +53,7 @@ async::Task<void> pump_job_output(JobPtr job, Pipe pipe) {
         pending.erase(0, complete);
       }
     }
-    if (error) {
+    if (count == 0) {
       if (!pending.empty()) append_job_output(*job, text::decode_utf8_lossy(pending), kJobOutputKeep);
       co_return;
     }
@@ -174,10 +173,10 @@ std::string start_job(JobSlot slot, std::string command, platform::ChildProcess 
                        [&](const auto& entry) { return entry.first == drawn; });
   });
 
-  const async::Executor executor = child.standard_output().get_executor();
+  const async::Executor executor = child.executor();
   auto job = std::make_shared<Job>(std::move(command), executor);
-  Pipe standard_output = std::move(child.standard_output());
-  Pipe standard_error = std::move(child.standard_error());
+  platform::OutputPipe standard_output = std::move(child.standard_output());
+  platform::OutputPipe standard_error = std::move(child.standard_error());
   async::spawn(executor, pump_job_output(job, std::move(standard_output)));
   async::spawn(executor, pump_job_output(job, std::move(standard_error)));
   async::spawn(executor, wait_job(job, std::move(child)));

@@ -1,9 +1,7 @@
 #include "agent/poll_answers.hpp"
 
-#include <filesystem>
 #include <map>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include "agent/jobs.hpp"
@@ -14,6 +12,7 @@
 #include "base/log.hpp"
 #include "platform/host_fs.hpp"
 #include "secrets/secret_store.hpp"
+#include "skills/skill_cache.hpp"
 #include "state/state_store.hpp"
 
 namespace orvanta::agent {
@@ -46,11 +45,8 @@ bool link_is_current(Agent& agent, const Link& link) {
 LoopStep step(LoopStep::Kind kind) { return LoopStep{kind, 0, {}}; }
 
 void remove_folder_tree(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
-  if (error)
-    log::warn(log::kAgent, "skills_not_removed",
-              {log::shown("error", platform::os_error_text(error.value()))});
+  if (Status<> removed = skills::remove_skill_cache(folder); !removed)
+    log::warn(log::kAgent, "skills_not_removed", {log::shown("error", removed.error())});
 }
 
 // Everything of forget_pairing after the State's link is gone.

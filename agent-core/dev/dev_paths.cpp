@@ -2,7 +2,7 @@
 
 #include "base/text.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/posix_paths.hpp"
+#include "platform/host_paths.hpp"
 
 namespace orvanta::dev {
 
@@ -14,7 +14,7 @@ Result<std::string> resolve_dev_path(std::string_view home, std::string_view tex
 }
 
 Result<std::string> resolve_dev_path(std::string_view home, std::string_view text) {
-  return resolve_dev_path(home, text, platform::posix_path::flavor());
+  return resolve_dev_path(home, text, platform::host_path_flavor());
 }
 
 Result<std::string> resolve_dev_folder(std::string_view home, std::string_view text) {

@@ -8,7 +8,7 @@
 #include "base/text_cuts.hpp"
 #include "dev/call_args.hpp"
 #include "dev/dev_paths.hpp"
-#include "programs/program_runner.hpp"
+#include "platform/command_line.hpp"
 
 namespace orvanta::dev {
 namespace {
@@ -50,6 +50,11 @@ std::vector<std::string> texts_of(std::span<const std::string_view> views) {
   return {views.begin(), views.end()};
 }
 
+// cmd takes its command raw; the PowerShells get it quoted like every other argument.
+platform::LastArgument last_argument_of(const ShellChoice& shell) {
+  return shell.raw ? platform::LastArgument::RawInQuotes : platform::LastArgument::Quoted;
+}
+
 }  // namespace
 
 Result<ShellChoice> choose_shell(std::string_view name) {
@@ -80,21 +85,15 @@ platform::ChildSpec build_shell_command(std::string_view program_file, const She
                                         const DevShellArgs& args) {
   platform::ChildSpec spec{std::string(program_file), texts_of(shell.leading_args), args.cwd};
   spec.args.push_back(args.command);
+  spec.last_argument = last_argument_of(shell);
   return spec;
 }
 
 std::string windows_shell_command_line(std::string_view program_file, const ShellChoice& shell,
                                        std::string_view command) {
   std::vector<std::string> args = texts_of(shell.leading_args);
-  if (!shell.raw) {
-    args.emplace_back(command);
-    return programs::windows_command_line(program_file, args);
-  }
-  std::string line = programs::windows_command_line(program_file, args);
-  line += " \"";
-  line += command;
-  line += '"';
-  return line;
+  args.emplace_back(command);
+  return platform::windows_command_line(program_file, args, last_argument_of(shell));
 }
 
 Json shell_result_json(std::int32_t exit_code, std::string_view standard_output,

@@ -68,12 +68,13 @@ class PdfReaders {
   // The program at `path`; the error is the system's.
   static Result<std::shared_ptr<PdfReaders>> open(const std::string& path,
                                                   std::size_t at_once = kPdfReadersAtOnce);
-  PdfReaders(int program_file, std::string name, std::size_t at_once);
+  // `program_file`: the system's handle of the open program file (POSIX: a descriptor).
+  PdfReaders(std::intptr_t program_file, std::string name, std::size_t at_once);
   PdfReaders(const PdfReaders&) = delete;
   PdfReaders& operator=(const PdfReaders&) = delete;
   ~PdfReaders();
 
-  int program_file() const { return program_file_; }
+  std::intptr_t program_file() const { return program_file_; }
   const std::string& name() const { return name_; }
   std::size_t at_once() const { return at_once_; }
 
@@ -84,7 +85,7 @@ class PdfReaders {
   void leave();
 
  private:
-  int program_file_;
+  std::intptr_t program_file_;
   std::string name_;
   std::size_t at_once_;
   std::mutex mutex_;

@@ -1,91 +1,18 @@
-// PDF text through the helper program, in a process of its own, driven by a small event loop of
-// this blocking-pool thread.
+// PDF text on POSIX: the reader program held open by a descriptor, which the child process starts
+// itself, and the PDF's own descriptor as the reader's standard input.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <optional>
+#include <utility>
 
-#include "base/async.hpp"
-#include "base/text.hpp"
 #include "documents/document_text.hpp"
-#include "platform/child_process.hpp"
+#include "documents/pdf_text_backend.hpp"
 #include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 
 namespace orvanta::documents {
-namespace {
-
-namespace asio = async::asio;
-using async::operator||;
-
-constexpr int kUnreadable = 2;
-constexpr int kOutOfMemory = 3;
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
-
-std::string memory_text(const PdfReading& reading) {
-  return "it needs more than " + std::to_string(reading.memory_limit_bytes / kMegabyte) + " MB of memory";
-}
-
-std::string outcome_text(const platform::ChildOutput& output, const PdfReading& reading) {
-  const std::string said(text::trim(text::decode_utf8_lossy(output.standard_error)));
-  if (output.exit_code == kOutOfMemory || said.find("Out of memory") != std::string::npos) {
-    return memory_text(reading);
-  }
-  if (output.exit_code == kUnreadable && !said.empty()) return said;
-  if (output.exit_code < 0) {
-    return "the PDF reader stopped on a fault of the document (signal " + std::to_string(-output.exit_code) +
-           ")";
-  }
-  return "the PDF reader failed (exit code " + std::to_string(output.exit_code) + ")";
-}
-
-async::Task<void> run_reader(int fd, const PdfReading& reading, std::optional<Result<std::string>>& outcome) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(reading.time_limit).count();
-  platform::ChildSpec spec;
-  spec.program = reading.readers->name();
-  spec.program_file = reading.readers->program_file();
-  spec.args = {std::to_string(reading.memory_limit_bytes),
-               std::to_string(std::max<std::int64_t>(seconds, 1) + 1), std::to_string(reading.text_limit)};
-  spec.standard_input = fd;
-  const async::Executor executor = co_await async::current_executor();
-  Result<platform::ChildProcess> child = platform::ChildProcess::start(executor, spec);
-  if (!child) {
-    outcome = fail("the PDF reader could not be started: " + child.error());
-    co_return;
-  }
-  // The text that a caller keeps fits easily; more is read and dropped.
-  const std::size_t keep = std::min<std::size_t>(reading.text_limit, 64 * kMegabyte / 4) * 4 + 4096;
-  auto finished = co_await (platform::wait_with_output(*child, keep) || async::sleep_for(reading.time_limit));
-  if (finished.index() == 1) {
-    outcome = fail("it took longer than " + std::to_string(seconds) + " seconds to read");
-    co_return;  // the child is killed as it is dropped
-  }
-  Result<platform::ChildOutput>& output = std::get<0>(finished);
-  if (!output) {
-    outcome = fail(std::move(output).error());
-  } else if (output->exit_code != 0) {
-    outcome = fail(outcome_text(*output, reading));
-  } else {
-    outcome = text::decode_utf8_lossy(output->standard_output);
-  }
-}
-
-// One place among the readers that run at once, given back when dropped.
-class ReaderPlace {
- public:
-  explicit ReaderPlace(PdfReaders& readers) : readers_(readers) {}
-  ReaderPlace(const ReaderPlace&) = delete;
-  ReaderPlace& operator=(const ReaderPlace&) = delete;
-  ~ReaderPlace() { readers_.leave(); }
-
- private:
-  PdfReaders& readers_;
-};
-
-}  // namespace
 
 Result<std::shared_ptr<PdfReaders>> PdfReaders::open(const std::string& path, std::size_t at_once) {
   const int file = ::open(path.c_str(), O_PATH | O_CLOEXEC);
@@ -97,54 +24,15 @@ Result<std::shared_ptr<PdfReaders>> PdfReaders::open(const std::string& path, st
   return readers;
 }
 
-PdfReaders::PdfReaders(int program_file, std::string name, std::size_t at_once)
-    : program_file_(program_file), name_(std::move(name)), at_once_(std::max<std::size_t>(at_once, 1)) {}
+PdfReaders::~PdfReaders() { ::close(static_cast<int>(program_file_)); }
 
-PdfReaders::~PdfReaders() { ::close(program_file_); }
-
-PdfReaders::Entry PdfReaders::enter(std::chrono::milliseconds patience, const std::stop_token& stop) {
-  std::unique_lock lock(mutex_);
-  if (!changed_.wait_for(lock, stop, patience, [this] { return running_ < at_once_; })) {
-    return stop.stop_requested() ? Entry::Stopped : Entry::TimedOut;
-  }
-  ++running_;
-  return Entry::Entered;
+Result<ReaderInput> reader_input(platform::File& file) {
+  return ReaderInput{platform::descriptor_of(file), nullptr};
 }
 
-void PdfReaders::leave() {
-  {
-    const std::lock_guard lock(mutex_);
-    --running_;
-  }
-  changed_.notify_one();
-}
-
-Result<std::string> read_pdf_text(platform::File& file, const PdfReading& reading,
-                                  const std::stop_token& stop) {
-  if (!reading.readers) return fail("the PDF reader is not part of this installation");
-  if (Status<int> rewound = file.rewind(); !rewound) return fail(platform::os_error_text(rewound.error()));
-  switch (reading.readers->enter(reading.time_limit, stop)) {
-    case PdfReaders::Entry::Entered: break;
-    case PdfReaders::Entry::Stopped: return fail(std::string(kStoppedText));
-    case PdfReaders::Entry::TimedOut: {
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(reading.time_limit).count();
-      return fail("at most " + std::to_string(reading.readers->at_once()) +
-                  " PDF files are read at once, and none of the others finished within " +
-                  std::to_string(seconds) + " seconds; try again later");
-    }
-  }
-  const ReaderPlace place(*reading.readers);
-  std::optional<Result<std::string>> outcome;
-  asio::io_context loop;
-  const async::TaskHandle task =
-      async::spawn(loop.get_executor(), run_reader(platform::descriptor_of(file), reading, outcome));
-  {
-    // A cancelled call or a paused agent aborts the task, which kills the child.
-    const std::stop_callback on_stop(stop, [&task] { task.abort(); });
-    loop.run();
-  }
-  if (!outcome) return fail(std::string(kStoppedText));
-  return std::move(*outcome);
+std::optional<std::string> fault_text(std::int32_t exit_code) {
+  if (exit_code >= 0) return std::nullopt;
+  return "the PDF reader stopped on a fault of the document (signal " + std::to_string(-exit_code) + ")";
 }
 
 }  // namespace orvanta::documents

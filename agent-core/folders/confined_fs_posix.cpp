@@ -59,12 +59,6 @@ Result<std::string> read_link(const std::string& path) {
 
 }  // namespace
 
-std::string ResolvedPath::full() const {
-  std::string path = existing;
-  for (const std::string& name : missing) path = platform::join_path(path, name);
-  return path;
-}
-
 Result<ResolvedPath> resolve_following_links(std::string_view absolute_path) {
   if (absolute_path.find('\0') != std::string_view::npos) return fail(platform::os_error_text(EINVAL));
   // The names still to walk, the next one last.

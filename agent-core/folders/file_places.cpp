@@ -3,14 +3,14 @@
 #include "base/ascii.hpp"
 #include "folders/confined_fs.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/posix_paths.hpp"
+#include "platform/host_paths.hpp"
 
 namespace orvanta::folders {
 namespace {
 
 std::vector<std::string> names_of(std::string_view path) {
   std::vector<std::string> names;
-  for (const std::string_view name : platform::posix_path::parse(path).names) names.emplace_back(name);
+  for (const std::string_view name : platform::host_path_names(path)) names.emplace_back(name);
   return names;
 }
 

@@ -185,7 +185,7 @@ class Walk {
         // Gone or swapped for a link meanwhile: nothing of the tree is missed. Anything else
         // kept a folder of the tree from being searched, and the answer says so.
         const int error = child.error();
-        if (error != file_error::not_found() && error != file_error::too_many_links() &&
+        if (!file_error::is_not_found(error) && error != file_error::too_many_links() &&
             error != file_error::not_a_folder())
           unlisted_ = true;
         continue;

@@ -1,7 +1,7 @@
 #include "folders/shared_folder_path.hpp"
 
 #include "platform/host_fs.hpp"
-#include "platform/posix_paths.hpp"
+#include "platform/host_paths.hpp"
 
 namespace orvanta::folders {
 
@@ -11,7 +11,7 @@ using state::Mode;
 namespace {
 
 std::size_t depth_of(std::string_view canonical) {
-  return platform::posix_path::parse(canonical).names.size();
+  return platform::host_path_names(canonical).size();
 }
 
 }  // namespace

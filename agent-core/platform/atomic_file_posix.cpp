@@ -129,10 +129,4 @@ AtomicWriteResult write_file_atomically(std::string_view path, const ContentWrit
   return write_file_atomically_at(adopt_folder(std::move(folder_fd)), name, write, options);
 }
 
-AtomicWriteResult write_file_atomically(std::string_view path, std::string_view content,
-                                        const AtomicWriteOptions& options) {
-  return write_file_atomically(
-      path, [content](const ContentSink& put) { return put(content); }, options);
-}
-
 }  // namespace orvanta::platform

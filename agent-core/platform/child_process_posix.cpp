@@ -19,6 +19,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/child_spec_checks.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/program_file_spawn.hpp"
 #include "platform/reaper_protocol.hpp"
@@ -30,10 +31,7 @@ namespace orvanta::platform {
 namespace {
 
 namespace asio = async::asio;
-using asio::experimental::awaitable_operators::operator&&;
-using asio::experimental::awaitable_operators::operator||;
-
-constexpr std::size_t kReadChunk = 64 * 1024;
+using Pipe = asio::posix::stream_descriptor;
 
 struct PipeEnds {
   UniqueFd read;
@@ -85,22 +83,6 @@ Result<std::string> program_from_here(const std::string& program) {
   std::string full(here.data());
   if (full.back() != '/') full += '/';
   return full + program;
-}
-
-Status<> check_no_nul(const ChildSpec& spec) {
-  constexpr char kNul = '\0';
-  if (spec.program.find(kNul) != std::string::npos) {
-    return fail("the program path holds a NUL character, which cannot be passed to a program");
-  }
-  for (const std::string& arg : spec.args) {
-    if (arg.find(kNul) != std::string::npos) {
-      return fail("an argument holds a NUL character, which cannot be passed to a program");
-    }
-  }
-  if (spec.working_folder && spec.working_folder->find(kNul) != std::string::npos) {
-    return fail("the working folder holds a NUL character, which cannot be passed to a program");
-  }
-  return done;
 }
 
 // posix_spawn's file actions and attributes, destroyed with the object.
@@ -201,45 +183,6 @@ void throw_if_aborted(const boost::system::error_code& error) {
   if (error == asio::error::operation_aborted) throw boost::system::system_error(error);
 }
 
-// Reads one pipe to its end; the empty text, or the error that ended the reading.
-async::Task<std::string> drain(ChildProcess::Pipe& pipe, std::string& kept, std::size_t keep_limit) {
-  std::vector<char> buffer(kReadChunk);
-  for (;;) {
-    boost::system::error_code error;
-    const std::size_t got =
-        co_await pipe.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, error));
-    if (kept.size() < keep_limit) kept.append(buffer.data(), std::min(got, keep_limit - kept.size()));
-    if (error == asio::error::eof) co_return std::string();
-    throw_if_aborted(error);
-    if (error) co_return error_text(error);
-  }
-}
-
-async::Task<std::string> wait_for_exit(ChildProcess& child, std::int32_t& exit_code) {
-  Result<std::int32_t> status = co_await child.wait();
-  if (!status) co_return std::move(status).error();
-  exit_code = *status;
-  co_return std::string();
-}
-
-// Both pipes read to their end: the error of each, empty when it ended well.
-async::Task<std::tuple<std::string, std::string>> drain_both(ChildProcess& child, ChildOutput& output,
-                                                             std::size_t keep_limit) {
-  co_return co_await (drain(child.standard_output(), output.standard_output, keep_limit) &&
-                      drain(child.standard_error(), output.standard_error, keep_limit));
-}
-
-// The child's end, then `grace` more: the error of the wait, empty when it ended well.
-async::Task<std::string> exit_then_grace(ChildProcess& child, std::int32_t& exit_code,
-                                         std::chrono::milliseconds grace) {
-  std::string error = co_await wait_for_exit(child, exit_code);
-  if (!error.empty()) co_return error;
-  asio::steady_timer timer(co_await asio::this_coro::executor);
-  timer.expires_after(grace);
-  co_await timer.async_wait(asio::use_awaitable);
-  co_return std::string();
-}
-
 // One number from the reaper's start pipe, read to the end; none at the pipe's end.
 std::optional<std::int32_t> read_start_number(int fd) {
   std::array<unsigned char, sizeof(std::int32_t)> bytes{};
@@ -266,13 +209,46 @@ std::optional<int> read_start(int fd, pid_t& program) {
   return std::nullopt;
 }
 
+// The reaper that holds a whole tree.
+struct Reaper {
+  int pid = -1;
+  bool reaped = false;
+  // The write end of the reaper's control pipe: closing it ends the tree.
+  UniqueFd control;
+  // Where the reaper reports the child's wait status once the child has ended.
+  Pipe status;
+};
+
+}  // namespace
+
+struct OutputPipe::Native {
+  Pipe pipe;
+};
+
+struct ChildProcess::State {
+  async::Executor executor;
+  int pid = -1;
+  std::optional<std::int32_t> exit_status;  // set once reaped (of a whole tree: once reported)
+  Pipe exit_watch;  // the pidfd of the child, or of a whole tree's reaper: readable once it has ended
+  std::optional<Reaper> reaper;
+};
+
+namespace {
+
+OutputPipe output_pipe(const async::Executor& executor, UniqueFd read_end) {
+  return OutputPipe(std::unique_ptr<OutputPipe::Native, OutputPipe::NativeDeleter>(
+      new OutputPipe::Native{Pipe(executor, read_end.release())}));
+}
+
 }  // namespace
 
 Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const ChildSpec& spec) {
   if (auto clean = check_no_nul(spec); !clean) return fail(clean.error());
   ASSIGN_OR_RETURN(std::string program, program_from_here(spec.program));
-  // A whole tree starts its reaper, which starts the program.
-  const bool whole_tree = !spec.reaper_program.empty();
+  // A whole tree starts its reaper, which starts the program; without the reaper's program it is
+  // not started at all.
+  const bool whole_tree = spec.whole_tree;
+  if (whole_tree && spec.reaper_program.empty()) return fail(platform::os_error_text(ENOENT));
   std::string reaper;
   if (whole_tree) {
     ASSIGN_OR_RETURN(reaper, program_from_here(spec.reaper_program));
@@ -288,7 +264,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   // The caller's descriptor for standard input, lifted above the standard three like the pipes.
   UniqueFd input;
   if (spec.standard_input >= 0) {
-    input = UniqueFd(::fcntl(spec.standard_input, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    input = UniqueFd(::fcntl(static_cast<int>(spec.standard_input), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
     if (!input) return fail(platform::os_error_text(errno));
   }
 
@@ -314,7 +290,8 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
   pid_t pid = -1;
   if (spec.program_file >= 0) {
     if (whole_tree) return fail("A program started from its open file cannot run under a reaper.");
-    const UniqueFd program_file(::fcntl(spec.program_file, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    const UniqueFd program_file(
+        ::fcntl(static_cast<int>(spec.program_file), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
     if (!program_file) return fail(platform::os_error_text(errno));
     ASSIGN_OR_RETURN(pid, spawn_program_file(program_file.get(), argv.data(), input.get(), out.write.get(),
                                              err.write.get(), spec.working_folder));
@@ -352,52 +329,39 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
     reap_blocking(pid);
     return fail(platform::os_error_text(error));
   }
-  return ChildProcess(child, Pipe(executor, pidfd), Pipe(executor, out.read.release()),
-                      Pipe(executor, err.read.release()), std::move(holder));
+  std::unique_ptr<State, StateDeleter> state(
+      new State{executor, child, std::nullopt, Pipe(executor, pidfd), std::move(holder)});
+  return ChildProcess(std::move(state), output_pipe(executor, std::move(out.read)),
+                      output_pipe(executor, std::move(err.read)));
 }
 
-ChildProcess::ChildProcess(int pid, Pipe exit_watch, Pipe standard_output, Pipe standard_error,
-                           std::optional<Reaper> reaper)
-    : pid_(pid),
-      exit_watch_(std::move(exit_watch)),
-      stdout_(std::move(standard_output)),
-      stderr_(std::move(standard_error)),
-      reaper_(std::move(reaper)) {}
+void OutputPipe::NativeDeleter::operator()(Native* native) const noexcept { delete native; }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      exit_status_(std::exchange(other.exit_status_, std::nullopt)),
-      exit_watch_(std::move(other.exit_watch_)),
-      stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)),
-      reaper_(std::exchange(other.reaper_, std::nullopt)) {}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    kill_and_reap();
-    pid_ = std::exchange(other.pid_, -1);
-    exit_status_ = std::exchange(other.exit_status_, std::nullopt);
-    exit_watch_ = std::move(other.exit_watch_);
-    stdout_ = std::move(other.stdout_);
-    stderr_ = std::move(other.stderr_);
-    reaper_ = std::exchange(other.reaper_, std::nullopt);
-  }
-  return *this;
+async::Task<Result<std::size_t>> OutputPipe::read_some(std::span<char> buffer) {
+  if (!native_) co_return fail(platform::os_error_text(EBADF));
+  boost::system::error_code error;
+  const std::size_t got = co_await native_->pipe.async_read_some(
+      asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, error));
+  if (got > 0) co_return got;
+  if (error == asio::error::eof) co_return std::size_t{0};
+  throw_if_aborted(error);
+  if (error) co_return fail(error_text(error));
+  co_return std::size_t{0};
 }
 
-ChildProcess::~ChildProcess() { kill_and_reap(); }
+namespace {
 
-void ChildProcess::kill_and_reap() noexcept {
+void end_tree(Reaper& reaper) noexcept { reaper.control.reset(); }
+
+void kill_and_reap(ChildProcess::State& state) noexcept {
   int pid = -1;
-  if (reaper_) {
+  if (state.reaper) {
     // The reaper ends the tree and then itself; the kill signal would end the reaper alone.
-    end_tree();
-    pid = reaper_->reaped ? -1 : reaper_->pid;
-    reaper_.reset();
-    pid_ = -1;
+    end_tree(*state.reaper);
+    pid = state.reaper->reaped ? -1 : state.reaper->pid;
   } else {
-    if (pid_ < 0 || exit_status_) return;
-    pid = std::exchange(pid_, -1);
+    if (state.pid < 0 || state.exit_status) return;
+    pid = state.pid;
     ::kill(pid, SIGKILL);
   }
   if (pid < 0) return;
@@ -412,98 +376,76 @@ void ChildProcess::kill_and_reap() noexcept {
   }
 }
 
-void ChildProcess::end_tree() noexcept { reaper_->control.reset(); }
-
-async::Task<Result<std::int32_t>> ChildProcess::wait_reported() {
-  while (!exit_status_) {
+async::Task<Result<std::int32_t>> wait_reported(ChildProcess::State& state) {
+  while (!state.exit_status) {
     std::array<unsigned char, sizeof(int)> report{};
     boost::system::error_code error;
     // The reaper writes each report whole in one write, so a report is never read in parts.
-    co_await asio::async_read(reaper_->status, asio::buffer(report),
+    co_await asio::async_read(state.reaper->status, asio::buffer(report),
                               asio::redirect_error(asio::use_awaitable, error));
     throw_if_aborted(error);
     if (error == asio::error::eof) co_return fail(platform::os_error_text(ECHILD));
     if (error) co_return fail(error_text(error));
     int status = 0;
     std::memcpy(&status, report.data(), sizeof status);
-    exit_status_ = exit_status_of(status);
+    state.exit_status = exit_status_of(status);
   }
-  co_return *exit_status_;
+  co_return *state.exit_status;
 }
 
-async::Task<Result<std::int32_t>> ChildProcess::wait_for_tree() {
-  if (!reaper_) co_return co_await wait();
-  // The reaper reports the child's end before it exits itself.
-  Result<std::int32_t> status = co_await wait_reported();
-  while (!reaper_->reaped) {
-    CO_ASSIGN_OR_RETURN(std::optional<std::int32_t> reaped, try_reap(reaper_->pid));
-    if (reaped.has_value()) {
-      reaper_->reaped = true;
-      break;
-    }
+// Waits until `pid` (the child, or a whole tree's reaper) can be reaped; its exit status.
+async::Task<Result<std::int32_t>> reap_when_ended(ChildProcess::State& state, int pid) {
+  for (;;) {
+    CO_ASSIGN_OR_RETURN(std::optional<std::int32_t> reaped, try_reap(pid));
+    if (reaped.has_value()) co_return *reaped;
     boost::system::error_code error;
-    co_await exit_watch_.async_wait(Pipe::wait_read, asio::redirect_error(asio::use_awaitable, error));
+    co_await state.exit_watch.async_wait(Pipe::wait_read, asio::redirect_error(asio::use_awaitable, error));
     throw_if_aborted(error);
     if (error) co_return fail(error_text(error));
+  }
+}
+
+}  // namespace
+
+void ChildProcess::StateDeleter::operator()(State* state) const noexcept {
+  kill_and_reap(*state);
+  delete state;
+}
+
+int ChildProcess::pid() const { return state_ ? state_->pid : -1; }
+
+async::Executor ChildProcess::executor() const { return state_->executor; }
+
+async::Task<Result<std::int32_t>> ChildProcess::wait_for_tree() {
+  if (!state_ || !state_->reaper) co_return co_await wait();
+  // The reaper reports the child's end before it exits itself.
+  Result<std::int32_t> status = co_await wait_reported(*state_);
+  if (!state_->reaper->reaped) {
+    CO_TRY(co_await reap_when_ended(*state_, state_->reaper->pid));
+    state_->reaper->reaped = true;
   }
   co_return status;
 }
 
 async::Task<Result<std::int32_t>> ChildProcess::wait() {
-  if (reaper_) co_return co_await wait_reported();
-  if (pid_ < 0 && !exit_status_) co_return fail(platform::os_error_text(ECHILD));
-  while (!exit_status_) {
-    CO_ASSIGN_OR_RETURN(std::optional<std::int32_t> reaped, try_reap(pid_));
-    if (reaped.has_value()) {
-      exit_status_ = *reaped;
-      break;
-    }
-    boost::system::error_code error;
-    co_await exit_watch_.async_wait(Pipe::wait_read, asio::redirect_error(asio::use_awaitable, error));
-    throw_if_aborted(error);
-    if (error) co_return fail(error_text(error));
+  if (!state_ || (state_->pid < 0 && !state_->exit_status)) co_return fail(platform::os_error_text(ECHILD));
+  if (state_->reaper) co_return co_await wait_reported(*state_);
+  if (!state_->exit_status) {
+    CO_ASSIGN_OR_RETURN(state_->exit_status, co_await reap_when_ended(*state_, state_->pid));
   }
-  co_return *exit_status_;
+  co_return *state_->exit_status;
 }
 
 Status<> ChildProcess::kill() {
-  if (reaper_) {
-    if (!reaper_->reaped) end_tree();
+  if (!state_) return fail(platform::os_error_text(ECHILD));
+  if (state_->reaper) {
+    if (!state_->reaper->reaped) end_tree(*state_->reaper);
     return done;
   }
-  if (exit_status_) return done;
-  if (pid_ < 0) return fail(platform::os_error_text(ECHILD));
-  if (::kill(pid_, SIGKILL) != 0) return fail(platform::os_error_text(errno));
+  if (state_->exit_status) return done;
+  if (state_->pid < 0) return fail(platform::os_error_text(ECHILD));
+  if (::kill(state_->pid, SIGKILL) != 0) return fail(platform::os_error_text(errno));
   return done;
-}
-
-async::Task<Result<ChildOutput>> wait_with_output(ChildProcess& child, std::size_t keep_limit,
-                                                  std::optional<std::chrono::milliseconds> exit_grace) {
-  ChildOutput output;
-  if (exit_grace) {
-    auto first = co_await (drain_both(child, output, keep_limit) ||
-                           exit_then_grace(child, output.exit_code, *exit_grace));
-    if (first.index() == 1) {
-      // The child has ended and its pipes stayed open through the grace: someone else holds them.
-      std::string& exit_error = std::get<1>(first);
-      if (!exit_error.empty()) co_return fail(std::move(exit_error));
-      co_return output;
-    }
-    auto& [stdout_error, stderr_error] = std::get<0>(first);
-    std::string exit_error = co_await wait_for_exit(child, output.exit_code);
-    for (std::string* error : {&exit_error, &stdout_error, &stderr_error}) {
-      if (!error->empty()) co_return fail(std::move(*error));
-    }
-    co_return output;
-  }
-  auto [stdout_error, stderr_error, exit_error] =
-      co_await (drain(child.standard_output(), output.standard_output, keep_limit) &&
-                drain(child.standard_error(), output.standard_error, keep_limit) &&
-                wait_for_exit(child, output.exit_code));
-  for (std::string* error : {&exit_error, &stdout_error, &stderr_error}) {
-    if (!error->empty()) co_return fail(std::move(*error));
-  }
-  co_return output;
 }
 
 }  // namespace orvanta::platform

@@ -38,8 +38,8 @@ class Folder;
 // One entry of a folder.
 struct ListedEntry {
   std::string name;  // the entry's own name, as the file system holds it
-  // File or Folder judged without following a link; a link is kind Other with is_link set
-  // (Windows: its own kind, with is_link set).
+  // File or Folder judged without following a link; a link (on Windows a reparse point that
+  // stands for another name: a symbolic link, a junction) is kind Other with is_link set.
   EntryKind kind = EntryKind::Other;
   bool is_link = false;
 };
@@ -58,7 +58,7 @@ class File {
   // opens at once).
   static Result<File, int> open_for_reading(std::string_view path);
 
-  explicit operator bool() const { return handle_ >= 0; }
+  explicit operator bool() const { return handle_ != -1; }
 
   // The same open file once more, sharing its current position.
   Result<File, int> duplicate() const;
@@ -104,7 +104,7 @@ class Folder {
   // system's error for a link (or for a file, when a file is there).
   static Result<Folder, int> open(std::string_view path, bool follow_link = false);
 
-  explicit operator bool() const { return handle_ >= 0; }
+  explicit operator bool() const { return handle_ != -1; }
 
   // The same folder once more, opened on its own.
   Result<Folder, int> duplicate() const;
@@ -158,11 +158,14 @@ Result<std::string, int> read_whole_file(std::string_view path, std::uint64_t li
 namespace file_error {
 int invalid_argument();  // EINVAL: a name the system cannot take
 int not_found();         // ENOENT
-int not_a_folder();      // ENOTDIR
-int is_a_folder();       // EISDIR
-int too_many_links();    // ELOOP: the sign of a link that was not followed
-int too_big();           // EFBIG
-int io();                // EIO
+// The entry is not there: not_found(), or on Windows also a folder on the way that is not there
+// (ERROR_PATH_NOT_FOUND).
+bool is_not_found(int error);
+int not_a_folder();    // ENOTDIR
+int is_a_folder();     // EISDIR
+int too_many_links();  // ELOOP: the sign of a link that was not followed
+int too_big();         // EFBIG
+int io();              // EIO
 }  // namespace file_error
 
 }  // namespace orvanta::platform

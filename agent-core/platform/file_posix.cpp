@@ -1,6 +1,6 @@
 #include "platform/file_posix.hpp"
 
-#include "platform/folder_listing.hpp"
+#include "platform/native_handle.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,11 +33,9 @@ Status<int> checked(int rc) {
   return done;
 }
 
-void close_handle(std::intptr_t& handle) {
-  if (handle >= 0) ::close(static_cast<int>(std::exchange(handle, -1)));
-}
-
 }  // namespace
+
+void close_native_handle(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 EntryKind entry_kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::File;
@@ -60,18 +58,6 @@ FileInfo file_info_of(const struct stat& status) {
 }
 
 // --- File ---
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close_handle(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-File::~File() { close_handle(handle_); }
 
 Result<File, int> File::open_for_reading(std::string_view path) {
   if (!takes(path)) return fail(EINVAL);
@@ -105,20 +91,6 @@ Result<std::size_t, int> File::read_at(std::uint64_t offset, char* buffer, std::
   }
 }
 
-Result<std::string, int> File::read_up_to(std::uint64_t limit, std::optional<std::uint64_t> offset) {
-  std::string bytes;
-  char buffer[64 * 1024];
-  std::uint64_t at = offset.value_or(0);
-  while (bytes.size() <= limit) {
-    Result<std::size_t, int> got = offset ? read_at(at, buffer, sizeof buffer) : read(buffer, sizeof buffer);
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    bytes.append(buffer, *got);
-    at += *got;
-  }
-  return bytes;
-}
-
 Status<int> File::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(descriptor_of(*this), bytes.data(), bytes.size());
@@ -146,18 +118,6 @@ Status<int> File::close() {
 }
 
 // --- Folder ---
-
-Folder::Folder(Folder&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    close_handle(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-Folder::~Folder() { close_handle(handle_); }
 
 Result<Folder, int> Folder::open(std::string_view path, bool follow_link) {
   if (path.empty() || !takes(path)) return fail(EINVAL);
@@ -216,14 +176,6 @@ Result<FileInfo, int> Folder::entry_info(std::string_view name) const {
   return folder_entry_info(descriptor_of(*this), name);
 }
 
-Result<std::vector<ListedEntry>, int> Folder::entries() const {
-  ASSIGN_OR_RETURN(FolderListing listing, FolderListing::of(*this));
-  std::vector<ListedEntry> entries;
-  while (std::optional<ListedEntry> entry = listing.next()) entries.push_back(std::move(*entry));
-  if (listing.failure() != 0) return fail(listing.failure());
-  return entries;
-}
-
 Status<int> Folder::make_folder(std::string_view name) const {
   if (!takes(name)) return fail(EINVAL);
   return checked(::mkdirat(descriptor_of(*this), std::string(name).c_str(), 0777));
@@ -271,14 +223,10 @@ Status<int> rename_entry(std::string_view from, std::string_view to) {
   return checked(::rename(std::string(from).c_str(), std::string(to).c_str()));
 }
 
-Result<std::string, int> read_whole_file(std::string_view path, std::uint64_t limit) {
-  ASSIGN_OR_RETURN(File file, File::open_for_reading(path));
-  return file.read_up_to(limit);
-}
-
 namespace file_error {
 int invalid_argument() { return EINVAL; }
 int not_found() { return ENOENT; }
+bool is_not_found(int error) { return error == ENOENT; }
 int not_a_folder() { return ENOTDIR; }
 int is_a_folder() { return EISDIR; }
 int too_many_links() { return ELOOP; }

@@ -41,19 +41,6 @@ Result<FolderListing, int> FolderListing::of(const Folder& folder) {
   return FolderListing(new Handle{dir, std::string()});
 }
 
-FolderListing::FolderListing(Handle* handle) : handle_(handle) {}
-
-FolderListing::FolderListing(FolderListing&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
-  if (this != &other) {
-    this->~FolderListing();
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
 FolderListing::~FolderListing() {
   if (handle_ == nullptr) return;
   ::closedir(handle_->dir);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/result.hpp"
 
@@ -37,9 +38,16 @@ Result<std::string> canonical_path(std::string_view path);
 // Both are canonical paths of this host: `path` is `folder` itself or lies below it, compared
 // component by component ("/srv/a" is not within "/srv/ab"). lies_below: strictly below.
 bool lies_within(std::string_view path, std::string_view folder);
+// How many names `path` has below `folder` (0 for the folder itself), or none when it is not at or
+// below it.
+std::optional<std::size_t> depth_below(std::string_view path, std::string_view folder);
 bool lies_below(std::string_view path, std::string_view folder);
 
-// The system's description of an errno value: strerror, then " (os error N)".
+// The system's description of one of its error numbers, then " (os error N)": strerror of an
+// errno on POSIX, FormatMessageW's text of a Windows error code on Windows.
 std::string os_error_text(int error_number);
+// The same of an error code that knows its kind: a system error as above, any other (an errno
+// that std::filesystem gives on Windows) by its own message.
+std::string os_error_text(const std::error_code& error);
 
 }  // namespace orvanta::platform

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "platform/file_probe.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/posix_paths.hpp"
 
@@ -31,32 +30,13 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 std::string file_name(std::string_view path) { return posix_path::file_name(path); }
 
-namespace {
-
-// How many names `path` has below `folder`, or nothing when it is not at or below it.
+// Both paths are canonical: their names compare exactly.
 std::optional<std::size_t> depth_below(std::string_view path, std::string_view folder) {
   const posix_path::PathParts inner = posix_path::parse(path);
   const posix_path::PathParts outer = posix_path::parse(folder);
   if (inner.rooted != outer.rooted || inner.names.size() < outer.names.size()) return std::nullopt;
   if (!std::equal(outer.names.begin(), outer.names.end(), inner.names.begin())) return std::nullopt;
   return inner.names.size() - outer.names.size();
-}
-
-}  // namespace
-
-bool lies_within(std::string_view path, std::string_view folder) {
-  return depth_below(path, folder).has_value();
-}
-
-bool lies_below(std::string_view path, std::string_view folder) { return depth_below(path, folder) > 0u; }
-
-bool is_regular_file(std::string_view path) {
-  return platform::is_regular_file(platform::host_file_probe(), path);
-}
-
-bool is_folder(std::string_view path) {
-  const platform::ProbeResult entry = platform::host_file_probe().metadata(path);
-  return entry.ok() && entry->kind == platform::EntryKind::Folder;
 }
 
 Result<std::string> canonical_path(std::string_view path) {

@@ -4,12 +4,6 @@
 #include "programs/program_resolution_rules.hpp"
 
 namespace orvanta::programs {
-namespace {
-
-// This build runs on POSIX hosts.
-const programs::ProgramFlavor& host_programs() { return programs::posix_programs(); }
-
-}  // namespace
 
 std::string program_search_path(const std::optional<std::string>& path_env,
                                 const std::vector<std::string>& extra_folders) {

@@ -39,6 +39,8 @@ struct ProgramFlavor {
 const ProgramFlavor& windows_programs();
 // Executable regular files that do not start with "#!"; "#!" files are scripts.
 const ProgramFlavor& posix_programs();
+// The rules of the system this build runs on.
+const ProgramFlavor& host_programs();
 
 // PATH's entries, all kept, then each extra folder that no entry so far equals; PATH unchanged
 // (the empty text when unset) when the list cannot be written as a search path.

@@ -14,33 +14,6 @@ using async::operator||;
 // Longer time-outs count as no limit; this keeps the deadline representable on the clock.
 constexpr std::chrono::milliseconds kLongestTimeout = std::chrono::hours(24 * 365 * 100);
 
-// Appends one argument as the C runtime parses it back: backslashes are literal except in a run
-// that ends at a double quote, where each pair stands for one backslash.
-void append_argument(std::string& line, std::string_view arg) {
-  const bool quoted = arg.empty() || arg.find_first_of(" \t") != std::string_view::npos;
-  if (quoted) line += '"';
-  std::size_t backslashes = 0;
-  for (const char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      line.append(backslashes * 2 + 1, '\\');
-    } else {
-      line.append(backslashes, '\\');
-    }
-    line += c;
-    backslashes = 0;
-  }
-  if (quoted) {
-    line.append(backslashes * 2, '\\');
-    line += '"';
-  } else {
-    line.append(backslashes, '\\');
-  }
-}
-
 }  // namespace
 
 async::Task<RunOutcome> run_program(RunSpec spec) {
@@ -69,19 +42,6 @@ json::Json run_result_json(const ProgramOutput& output) {
   result["stdout"] = cut_output(output.standard_output);
   result["stderr"] = cut_output(output.standard_error);
   return result;
-}
-
-std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
-  // The C runtime reads the program name up to the next double quote, without escapes, and a
-  // Windows file name holds no double quote.
-  std::string line = "\"";
-  line += program;
-  line += '"';
-  for (const std::string& arg : args) {
-    line += ' ';
-    append_argument(line, arg);
-  }
-  return line;
 }
 
 }  // namespace orvanta::programs

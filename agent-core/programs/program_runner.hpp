@@ -13,6 +13,7 @@
 #include "base/async.hpp"
 #include "base/json.hpp"
 #include "platform/child_process.hpp"
+#include "platform/command_line.hpp"
 
 namespace orvanta::programs {
 
@@ -61,10 +62,8 @@ std::string cut_output(std::string_view bytes);
 // {"exit_code", "stdout", "stderr"} in that order, the outputs through cut_output.
 json::Json run_result_json(const ProgramOutput& output);
 
-// The command line a Windows program receives for this program and argument list, by the C
-// runtime's parsing rules: the program in double quotes; each argument after one blank, quoted
-// when empty or holding a blank or a tab, with backslashes doubled where they come before a
-// double quote (escaped with a backslash) or before the closing quote.
-std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
+// The command line a Windows program receives for this program and argument list (the C runtime's
+// rules, platform/command_line.hpp).
+using platform::windows_command_line;
 
 }  // namespace orvanta::programs

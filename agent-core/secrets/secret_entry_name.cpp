@@ -3,8 +3,7 @@
 #include <cstddef>
 
 #include "base/digest.hpp"
-#include "platform/posix_paths.hpp"
-#include "platform/windows_paths.hpp"
+#include "platform/host_paths.hpp"
 
 namespace orvanta::secrets {
 
@@ -24,12 +23,7 @@ std::string secret_entry_name(const platform::PathFlavor& flavor, std::string_vi
 }
 
 std::string secret_entry_name(std::string_view state_dir, std::string_view default_state_dir) {
-#ifdef _WIN32
-  const platform::PathFlavor& host = platform::windows_path::flavor();
-#else
-  const platform::PathFlavor& host = platform::posix_path::flavor();
-#endif
-  return secret_entry_name(host, state_dir, default_state_dir);
+  return secret_entry_name(platform::host_path_flavor(), state_dir, default_state_dir);
 }
 
 }  // namespace orvanta::secrets

@@ -5,16 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/digest.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
 #include "skills/skill_listing.hpp"
 
@@ -42,7 +41,7 @@ int remove_contents(const Folder& folder) {
   if (!entries) return entries.error();
   int first_error = 0;
   const auto note = [&first_error](int error) {
-    if (first_error == 0 && error != file_error::not_found()) first_error = error;
+    if (first_error == 0 && !file_error::is_not_found(error)) first_error = error;
   };
   for (const platform::ListedEntry& listed : *entries) {
     const std::string& name = listed.name;
@@ -177,15 +176,13 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
         "'" + file.path +
         "' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing was allowed.");
   }
-  const auto not_kept = [&file](int error) {
-    return fail("'" + file.path + "' could not be kept: " + platform::os_error_text(error));
+  const auto not_kept = [&file](std::string_view system_text) {
+    return fail("'" + file.path + "' could not be kept: " + std::string(system_text));
   };
 
-  std::error_code created;
-  std::filesystem::create_directories(std::filesystem::path(std::string(cache_dir)), created);
-  if (created) return not_kept(created.value());
+  if (Status<> made = platform::create_folders(cache_dir); !made) return not_kept(made.error());
   auto folder = open_cache_folder(cache_dir);
-  if (!folder) return not_kept(folder.error());
+  if (!folder) return not_kept(platform::os_error_text(folder.error()));
 
   // The temporary file's name is this writer's alone: another writer of the same id uses another.
   platform::AtomicWriteOptions options;
@@ -201,7 +198,7 @@ Status<> store_skill_file(std::string_view cache_dir, const SyncedFile& file, st
   // A folder that cannot be flushed loses nothing stored: the entry is complete and matches its id.
   auto stored = platform::write_file_atomically_at(
       *folder, file.id, [bytes](const platform::ContentSink& put) { return put(bytes); }, options);
-  if (!stored) return not_kept(stored.error().error_number);
+  if (!stored) return not_kept(platform::os_error_text(stored.error().error_number));
   return done;
 }
 
@@ -228,12 +225,12 @@ Status<> remove_skill_cache(std::string_view cache_dir) {
     return fail(platform::os_error_text(file_error::invalid_argument()));
   const Result<FileInfo, int> info = platform::link_info(cache_dir);
   if (!info) {
-    if (info.error() == file_error::not_found()) return done;
+    if (file_error::is_not_found(info.error())) return done;
     return fail(platform::os_error_text(info.error()));
   }
   if (info->kind != EntryKind::Folder) {
     if (Status<int> removed = platform::remove_file(cache_dir);
-        !removed && removed.error() != file_error::not_found())
+        !removed && !file_error::is_not_found(removed.error()))
       return fail(platform::os_error_text(removed.error()));
     return done;
   }
@@ -242,7 +239,7 @@ Status<> remove_skill_cache(std::string_view cache_dir) {
   const int error = remove_contents(*folder);
   if (error != 0) return fail(platform::os_error_text(error));
   if (Status<int> removed = platform::remove_folder(cache_dir);
-      !removed && removed.error() != file_error::not_found())
+      !removed && !file_error::is_not_found(removed.error()))
     return fail(platform::os_error_text(removed.error()));
   return done;
 }

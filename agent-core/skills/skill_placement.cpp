@@ -3,13 +3,12 @@
 // through a link: no piece of a path can be swapped for a link between a check and its use.
 #include "skills/skill_placement.hpp"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "platform/atomic_file.hpp"
 #include "platform/file.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
 #include "skills/skill_cache.hpp"
 #include "skills/skill_listing.hpp"
@@ -28,6 +27,10 @@ namespace file_error = platform::file_error;
 constexpr const char* kLinkOrFile =
     "The skill's folder is a link or a file: move it away, then allow it again.";
 constexpr const char* kSkillFolder = "The skill's folder";
+
+std::string not_written_text(std::string_view path, std::string_view system_text) {
+  return std::string(path) + " could not be written: " + std::string(system_text);
+}
 
 // A listed path split at '/': the folders on its way, then the file's own name.
 struct PathPieces {
@@ -60,9 +63,8 @@ Result<Folder> open_skill_folder(std::string_view skill_dir) {
   const std::string path(skill_dir);
   if (const Result<FileInfo, int> info = platform::link_info(path); info && info->kind != EntryKind::Folder)
     return fail(kLinkOrFile);
-  std::error_code created;
-  std::filesystem::create_directories(std::filesystem::path(path), created);
-  if (created) return fail(file_error_text(kSkillFolder, created.value()));
+  if (Status<> made = platform::create_folders(path); !made)
+    return fail(not_written_text(kSkillFolder, made.error()));
   Result<Folder, int> folder = Folder::open(path);
   if (!folder) {
     // Swapped for a link or a file since the look above.
@@ -93,7 +95,7 @@ Status<> remove_previous_file(const Folder& skill_folder, const std::string& pat
   const std::optional<FileInfo> entry = look_at(*folder, pieces.name);
   if (!entry || entry->kind == EntryKind::Folder) return done;
   if (Status<int> removed = folder->remove_file(pieces.name);
-      !removed && removed.error() != file_error::not_found()) {
+      !removed && !file_error::is_not_found(removed.error())) {
     return fail(file_error_text(path, removed.error()));
   }
   return done;
@@ -152,7 +154,7 @@ Status<> write_listed_file(const Folder& skill_folder, const std::string& path, 
 }  // namespace
 
 std::string file_error_text(std::string_view path, int error_number) {
-  return std::string(path) + " could not be written: " + platform::os_error_text(error_number);
+  return not_written_text(path, platform::os_error_text(error_number));
 }
 
 Status<> place_skill_files(std::string_view skill_dir, std::string_view cache_dir,

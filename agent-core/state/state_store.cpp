@@ -2,12 +2,11 @@
 
 #include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 #include "base/log.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/host_fs.hpp"
 #include "state/state_json.hpp"
 
@@ -32,7 +31,7 @@ FileRead read_state_file(const std::string& path) {
   // Never waits at open, so that a named pipe put in the file's place cannot hold up the start.
   Result<std::string, int> content = platform::read_whole_file(path);
   if (!content) {
-    if (content.error() == file_error::not_found() || content.error() == file_error::not_a_folder())
+    if (file_error::is_not_found(content.error()) || content.error() == file_error::not_a_folder())
       return result;
     result.outcome = FileRead::Outcome::Failed;
     result.error = platform::os_error_text(content.error());
@@ -56,9 +55,9 @@ Result<std::optional<std::string>> keep_aside(const std::string& path) {
     }
     const auto taken = platform::link_info(target);
     if (taken) continue;
-    if (taken.error() != file_error::not_found()) return fail(platform::os_error_text(taken.error()));
+    if (!file_error::is_not_found(taken.error())) return fail(platform::os_error_text(taken.error()));
     if (Status<int> renamed = platform::rename_entry(path, target); !renamed) {
-      if (renamed.error() == file_error::not_found()) return std::optional<std::string>();
+      if (file_error::is_not_found(renamed.error())) return std::optional<std::string>();
       return fail(platform::os_error_text(renamed.error()));
     }
     return std::optional<std::string>(std::move(target));
@@ -102,16 +101,23 @@ namespace {
 // `path`. The text is made whole, then written at once: a file written in one piece costs the file
 // system less than one that grows piece by piece. A State that cannot be written stops the save
 // before anything is renamed, so state.json stays as it was.
+// The temporary file of a save: the file's name with its extension replaced ("state.json" gives
+// "state.json.part").
+std::string temporary_name_of(const std::string& name) {
+  const std::size_t point = name.rfind('.');
+  const std::string stem = point == std::string::npos || point == 0 ? name : name.substr(0, point);
+  return stem + ".json.part";
+}
+
 template <typename Make>
 Result<platform::AtomicWriteDone> save_text(const std::string& path, std::string& text, const Make& make) {
-  const std::filesystem::path target(path);
-  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return fail(platform::os_error_text(error.value()));
+  const std::string name = platform::file_name(path);
+  std::string folder = path.substr(0, path.size() - name.size());
+  if (folder.empty()) folder = ".";
+  if (Status<> made = platform::create_folders(folder); !made) return fail(std::move(made).error());
 
   platform::AtomicWriteOptions options;
-  options.temporary_name = target.filename().replace_extension("json.part").string();
+  options.temporary_name = temporary_name_of(name);
   const auto write = [&](const platform::ContentSink& put) -> Status<platform::FileWriteError> {
     text.clear();
     Status<> made = make([&text](std::string_view piece) -> Status<> {

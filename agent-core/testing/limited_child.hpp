@@ -2,7 +2,14 @@
 // peak resident memory may grow, so that work that blows up fails the test instead of passing
 // slowly. The memory is measured rather than limited: the sanitizers of the test build reserve far
 // more address space than any address-space limit that would catch a blow-up.
+//
+// POSIX only (fork, resource limits, /proc): a test that uses it is a *_posix_test.cpp, or is
+// listed in cmake/windows-tests.cmake with its reason.
 #pragma once
+
+#ifdef _WIN32
+#error "testing/limited_child.hpp forks and sets resource limits: its tests are POSIX-only"
+#endif
 
 #include <fcntl.h>
 #include <sys/resource.h>

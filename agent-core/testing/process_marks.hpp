@@ -1,10 +1,13 @@
-// Marks that tell one test's processes apart from every other process on the machine, and a
-// look through /proc for the living processes that carry one.
+// Marks that tell one test's processes apart from every other process on the machine, and (on
+// POSIX) a look through /proc for the living processes that carry one. Windows has no /proc: a
+// test there follows its processes by the ids they write (programs/tests/helper/test_child.hpp).
 #pragma once
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -19,6 +22,7 @@ inline std::string unique_sleep_seconds() {
   return std::to_string(1000 + device() % 9000) + "." + std::to_string(100000 + device() % 900000);
 }
 
+#ifndef _WIN32
 // The whole content of a file under /proc, or empty when it cannot be read (its process may end
 // while it is read, which an ifstream reports by throwing).
 inline std::string proc_file(const std::string& path) {
@@ -55,5 +59,6 @@ inline bool process_with_argument(const std::string& argument) {
   ::closedir(proc);
   return found;
 }
+#endif
 
 }  // namespace orvanta::testing

@@ -1,5 +1,6 @@
 #include "testing/temp_dir.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -63,6 +64,14 @@ std::string read_file(const std::string& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::path_from_utf8(folder)))
+    names.push_back(platform::utf8_from_path(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace orvanta::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta::testing {
 
@@ -27,5 +28,8 @@ class TempDir {
 };
 
 std::string read_file(const std::string& path);
+
+// The names of the entries of `folder` (UTF-8), sorted.
+std::vector<std::string> names_in(const std::string& folder);
 
 }  // namespace orvanta::testing

@@ -26,6 +26,7 @@ class JobsTest : public ::testing::Test {
   // A command started as dev_shell starts one: as a whole tree.
   platform::ChildProcess child(std::vector<std::string> args, const std::string& program = "/bin/sh") {
     platform::ChildSpec spec{program, std::move(args), {}};
+    spec.whole_tree = true;
     spec.reaper_program = ORVANTA_REAPER_PROGRAM;
     Result<platform::ChildProcess> started =
         platform::ChildProcess::start(harness.runtime().executor(), spec);

@@ -2,10 +2,6 @@
 // with short timings, and finding the long sleeps that stand in for programs that run on.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -42,15 +38,10 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
 
 // The address of a port on 127.0.0.1 where nothing listens (bound a moment ago, then closed).
 inline std::string unused_local_url() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  async::asio::io_context context;
+  async::asio::ip::tcp::acceptor acceptor(
+      context, async::asio::ip::tcp::endpoint(async::asio::ip::address_v4::loopback(), 0));
+  return "http://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
 }
 
 // An Agent beside the stand-in cloud, with short timings.

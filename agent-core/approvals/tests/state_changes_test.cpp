@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "platform/path_text.hpp"
 #include "programs/program_resolution.hpp"
 #include "state/state_json.hpp"
 #include "testing/log_capture.hpp"
@@ -184,18 +185,35 @@ TEST(SetOffers, LeavesOutEntriesTooDeepForStateJsonButCountsThem) {
   EXPECT_FALSE(state_from_json(*too_deep).ok());
 }
 
+// What resolution appends to a word to find its program file on this system.
+#ifdef _WIN32
+constexpr std::string_view kProgramSuffix = ".exe";
+#else
+constexpr std::string_view kProgramSuffix = "";
+#endif
+
 class ApproveProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(dir_.at("bin"));
+    fs::create_directories(platform::path_from_utf8(dir_.at("bin")));
     install("mytool");
     search_path_ = dir_.at("bin");
   }
 
+  // A program file as this system runs one: on POSIX a copy of a real program (an execute bit, no
+  // "#!"), on Windows any file whose name ends in ".exe".
   void install(const std::string& name) {
-    const fs::path target = fs::path(dir_.at("bin")) / name;
+    const fs::path target = platform::path_from_utf8(program_file(name));
+#ifdef _WIN32
+    dir_.write("bin/" + name + std::string(kProgramSuffix), "MZ");
+#else
     fs::copy_file("/bin/true", target, fs::copy_options::overwrite_existing);
     fs::permissions(target, fs::perms::owner_all);
+#endif
+  }
+
+  std::string program_file(const std::string& name) const {
+    return dir_.at("bin/" + name) + std::string(kProgramSuffix);
   }
 
   testing::TempDir dir_;
@@ -219,7 +237,9 @@ TEST_F(ApproveProgram, RecordsTheFirstOfferOfTheNameWithItsProgramFile) {
   EXPECT_EQ(approved.args[0].text, "-x");
   EXPECT_EQ(approved.args[1].kind, ArgPart::Kind::Param);
   EXPECT_EQ(approved.args[1].text, "file");
-  EXPECT_TRUE(fs::equivalent(approved.path, dir_.at("bin/mytool"))) << approved.path;
+  EXPECT_TRUE(fs::equivalent(platform::path_from_utf8(approved.path),
+                             platform::path_from_utf8(program_file("mytool"))))
+      << approved.path;
 }
 
 TEST_F(ApproveProgram, RefusesANameThatIsNotOffered) {
@@ -257,7 +277,8 @@ TEST_F(ApproveProgram, FindsAnAbsoluteCommandWithoutASearchPath) {
   State state;
   state.programs = {program_offer("grep", dir_.at("bin/mytool"))};
   ASSERT_TRUE(approve_program(state, "grep", std::nullopt).ok());
-  EXPECT_TRUE(fs::equivalent(state.approved.at(0).path, dir_.at("bin/mytool")));
+  EXPECT_TRUE(fs::equivalent(platform::path_from_utf8(state.approved.at(0).path),
+                             platform::path_from_utf8(program_file("mytool"))));
 
   state.programs = {program_offer("grep", "mytool")};
   EXPECT_FALSE(approve_program(state, "grep", std::nullopt).ok());

@@ -142,9 +142,11 @@ TEST(BuildShellCommand, PassesTheLeadingArgumentsAndTheCommandUnchanged) {
   EXPECT_EQ(cmd.program, "/bin/cmd");
   EXPECT_EQ(cmd.args, (std::vector<std::string>{"/d", "/s", "/c", " echo \"a & b\" "}));
   EXPECT_EQ(cmd.working_folder, "/work");
+  EXPECT_EQ(cmd.last_argument, platform::LastArgument::RawInQuotes);
   const platform::ChildSpec pwsh = build_shell_command("/bin/pwsh", *choose_shell("pwsh"), args);
   EXPECT_EQ(pwsh.args,
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-Command", " echo \"a & b\" "}));
+  EXPECT_EQ(pwsh.last_argument, platform::LastArgument::Quoted);
 }
 
 TEST(WindowsShellCommandLine, QuotesForPowerShellAndLeavesCmdRaw) {

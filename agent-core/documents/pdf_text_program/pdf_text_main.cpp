@@ -5,15 +5,13 @@
 //
 //   orvanta-pdf-text MEMORY_BYTES CPU_SECONDS TEXT_LIMIT
 //
-// It holds itself to MEMORY_BYTES of address space and CPU_SECONDS of processor time before it
-// reads anything, and stops once its text holds more than TEXT_LIMIT characters. Exit status 0:
-// the text was written; 2: the document cannot be read, the reason on standard error; 3: it
-// needed more memory than allowed.
-#include <sys/resource.h>
-#include <unistd.h>
-
+// It is held to MEMORY_BYTES of address space and CPU_SECONDS of processor time before it reads
+// anything (reader_system.hpp), and stops once its text holds more than TEXT_LIMIT characters.
+// Exit status 0: the text was written; 2: the document cannot be read, the reason on standard
+// error; 3: it needed more memory than allowed. Its input and output are bytes, on every system.
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -21,9 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include "reader_system.hpp"
 
 namespace {
 
@@ -31,12 +31,8 @@ constexpr int kUnreadable = 2;
 constexpr int kOutOfMemory = 3;
 
 void say(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 [[noreturn]] void out_of_memory() {
@@ -45,27 +41,16 @@ void say(std::string_view text) {
 }
 
 bool write_out(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
-bool parse_number(const char* text, std::uint64_t& out) {
+bool parse_number(const std::string& text, std::uint64_t& out) {
   char* end = nullptr;
   errno = 0;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0') return false;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0') return false;
   out = value;
   return true;
-}
-
-void limit(int resource, std::uint64_t value) {
-  const rlimit bound{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-  ::setrlimit(resource, &bound);
 }
 
 std::size_t utf8_chars(std::string_view text) {
@@ -79,31 +64,31 @@ void ignore_message(const std::string&, void*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanta::pdf_reader::prepare_process();
+  const std::vector<std::string> args = orvanta::pdf_reader::program_arguments(argc, argv);
   std::uint64_t memory = 0;
   std::uint64_t cpu_seconds = 0;
   std::uint64_t text_limit = 0;
-  if (argc != 4 || !parse_number(argv[1], memory) || !parse_number(argv[2], cpu_seconds) ||
-      !parse_number(argv[3], text_limit)) {
+  if (args.size() != 4 || !parse_number(args[1], memory) || !parse_number(args[2], cpu_seconds) ||
+      !parse_number(args[3], text_limit)) {
     say("usage: orvanta-pdf-text MEMORY_BYTES CPU_SECONDS TEXT_LIMIT < file.pdf");
     return kUnreadable;
   }
-  limit(RLIMIT_CORE, 0);
-  limit(RLIMIT_AS, memory);
-  limit(RLIMIT_CPU, cpu_seconds);
+  orvanta::pdf_reader::hold_to_limits(memory, cpu_seconds);
   std::set_new_handler(out_of_memory);
   poppler::set_debug_error_function(ignore_message, nullptr);
 
   auto data = std::make_unique<std::vector<char>>();
   char chunk[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, stdin);
+    data->insert(data->end(), chunk, chunk + got);
+    if (got == sizeof chunk) continue;
+    if (std::ferror(stdin) != 0) {
       say("the file could not be read");
       return kUnreadable;
     }
-    if (got == 0) break;
-    data->insert(data->end(), chunk, chunk + got);
+    break;
   }
   std::unique_ptr<poppler::document> document(poppler::document::load_from_data(data.get()));
   if (!document) {
@@ -122,7 +107,8 @@ int main(int argc, char** argv) {
     const std::vector<char> bytes =
         page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
     // Each page's text ends with a form feed, which tells the pages apart.
-    const std::string text(bytes.begin(), bytes.end());
+    std::string text(bytes.begin(), bytes.end());
+    orvanta::pdf_reader::line_feeds_only(text);
     chars += utf8_chars(text);
     if (!write_out(text)) return kUnreadable;
   }

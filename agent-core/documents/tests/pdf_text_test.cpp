@@ -1,72 +1,49 @@
-#include <fcntl.h>
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "documents/document_text.hpp"
 #include "documents/tests/document_fixtures.hpp"
+#include "documents/tests/pdf_text_fixture.hpp"
 #include "platform/file.hpp"
 #include "platform/host_fs.hpp"
-#include "testing/temp_dir.hpp"
+#include "platform/path_text.hpp"
+#include "programs/tests/helper/process_checks.hpp"
 
 namespace orvanta::documents {
 namespace {
 
 using namespace std::chrono_literals;
 
-class PdfTextTest : public ::testing::Test {
- protected:
-  Result<std::string> read(const std::string& bytes, PdfReading reading = {}) {
-    return read_file(dir.write("doc.pdf", bytes), std::move(reading), stop.get_token());
-  }
-  static Result<std::string> read_file(const std::string& path, PdfReading reading,
-                                       const std::stop_token& token) {
-    if (!reading.readers) reading.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
-    Result<platform::File, int> file = platform::File::open_for_reading(path);
-    if (!file) return fail(platform::os_error_text(file.error()));
-    return read_pdf_text(*file, reading, token);
-  }
-  static std::shared_ptr<PdfReaders> readers(const std::string& program,
-                                             std::size_t at_once = kPdfReadersAtOnce) {
-    Result<std::shared_ptr<PdfReaders>> opened = PdfReaders::open(program, at_once);
-    EXPECT_TRUE(opened) << opened.error();
-    return opened ? *opened : nullptr;
-  }
+// How a reader that crashed is told: by its signal on POSIX, by its exception's code on Windows.
+#ifdef _WIN32
+const std::string kCrashText = "the PDF reader stopped on a fault of the document (exception 0xC0000005)";
+#else
+const std::string kCrashText = "the PDF reader stopped on a fault of the document (signal 11)";
+#endif
 
-  // The process id the stand-in wrote, once it wrote it.
-  int stand_in_pid() {
-    for (int i = 0; i < 500; ++i) {
-      std::ifstream file(pid_file);
-      int pid = 0;
-      if (file >> pid) return pid;
-      std::this_thread::sleep_for(10ms);
-    }
-    return 0;
+// The PDF with a comment of binary bytes after its header, as nearly every real PDF has, and CR LF
+// line ends there; the offsets of its cross-reference table moved to match.
+std::string with_binary_comment(const std::string& pdf) {
+  const std::string header = "%PDF-1.4\n";
+  const std::string binary = "%PDF-1.4\r\n%\x1A\xE2\xE3\xCF\xD3\x1A\r\n";
+  const std::size_t shift = binary.size() - header.size();
+  std::string moved = binary + pdf.substr(header.size());
+  // Each entry in use is "OOOOOOOOOO GGGGG n", and startxref gives the table's own offset.
+  for (std::size_t at = moved.find(" 00000 n"); at != std::string::npos;
+       at = moved.find(" 00000 n", at + 1)) {
+    const std::size_t offset = std::stoul(moved.substr(at - 10, 10)) + shift;
+    const std::string digits = std::to_string(offset);
+    moved.replace(at - 10, 10, std::string(10 - digits.size(), '0') + digits);
   }
-
-  // True once the process is gone (killed and reaped).
-  static bool gone(int pid) {
-    for (int i = 0; i < 500; ++i) {
-      if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  void SetUp() override { ::setenv("ORVANTA_STAND_IN_PID_FILE", pid_file.c_str(), 1); }
-  void TearDown() override { ::unsetenv("ORVANTA_STAND_IN_PID_FILE"); }
-
-  testing::TempDir dir;
-  std::string pid_file = dir.at("stand-in.pid");
-  std::stop_source stop;
-};
+  const std::size_t start = moved.rfind("startxref\n") + 10;
+  const std::size_t end = moved.find('\n', start);
+  moved.replace(start, end - start, std::to_string(std::stoul(moved.substr(start, end - start)) + shift));
+  return moved;
+}
 
 TEST_F(PdfTextTest, GivesEveryPageInOrder) {
   const Result<std::string> text =
@@ -90,15 +67,13 @@ TEST_F(PdfTextTest, StopsReadingPagesPastTheTextLimit) {
 
 TEST_F(PdfTextTest, SaysWhyADocumentCouldNotBeRead) {
   EXPECT_EQ(read("not a pdf at all").error(), "it is not a PDF file, or it is damaged");
-  PdfReading small;
-  small.memory_limit_bytes = 64ULL * 1024 * 1024;
-  EXPECT_EQ(read(testing::make_pdf({std::string(40 * 1024 * 1024, 'x')}), small).error(),
-            "it needs more than 64 MB of memory");
-  EXPECT_EQ(PdfReaders::open(dir.at("no-such-program")).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(PdfReaders::open(dir.at("no-such-program")).error(),
+            orvanta::testing::system_error_text(orvanta::testing::kNoSuchProgramError));
   PdfReading not_a_program;
   not_a_program.readers = readers(dir.write("plain.txt", "text"));
   EXPECT_EQ(read(testing::make_pdf({"x"}), not_a_program).error(),
-            "the PDF reader could not be started: Permission denied (os error 13)");
+            "the PDF reader could not be started: " +
+                orvanta::testing::system_error_text(orvanta::testing::kNotAProgramError));
   PdfReading none;
   none.readers = readers(ORVANTA_PDF_TEXT_PROGRAM);
   none.readers.reset();
@@ -111,14 +86,14 @@ TEST_F(PdfTextTest, SaysWhyADocumentCouldNotBeRead) {
 TEST_F(PdfTextTest, ACrashOrAHangOfTheReaderIsAnErrorAndNeverLingers) {
   PdfReading crash;
   crash.readers = readers(ORVANTA_TEST_PDF_CRASH);
-  EXPECT_EQ(read("%PDF-1.4", crash).error(), "the PDF reader stopped on a fault of the document (signal 11)");
+  EXPECT_EQ(read("%PDF-1.4", crash).error(), kCrashText);
 
-  std::remove(pid_file.c_str());
+  std::filesystem::remove(platform::path_from_utf8(pid_file));
   PdfReading hang;
   hang.readers = readers(ORVANTA_TEST_PDF_HANG);
   hang.time_limit = 1s;
   EXPECT_EQ(read("%PDF-1.4", hang).error(), "it took longer than 1 seconds to read");
-  EXPECT_TRUE(gone(stand_in_pid()));
+  EXPECT_TRUE(orvanta::testing::process_gone(stand_in_pid()));
 }
 
 TEST_F(PdfTextTest, AStopRequestKillsTheReader) {
@@ -131,23 +106,17 @@ TEST_F(PdfTextTest, AStopRequestKillsTheReader) {
   });
   EXPECT_EQ(read("%PDF-1.4", hang).error(), kStoppedText);
   stopper.join();
-  EXPECT_TRUE(gone(stand_in_pid()));
+  EXPECT_TRUE(orvanta::testing::process_gone(stand_in_pid()));
 }
 
-// The reader runs from the file opened at the start: a file put under its name later never runs.
-TEST_F(PdfTextTest, TheProgramOpenedAtTheStartIsTheOneThatRuns) {
-  const std::string program = dir.at("orvanta-pdf-text");
-  std::filesystem::copy_file(ORVANTA_PDF_TEXT_PROGRAM, program);
-  PdfReading reading;
-  reading.readers = readers(program);
-  const std::string crash = dir.at("crash");
-  std::filesystem::copy_file(ORVANTA_TEST_PDF_CRASH, crash);
-  std::filesystem::rename(crash, program);
-  const Result<std::string> text = read(testing::make_pdf({"Quarterly"}), reading);
+// A 0x1A byte, which a reader in text mode takes for the end of its input, and CR LF in the
+// document do not change the text, which keeps its line feeds as they are.
+TEST_F(PdfTextTest, BinaryBytesAndLineEndsPassUnchanged) {
+  const std::string pdf = with_binary_comment(testing::make_pdf({"First line\nsecond line", "Two"}));
+  ASSERT_NE(pdf.find('\x1A'), std::string::npos);
+  const Result<std::string> text = read(pdf);
   ASSERT_TRUE(text) << text.error();
-  EXPECT_NE(text->find("Quarterly"), std::string::npos);
-  std::filesystem::remove(program);
-  EXPECT_TRUE(read(testing::make_pdf({"Quarterly"}), reading));
+  EXPECT_EQ(*text, "First line\nsecond line\n\n\fTwo\n\n\f");
 }
 
 // Past the readers that may run at once a reading waits, for as long as a reading may take, or
@@ -182,7 +151,7 @@ TEST_F(PdfTextTest, AtMostSoManyReadersRunAtOnce) {
 
   first_stop.request_stop();
   first.join();
-  EXPECT_TRUE(gone(first_pid));
+  EXPECT_TRUE(orvanta::testing::process_gone(first_pid));
   EXPECT_EQ(read_file(path, short_reading, stop.get_token()).error(),
             "it took longer than 1 seconds to read");
 }

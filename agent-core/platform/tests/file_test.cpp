@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_identity.hpp"
+#include "platform/path_text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::platform {
@@ -15,19 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder holding a file, a folder, a link to each and a dangling link.
+// A folder holding a file and a folder.
 struct Tree {
   testing::TempDir dir;
   Tree() {
     dir.write("file.txt", "0123456789");
-    fs::create_directory(dir.at("sub"));
-    fs::create_symlink(dir.at("file.txt"), dir.at("file-link"));
-    fs::create_symlink(dir.at("sub"), dir.at("sub-link"));
-    fs::create_symlink(dir.at("missing"), dir.at("dangling"));
+    fs::create_directory(path_from_utf8(dir.at("sub")));
   }
 };
 
-TEST(Folder, NeverFollowsALinkBelowIt) {
+TEST(Folder, OpensItsOwnEntries) {
   const Tree tree;
   const Result<Folder, int> folder = Folder::open(tree.dir.str());
   ASSERT_TRUE(folder);
@@ -36,10 +34,7 @@ TEST(Folder, NeverFollowsALinkBelowIt) {
     bool opens_as_file;
     bool opens_as_folder;
   };
-  const Case cases[] = {
-      {"file.txt", true, false},  {"sub", true, true},        {"file-link", false, false},
-      {"sub-link", false, false}, {"dangling", false, false}, {"missing", false, false},
-  };
+  const Case cases[] = {{"file.txt", true, false}, {"sub", true, true}, {"missing", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(folder->open_file(c.name).ok(), c.opens_as_file);
@@ -47,10 +42,6 @@ TEST(Folder, NeverFollowsALinkBelowIt) {
   }
   EXPECT_EQ(folder->open_folder("file.txt").error(), file_error::not_a_folder());
   EXPECT_EQ(folder->open_file(std::string("file.txt\0x", 10)).error(), file_error::invalid_argument());
-
-  // The folder itself: a link in its place is refused unless it is to be followed.
-  EXPECT_FALSE(Folder::open(tree.dir.at("sub-link")));
-  EXPECT_TRUE(Folder::open(tree.dir.at("sub-link"), true));
 }
 
 TEST(Folder, ListsItsEntriesWithTheirOwnKinds) {
@@ -68,17 +59,15 @@ TEST(Folder, ListsItsEntriesWithTheirOwnKinds) {
                                  : entry.kind == EntryKind::File   ? ""
                                                                    : "?"));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"dangling@", "file-link@", "file.txt", "sub/", "sub-link@"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"file.txt", "sub/"}));
 
-  const Result<FileInfo, int> link = folder->entry_info("file-link");
-  ASSERT_TRUE(link);
-  EXPECT_TRUE(link->is_link);
-  EXPECT_EQ(link->kind, EntryKind::Other);
   const Result<FileInfo, int> file = folder->entry_info("file.txt");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->kind, EntryKind::File);
+  EXPECT_FALSE(file->is_link);
   EXPECT_EQ(file->size, 10u);
-  EXPECT_EQ(file->identity, file_identity(tree.dir.at("file-link")));
+  EXPECT_EQ(file->identity, file_identity(tree.dir.at("file.txt")));
+  EXPECT_NE(file->identity, file_identity(tree.dir.at("sub")));
 }
 
 TEST(File, ReadsUpToALimitAndAtAnOffset) {
@@ -92,34 +81,73 @@ TEST(File, ReadsUpToALimitAndAtAnOffset) {
   EXPECT_EQ(file->read_up_to(100, 8).value(), "89");
   ASSERT_TRUE(file->rewind());
   EXPECT_EQ(file->read_up_to(100).value(), "0123456789");
-  EXPECT_EQ(read_whole_file(tree.dir.at("file-link")).value(), "0123456789");
   EXPECT_EQ(read_whole_file(tree.dir.at("missing")).error(), file_error::not_found());
+  EXPECT_TRUE(file_error::is_not_found(read_whole_file(tree.dir.at("missing/file.txt")).error()));
 }
 
 TEST(Folder, CreatesOnlyAfreshAndRemovesAndRenamesItsOwnEntries) {
   const Tree tree;
   const Result<Folder, int> folder = Folder::open(tree.dir.str());
   ASSERT_TRUE(folder);
-  // A planted link is never written through, its target is never made.
-  EXPECT_FALSE(folder->create_file("dangling", 0600));
-  EXPECT_FALSE(fs::exists(tree.dir.at("missing")));
   EXPECT_FALSE(folder->create_file("file.txt", 0600));
+  EXPECT_FALSE(folder->create_file("sub", 0600));
 
   Result<File, int> made = folder->create_file("new.txt", 0640);
   ASSERT_TRUE(made);
   ASSERT_TRUE(made->write_all("fresh"));
   ASSERT_TRUE(made->close());
   EXPECT_EQ(folder->entry_info("new.txt").value().mode & 0600, 0600u);
-  ASSERT_TRUE(folder->rename("new.txt", "file-link"));  // the link is replaced, its target kept
-  EXPECT_EQ(testing::read_file(tree.dir.at("file-link")), "fresh");
-  EXPECT_EQ(testing::read_file(tree.dir.at("file.txt")), "0123456789");
+  ASSERT_TRUE(folder->rename("new.txt", "file.txt"));  // a file there is replaced
+  EXPECT_EQ(testing::read_file(tree.dir.at("file.txt")), "fresh");
+  EXPECT_FALSE(fs::exists(path_from_utf8(tree.dir.at("new.txt"))));
 
   EXPECT_FALSE(folder->remove_file("sub"));
-  ASSERT_TRUE(folder->remove_file("sub-link"));
-  EXPECT_TRUE(fs::is_directory(tree.dir.at("sub")));
+  EXPECT_TRUE(fs::is_directory(path_from_utf8(tree.dir.at("sub"))));
+  EXPECT_FALSE(folder->remove_folder("file.txt"));
   ASSERT_TRUE(folder->remove_folder("sub"));
+  ASSERT_TRUE(folder->remove_file("file.txt"));
   ASSERT_TRUE(folder->make_folder("again"));
   EXPECT_EQ(folder->entry_info("again").value().kind, EntryKind::Folder);
+  EXPECT_TRUE(file_error::is_not_found(folder->remove_file("file.txt").error()));
+}
+
+// Names as the agent holds them (UTF-8) reach the disk as those very names and come back so.
+TEST(Folder, NamesBeyondAsciiGoAndComeBackUnchanged) {
+  const testing::TempDir dir;
+  const Result<Folder, int> folder = Folder::open(dir.str());
+  ASSERT_TRUE(folder);
+  const std::string names[] = {
+      "plain.txt",
+      "Zo\xC3\xAB.txt",                     // Latin-1: ë
+      "\xE6\x96\x87\xE6\xA1\xA3",           // CJK: 文档
+      "\xF0\x9F\x98\x80 \xF0\x90\x90\xB7",  // beyond the BMP: U+1F600, U+10437
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Result<File, int> made = folder->create_file(name, 0600);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->write_all(name));
+    ASSERT_TRUE(made->close());
+    EXPECT_EQ(testing::read_file(dir.at(name)), name);
+    EXPECT_TRUE(fs::is_regular_file(path_from_utf8(dir.at(name))));
+    Result<File, int> opened = folder->open_file(name);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->read_up_to(100).value(), name);
+    ASSERT_TRUE(folder->make_folder(name + ".d"));
+    EXPECT_TRUE(folder->open_folder(name + ".d"));
+  }
+  std::vector<std::string> listed;
+  const std::vector<ListedEntry> entries = folder->entries().value();
+  for (const ListedEntry& entry : entries) listed.push_back(entry.name);
+  std::vector<std::string> expected;
+  for (const std::string& name : names) {
+    expected.push_back(name);
+    expected.push_back(name + ".d");
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(testing::names_in(dir.str()), expected);
 }
 
 }  // namespace

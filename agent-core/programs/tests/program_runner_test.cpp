@@ -1,7 +1,6 @@
 #include "programs/program_runner.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "platform/host_fs.hpp"
 #include "programs/tests/helper/test_child.hpp"
+#include "programs/tests/helper/utf8_arguments.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::programs {
@@ -68,7 +68,12 @@ TEST_F(ProgramRunnerTest, ResultHoldsExitCodeAndBothOutputsInOrder) {
       {{"print", "", ""}, R"({"exit_code":0,"stdout":"","stderr":""})"},
       {{"exit", "1"}, R"({"exit_code":1,"stdout":"","stderr":""})"},
       {{"exit", "255"}, R"({"exit_code":255,"stdout":"","stderr":""})"},
+#ifdef _WIN32
+      // The code's 32 bits read as a signed number.
+      {{"exit", "3221225477"}, R"({"exit_code":-1073741819,"stdout":"","stderr":""})"},
+#else
       {{"signal", "9"}, R"({"exit_code":-9,"stdout":"","stderr":""})"},
+#endif
       {{"stdin"}, R"({"exit_code":0,"stdout":"end after 0 bytes\n","stderr":""})"},
   };
   for (const auto& [args, result] : cases) {
@@ -108,7 +113,8 @@ TEST_F(ProgramRunnerTest, FloodOnBothOutputsFinishesWithinTheKeptBytes) {
 
 TEST_F(ProgramRunnerTest, TimeOutKillsTheProgram) {
   const std::string pid_file = temp_.at("pid");
-  const RunOutcome outcome = run(spec({"sleep", "60000", pid_file}, 300ms));
+  // Long enough for the program to have started and written its id, on a loaded machine too.
+  const RunOutcome outcome = run(spec({"sleep", "60000", pid_file}, 1s));
   EXPECT_TRUE(std::holds_alternative<RunTimedOut>(outcome));
   const int pid = orvanta::testing::wait_for_pid_file(pid_file);
   ASSERT_GT(pid, 0);
@@ -136,7 +142,7 @@ TEST_F(ProgramRunnerTest, ProcessHoldingThePipeKeepsTheRunWaitingUntilTheTimeOut
   const int grandchild = orvanta::testing::wait_for_pid_file(pid_file);
   ASSERT_GT(grandchild, 0);
   EXPECT_TRUE(orvanta::testing::process_alive(grandchild));
-  ::kill(grandchild, SIGKILL);
+  orvanta::testing::kill_process(grandchild);
 }
 
 TEST_F(ProgramRunnerTest, TimeOutTooLongForTheClockMeansNoLimit) {
@@ -146,14 +152,14 @@ TEST_F(ProgramRunnerTest, TimeOutTooLongForTheClockMeansNoLimit) {
 }
 
 TEST_F(ProgramRunnerTest, StartFailuresGiveTheSystemsErrorText) {
-  const std::vector<RunSpec> specs = {
-      {60s, temp_.at("missing"), {}, temp_.str()},
-      {60s, kTestChild, {}, temp_.at("missing folder")},
+  const std::vector<std::pair<RunSpec, int>> cases = {
+      {{60s, temp_.at("missing"), {}, temp_.str()}, orvanta::testing::kNoSuchProgramError},
+      {{60s, kTestChild, {}, temp_.at("missing folder")}, orvanta::testing::kNoSuchFolderError},
   };
-  for (const RunSpec& run_spec : specs) {
+  for (const auto& [run_spec, error] : cases) {
     const RunOutcome outcome = run(run_spec);
     ASSERT_TRUE(std::holds_alternative<RunFailure>(outcome)) << run_spec.program;
-    EXPECT_EQ(std::get<RunFailure>(outcome).error, platform::os_error_text(ENOENT));
+    EXPECT_EQ(std::get<RunFailure>(outcome).error, orvanta::testing::system_error_text(error));
   }
 }
 
@@ -187,44 +193,6 @@ TEST(ProgramRunnerOnRuntime, AbortedTaskKillsItsProgramAndGivesNoOutcome) {
   EXPECT_TRUE(orvanta::testing::process_gone(pid));
 }
 
-// The C runtime's reading of a command line, written from its documented rules, to check that
-// every quoted list reads back as the list it came from.
-std::vector<std::string> parse_like_c_runtime(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  // The program: up to the closing quote, without escapes.
-  if (line.empty() || line[0] != '"') return words;
-  const std::size_t close = line.find('"', 1);
-  words.emplace_back(line.substr(1, close - 1));
-  at = close + 1;
-  for (;;) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    if (at >= line.size()) return words;
-    std::string word;
-    bool in_quotes = false;
-    while (at < line.size() && (in_quotes || (line[at] != ' ' && line[at] != '\t'))) {
-      std::size_t backslashes = 0;
-      while (at < line.size() && line[at] == '\\') {
-        ++backslashes;
-        ++at;
-      }
-      if (at < line.size() && line[at] == '"') {
-        word.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          word += '"';
-        } else {
-          in_quotes = !in_quotes;
-        }
-        ++at;
-      } else {
-        word.append(backslashes, '\\');
-        if (at < line.size() && (in_quotes || (line[at] != ' ' && line[at] != '\t'))) word += line[at++];
-      }
-    }
-    words.push_back(word);
-  }
-}
-
 TEST(WindowsCommandLine, QuotesByTheCRuntimeRules) {
   const std::string program = "C:\\Program Files\\Tool\\tool.exe";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -243,7 +211,7 @@ TEST(WindowsCommandLine, QuotesByTheCRuntimeRules) {
     EXPECT_EQ(windows_command_line(program, args), line);
     std::vector<std::string> expected = {program};
     expected.insert(expected.end(), args.begin(), args.end());
-    EXPECT_EQ(parse_like_c_runtime(line), expected) << line;
+    EXPECT_EQ(orvanta::testing::split_like_c_runtime(std::string_view(line)), expected) << line;
   }
 }
 

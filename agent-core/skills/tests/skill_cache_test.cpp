@@ -1,8 +1,6 @@
 #include "skills/skill_cache.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/digest.hpp"
-#include "skills/skill_listing.hpp"
-#include "testing/temp_dir.hpp"
+#include "platform/path_text.hpp"
+#include "skills/tests/skill_cache_fixture.hpp"
 
 namespace orvanta::skills {
 
@@ -22,37 +19,7 @@ using state::SyncedFile;
 
 namespace {
 
-namespace fs = std::filesystem;
 using testing::read_file;
-
-class SkillCache : public ::testing::Test {
- protected:
-  std::string cache_dir() const { return temp_.at("state/skill-cache"); }
-  std::string entry(const std::string& name) const { return cache_dir() + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& item : fs::directory_iterator(cache_dir()))
-      found.push_back(item.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  testing::TempDir temp_;
-};
-
-SyncedFile listed(const std::string& path, const std::string& content) {
-  return SyncedFile{path, sha256_hex(content), content.size()};
-}
-
-std::string error_of(const Status<>& status) { return status.ok() ? "(stored)" : status.error(); }
-
-// Sets a file's change time back by `age` without following a link.
-void age_entry(const std::string& path, std::chrono::seconds age) {
-  const auto then = std::chrono::system_clock::now() - age;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(then.time_since_epoch()).count();
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
 
 TEST_F(SkillCache, AStoredEntryIsCompleteUnderItsIdAndNothingElseStays) {
   const SyncedFile file = listed("SKILL.md", "---\nname: tools\n---\n");
@@ -77,67 +44,7 @@ TEST_F(SkillCache, BytesThatDoNotMatchTheIdAreNeverStored) {
   EXPECT_EQ(error_of(store_skill_file(cache_dir(), file, "other content")),
             "'docs/guide.md' did not arrive as Orvanta Cloud listed it: its contents do not match. Nothing "
             "was allowed.");
-  EXPECT_FALSE(fs::exists(cache_dir()));
-}
-
-TEST_F(SkillCache, AStoreThatCannotBeKeptNamesTheFileAndLeavesNoTemporaryFile) {
-  const SyncedFile file = listed("a.md", "a");
-  fs::create_directories(entry(file.id) + "/inside");
-  EXPECT_EQ(error_of(store_skill_file(cache_dir(), file, "a")),
-            "'a.md' could not be kept: Is a directory (os error 21)");
-  EXPECT_EQ(names(), std::vector<std::string>{file.id});
-
-  // The cache folder itself is never used through a link.
-  fs::remove_all(cache_dir());
-  fs::create_directories(temp_.at("elsewhere"));
-  fs::create_directory_symlink(temp_.at("elsewhere"), cache_dir());
-  EXPECT_EQ(error_of(store_skill_file(cache_dir(), file, "a")),
-            "'a.md' could not be kept: Not a directory (os error 20)");
-  EXPECT_TRUE(fs::is_empty(temp_.at("elsewhere")));
-}
-
-TEST_F(SkillCache, OnlyARegularFileUnderAValidIdIsAnEntry) {
-  const std::string content = "content";
-  const std::string id = sha256_hex(content);
-  const std::string target = temp_.write("target", content);
-  struct Case {
-    std::string name;
-    std::string setup;  // what sits under the id
-    bool present;
-    bool readable;
-  };
-  const std::vector<Case> cases = {
-      {"regular file", "file", true, true},
-      {"link to a matching file", "link", false, false},
-      {"folder", "folder", false, false},
-      {"pipe", "pipe", false, false},
-      {"over the size limit", "large", true, false},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(cache_dir());
-    fs::create_directories(cache_dir());
-    if (c.setup == "file") temp_.write("state/skill-cache/" + id, content);
-    if (c.setup == "link") fs::create_symlink(target, entry(id));
-    if (c.setup == "folder") fs::create_directories(entry(id));
-    if (c.setup == "pipe") {
-      ASSERT_EQ(::mkfifo(entry(id).c_str(), 0600), 0);
-    }
-    if (c.setup == "large") temp_.write("state/skill-cache/" + id, std::string(kSkillFileMaxBytes + 1, 'x'));
-
-    EXPECT_EQ(cache_entry_present(cache_dir(), id), c.present) << c.name;
-    EXPECT_EQ(read_cache_entry(cache_dir(), id).ok(), c.readable) << c.name;
-  }
-  // Names that are not ids never reach the file system as paths.
-  temp_.write("state/outside", content);
-  for (const std::string& bad :
-       std::vector<std::string>{"../outside", "", std::string(64, 'A'), std::string(63, 'a')}) {
-    EXPECT_FALSE(cache_entry_present(cache_dir(), bad)) << bad;
-    EXPECT_FALSE(read_cache_entry(cache_dir(), bad).ok()) << bad;
-  }
-  // An entry of exactly the limit is readable.
-  const std::string largest(kSkillFileMaxBytes, 'y');
-  temp_.write("state/skill-cache/" + sha256_hex(largest), largest);
-  EXPECT_TRUE(cache_entry_matches(cache_dir(), sha256_hex(largest)));
+  EXPECT_FALSE(fs::exists(platform::path_from_utf8(cache_dir())));
 }
 
 TEST_F(SkillCache, WritersOfOneIdAtOnceAllSucceedAndReadersOnlySeeCompleteEntries) {
@@ -170,56 +77,71 @@ TEST_F(SkillCache, WritersOfOneIdAtOnceAllSucceedAndReadersOnlySeeCompleteEntrie
   EXPECT_TRUE(cache_entry_matches(cache_dir(), file.id));
 }
 
-TEST_F(SkillCache, CleanUpKeepsProtectedIdsAndWhatChangedSinceTheRunStarted) {
+// Sets a file's change time back by `age`.
+void age_entry(const std::string& path, std::chrono::seconds age) {
+  const fs::path entry = platform::path_from_utf8(path);
+  fs::last_write_time(entry, fs::last_write_time(entry) - age);
+}
+
+TEST_F(SkillCache, AStoreThatCannotBeKeptSaysWhyAndLeavesNoTemporaryFile) {
+  const SyncedFile file = listed("a.md", "a");
+  fs::create_directories(platform::path_from_utf8(entry(file.id) + "/inside"));
+  const std::string error = error_of(store_skill_file(cache_dir(), file, "a"));
+  EXPECT_EQ(error.rfind("'a.md' could not be kept: ", 0), 0u) << error;
+  EXPECT_NE(error.find(" (os error "), std::string::npos) << error;
+  EXPECT_EQ(names(), std::vector<std::string>{file.id});
+}
+
+TEST_F(SkillCache, OnlyARegularFileOfAtMostTheLimitUnderAValidIdIsRead) {
+  const std::string content = "content";
+  const std::string id = sha256_hex(content);
+  struct Case {
+    const char* name;
+    std::string setup;  // what sits under the id
+    bool present;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"regular file", "file", true, true},
+      {"folder", "folder", false, false},
+      {"over the size limit", "large", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(platform::path_from_utf8(cache_dir()));
+    fs::create_directories(platform::path_from_utf8(cache_dir()));
+    if (c.setup == "file") temp_.write("state/skill-cache/" + id, content);
+    if (c.setup == "folder") fs::create_directories(platform::path_from_utf8(entry(id)));
+    if (c.setup == "large") temp_.write("state/skill-cache/" + id, std::string(kSkillFileMaxBytes + 1, 'x'));
+    EXPECT_EQ(cache_entry_present(cache_dir(), id), c.present);
+    EXPECT_EQ(read_cache_entry(cache_dir(), id).ok(), c.readable);
+  }
+  temp_.write("state/outside", content);
+  for (const std::string& bad : {std::string("../outside"), std::string("..\\outside"), std::string()}) {
+    EXPECT_FALSE(read_cache_entry(cache_dir(), bad).ok()) << bad;
+  }
+}
+
+TEST_F(SkillCache, CleanUpKeepsProtectedIdsAndWhatChangedSinceTheRunStartedAndRemovingTakesAll) {
   const std::string kept_id(64, 'a');
   const std::string stale_id(64, 'b');
   const std::string fresh_id(64, 'c');
-  const std::string outside = temp_.write("outside.txt", "outside");
   temp_.write("state/skill-cache/" + kept_id, "kept");
   temp_.write("state/skill-cache/" + stale_id, "stale");
   temp_.write("state/skill-cache/" + stale_id + ".0123.part", "left by a failed write");
   temp_.write("state/skill-cache/stray-folder/inside", "x");
-  fs::create_symlink(outside, entry("a-link"));
-  for (const std::string& name :
-       {kept_id, stale_id, stale_id + ".0123.part", std::string("stray-folder"), std::string("a-link")}) {
+  for (const std::string& name : {kept_id, stale_id, stale_id + ".0123.part"}) {
     age_entry(entry(name), std::chrono::hours(1));
   }
   const auto run_started = std::chrono::system_clock::now();
   temp_.write("state/skill-cache/" + fresh_id, "stored by an allow meanwhile");
-  temp_.write("state/skill-cache/" + fresh_id + ".4567.part", "being written");
 
   clean_skill_cache(cache_dir(), {kept_id}, run_started);
-
-  EXPECT_EQ(names(), (std::vector<std::string>{kept_id, fresh_id, fresh_id + ".4567.part", "stray-folder"}));
-  EXPECT_EQ(read_file(outside), "outside");
-}
-
-TEST_F(SkillCache, CleanUpNeverWorksThroughALinkedCacheFolder) {
-  const std::string kept = temp_.write("elsewhere/" + std::string(64, 'd'), "not the cache's");
-  age_entry(kept, std::chrono::hours(1));
-  fs::create_directories(temp_.at("state"));
-  fs::create_directory_symlink(temp_.at("elsewhere"), cache_dir());
-
-  clean_skill_cache(cache_dir(), {}, std::chrono::system_clock::now());
-
-  EXPECT_EQ(read_file(kept), "not the cache's");
-}
-
-TEST_F(SkillCache, RemovingTheCacheNeverEntersALink) {
-  const std::string outside = temp_.write("outside/keep.txt", "outside");
-  temp_.write("state/skill-cache/" + std::string(64, 'e'), "entry");
-  temp_.write("state/skill-cache/folder/deeper/file", "x");
-  fs::create_directory_symlink(temp_.at("outside"), entry("folder/deeper/link"));
+  EXPECT_EQ(names(), (std::vector<std::string>{kept_id, fresh_id, "stray-folder"}));
 
   ASSERT_TRUE(remove_skill_cache(cache_dir()).ok());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(cache_dir())));
-  EXPECT_EQ(read_file(outside), "outside");
+  EXPECT_FALSE(fs::exists(platform::path_from_utf8(cache_dir())));
   EXPECT_TRUE(remove_skill_cache(cache_dir()).ok());  // a missing cache counts as removed
-
-  fs::create_directory_symlink(temp_.at("outside"), cache_dir());
-  ASSERT_TRUE(remove_skill_cache(cache_dir()).ok());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(cache_dir())));
-  EXPECT_EQ(read_file(outside), "outside");
 }
 
 }  // namespace

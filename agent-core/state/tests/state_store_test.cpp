@@ -1,8 +1,6 @@
 #include "state/state_store.hpp"
 
-#include <sys/resource.h>
-
-#include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,39 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include "state/state_json.hpp"
-#include "testing/log_capture.hpp"
-#include "testing/temp_dir.hpp"
+#include "platform/host_fs.hpp"
+#include "platform/path_text.hpp"
+#include "state/tests/state_store_fixture.hpp"
 
 namespace orvanta::state {
 namespace {
 
-namespace fs = std::filesystem;
 using json::Json;
-using testing::LogCapture;
 using testing::read_file;
-using testing::TempDir;
 
 // Stands in for state.json, so that a test can see whether a save replaced it.
 constexpr std::string_view kMarker = R"({"marker": true})";
-
-std::string text_of(const State& state) {
-  auto text = state_to_json(state);
-  EXPECT_TRUE(text.ok());
-  return text.ok() ? *text : std::string();
-}
-
-Folder folder(std::string id, std::string path = "/srv/shared") {
-  return Folder{std::move(id), "Shared", std::move(path), Mode::Read, ""};
-}
-
-class StateStoreTest : public ::testing::Test {
- protected:
-  std::string state_file() const { return dir_.at("state.json"); }
-
-  TempDir dir_;
-  LogCapture log_;
-};
 
 TEST_F(StateStoreTest, FirstStartHasEmptyStateAndWritesNothingUntilAChange) {
   StateStore store = load_state(dir_.str());
@@ -54,7 +31,7 @@ TEST_F(StateStoreTest, FirstStartHasEmptyStateAndWritesNothingUntilAChange) {
   EXPECT_TRUE(log_.lines().empty());
 
   update_state(store, [](State& s) { s.dev_access = false; });
-  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_FALSE(fs::exists(path(state_file())));
   EXPECT_TRUE(fs::is_empty(dir_.path()));
 
   update_state(store, [](State& s) { s.dev_access = true; });
@@ -62,7 +39,7 @@ TEST_F(StateStoreTest, FirstStartHasEmptyStateAndWritesNothingUntilAChange) {
   State expected;
   expected.dev_access = true;
   EXPECT_EQ(read_file(state_file()), text_of(expected));
-  EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
+  EXPECT_FALSE(fs::exists(path(dir_.at("state.json.part"))));
 
   dir_.write("state.json", kMarker);
   update_state(store, [](State& s) { s.dev_access = true; });
@@ -166,12 +143,12 @@ TEST_F(StateStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   // Only the file found at load is kept aside; later saves replace their own file.
   update_state(store, [](State& s) { s.paused = false; });
   EXPECT_EQ(log_.events("state_kept_aside").size(), 1u);
-  EXPECT_FALSE(fs::exists(dir_.at("state.json.unreadable-3")));
+  EXPECT_FALSE(fs::exists(path(dir_.at("state.json.unreadable-3"))));
   EXPECT_EQ(read_file(state_file()), text_of(State{}));
 }
 
 TEST_F(StateStoreTest, FileThatCannotBeReadIsKeptAsideToo) {
-  fs::create_directory(state_file());
+  fs::create_directory(path(state_file()));
   dir_.write("state.json/inside", "kept");
   StateStore store = load_state(dir_.str());
   ASSERT_EQ(log_.events("state_unreadable").size(), 1u);
@@ -204,9 +181,9 @@ TEST_F(StateStoreTest, FailedSaveKeepsTheChangeAndALaterChangeWritesEverything) 
   EXPECT_NE(not_saved[0].find(*why), std::string::npos);
   EXPECT_NE(why->find("(os error "), std::string::npos);
 
-  fs::remove(blocker);
+  fs::remove(path(blocker));
   update_state(store, [](State& s) { s.android_dev = true; });  // alters nothing
-  EXPECT_FALSE(fs::exists(state_dir));
+  EXPECT_FALSE(fs::exists(path(state_dir)));
   EXPECT_EQ(unsaved_changes(store), why);
 
   update_state(store, [](State& s) { s.folders.push_back(folder("f")); });
@@ -220,40 +197,17 @@ TEST_F(StateStoreTest, FailedSaveKeepsTheChangeAndALaterChangeWritesEverything) 
 
 TEST_F(StateStoreTest, RefusedRenameLeavesTheFileAsItWasAndNoPartBehind) {
   StateStore store = load_state(dir_.str());
-  fs::create_directory(state_file());
+  fs::create_directory(path(state_file()));
   update_state(store, [](State& s) { s.paused = true; });
   ASSERT_EQ(log_.events("state_not_saved").size(), 1u);
-  EXPECT_TRUE(fs::is_directory(state_file()));
-  EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
+  EXPECT_TRUE(fs::is_directory(path(state_file())));
+  EXPECT_FALSE(fs::exists(path(dir_.at("state.json.part"))));
 
-  fs::remove(state_file());
+  fs::remove(path(state_file()));
   update_state(store, [](State& s) { s.dev_access = true; });
   EXPECT_EQ(read_file(state_file()), text_of(snapshot_state(store)));
-  EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
+  EXPECT_FALSE(fs::exists(path(dir_.at("state.json.part"))));
   EXPECT_TRUE(snapshot_state(store).paused);
-}
-
-TEST_F(StateStoreTest, SaveThatRunsOutOfRoomKeepsTheOldFileAndLeavesNoPart) {
-  StateStore store = load_state(dir_.str());
-  update_state(store, [](State& s) { s.paused = true; });
-  const std::string before = read_file(state_file());
-  // A file-size limit makes the write fail part-way, as a full disk does.
-  struct rlimit old_limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = before.size() + 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  update_state(store, [](State& s) {
-    for (int i = 0; i < 20; ++i) s.folders.push_back(folder("f" + std::to_string(i)));
-  });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-
-  EXPECT_EQ(log_.events("state_not_saved").size(), 1u);
-  EXPECT_EQ(read_file(state_file()), before);
-  EXPECT_FALSE(fs::exists(dir_.at("state.json.part")));
-  EXPECT_EQ(snapshot_state(store).folders.size(), 20u);  // the change stays in memory
 }
 
 TEST_F(StateStoreTest, StateThatCannotBeWrittenIsReportedAndKeptInMemory) {
@@ -263,7 +217,7 @@ TEST_F(StateStoreTest, StateThatCannotBeWrittenIsReportedAndKeptInMemory) {
   ASSERT_EQ(not_saved.size(), 1u);
   EXPECT_NE(not_saved[0].find("no Unicode form"), std::string::npos);
   EXPECT_EQ(snapshot_state(store).folders.size(), 1u);
-  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_FALSE(fs::exists(path(state_file())));
 }
 
 TEST_F(StateStoreTest, ChangeResultsComeBackUnchanged) {
@@ -294,7 +248,7 @@ TEST_F(StateStoreTest, FaultInAChangeLeavesTheStoreUsableAndUnchanged) {
                             }),
                std::runtime_error);
   EXPECT_FALSE(snapshot_state(store).paused);
-  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_FALSE(fs::exists(path(state_file())));
   update_state(store, [](State& s) { s.paused = true; });
   EXPECT_TRUE(snapshot_state(store).paused);
 }
@@ -326,12 +280,38 @@ TEST_F(StateStoreTest, TwoThreadsChangingAtOnceBothLand) {
 }
 
 TEST_F(StateStoreTest, SaveCreatesMissingFolders) {
-  const std::string path = dir_.at("a/b/c/state.json");
+  const std::string file = dir_.at("a/b/c/state.json");
   State state;
   state.cloud_url = "https://x";
-  ASSERT_TRUE(save_state(path, state).ok());
-  EXPECT_EQ(read_file(path), text_of(state));
-  EXPECT_FALSE(fs::exists(dir_.at("a/b/c/state.json.part")));
+  ASSERT_TRUE(save_state(file, state).ok());
+  EXPECT_EQ(read_file(file), text_of(state));
+  EXPECT_FALSE(fs::exists(path(dir_.at("a/b/c/state.json.part"))));
+}
+
+// A state folder whose name is not plain ASCII (a profile folder such as C:\Users\Zo\xC3\xAB) is made under
+// that very name, and the State saved there loads back.
+TEST_F(StateStoreTest, StateFolderNamesBeyondAsciiAreKeptAsWritten) {
+  const struct {
+    const char* what;
+    std::string name;
+  } kNames[] = {
+      {"ASCII", "Orvanta Agent"},
+      {"Latin-1", "Zo\xC3\xAB"},                                      // Zoë
+      {"CJK", "\xE7\x94\xA8\xE6\x88\xB7"},                            // 用户
+      {"beyond the BMP", "agent \xF0\x9F\x98\x80 \xF0\x90\x90\xB7"},  // U+1F600, U+10437
+  };
+  for (const auto& entry : kNames) {
+    SCOPED_TRACE(entry.what);
+    const std::string state_dir = dir_.at(entry.name);
+    StateStore store = load_state(state_dir);
+    update_state(store, [&](State& s) { s.folders.push_back(folder("f", state_dir)); });
+    EXPECT_TRUE(log_.events("state_not_saved").empty());
+    const std::vector<std::string> names = testing::names_in(dir_.str());
+    EXPECT_NE(std::find(names.begin(), names.end(), entry.name), names.end());
+    EXPECT_EQ(read_file(platform::join_path(state_dir, "state.json")), text_of(snapshot_state(store)));
+    StateStore reloaded = load_state(state_dir);
+    EXPECT_TRUE(same_state(snapshot_state(reloaded), snapshot_state(store)));
+  }
 }
 
 // The equality that decides whether a change is saved.

@@ -19,13 +19,10 @@
 // "-s SERIAL ..." fails for a serial that is not ready, pulls write a small file, pushes and
 // installs read the local file as adb does (by its name; an install wants a name ending in .apk)
 // and succeed, uninstalls succeed, shell commands print nothing.
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -35,48 +32,56 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../../../programs/tests/helper/self_start.hpp"
+#include "../../../programs/tests/helper/utf8_arguments.hpp"
 #include "png_writer.hpp"
 
-extern char** environ;
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
 using nlohmann::json;
+using orvanta::testing::path_of;
 
-void write_all(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) std::_Exit(100);
-    written += static_cast<std::size_t>(n);
-  }
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+void write_all(int stream, const std::string& bytes) {
+  std::FILE* to = stream == kStandardError ? stderr : stdout;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), to) != bytes.size() || std::fflush(to) != 0) std::_Exit(100);
 }
 
 std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  std::ofstream(path_of(path), std::ios::binary | std::ios::trunc) << content;
 }
 
 // Written under another name and renamed into place, so that a reader sees all of it or none.
 void write_file_whole(const std::string& path, const std::string& content) {
-  const std::string part = path + "." + std::to_string(::getpid()) + ".part";
+  const std::string part = path + "." + std::to_string(orvanta::testing::own_pid()) + ".part";
   write_file(part, content);
-  std::rename(part.c_str(), path.c_str());
+  std::error_code ignored;
+  std::filesystem::rename(path_of(part), path_of(path), ignored);
 }
 
 void append_line(const std::string& path, const std::string& line) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) std::_Exit(101);
-  write_all(fd, line + "\n");
-  ::close(fd);
+  std::ofstream out(path_of(path), std::ios::binary | std::ios::app);
+  if (!out) std::_Exit(101);
+  out << line << "\n";
 }
 
 json read_plan(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path_of(path));
   if (!in) return json::object();
   return json::parse(in);
 }
@@ -84,9 +89,9 @@ json read_plan(const std::string& path) {
 // The local file of a push or an install, read by its name as adb reads it, and recorded; false
 // (with adb's message) when it cannot be read.
 bool send_local_file(const std::string& folder, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_of(path), std::ios::binary);
   if (!in) {
-    write_all(STDERR_FILENO, "adb: error: cannot stat '" + path + "': No such file or directory\n");
+    write_all(kStandardError, "adb: error: cannot stat '" + path + "': No such file or directory\n");
     return false;
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -126,22 +131,18 @@ bool rule_matches(const json& rule, const std::vector<std::string>& args) {
 
 // Leaves a copy of this program running for `ms` milliseconds on the same outputs.
 void leave_daemon(const std::string& folder, long ms) {
-  std::string self = "/proc/self/exe";
-  std::string mode = "--linger";
-  std::string duration = std::to_string(ms);
-  char* argv[] = {self.data(), mode.data(), duration.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) std::_Exit(104);
+  const long long pid = orvanta::testing::start_self({"--linger", std::to_string(ms)});
+  if (pid < 0) std::_Exit(104);
   write_file_whole(folder + "/adb-daemon.pid", std::to_string(pid) + "\n");
 }
 
 int run_rule(const json& rule, const std::string& folder, const std::vector<std::string>& args) {
-  if (rule.contains("stdout")) write_all(STDOUT_FILENO, rule["stdout"].get<std::string>());
+  if (rule.contains("stdout")) write_all(kStandardOutput, rule["stdout"].get<std::string>());
   if (rule.contains("png")) {
-    write_all(STDOUT_FILENO,
+    write_all(kStandardOutput,
               png_of(rule["png"][0].get<std::uint32_t>(), rule["png"][1].get<std::uint32_t>()));
   }
-  if (rule.contains("stderr")) write_all(STDERR_FILENO, rule["stderr"].get<std::string>());
+  if (rule.contains("stderr")) write_all(kStandardError, rule["stderr"].get<std::string>());
   if (rule.contains("write") && !args.empty()) write_file(args.back(), rule["write"].get<std::string>());
   if (rule.contains("write_png") && !args.empty()) {
     write_file(args.back(),
@@ -168,7 +169,7 @@ int list_devices(const json& plan, bool long_form) {
     }
     out += "\n";
   }
-  write_all(STDOUT_FILENO, out + "\n");
+  write_all(kStandardOutput, out + "\n");
   return 0;
 }
 
@@ -182,49 +183,55 @@ bool is_ready(const json& plan, const std::string& serial) {
 // What adb answers for a run on one phone: "-s", the serial, then the command.
 int on_phone(const std::string& folder, const json& plan, const std::vector<std::string>& args) {
   if (args.size() < 3 || !is_ready(plan, args[1])) {
-    write_all(STDERR_FILENO, "adb: device '" + (args.size() > 1 ? args[1] : std::string()) + "' not found\n");
+    write_all(kStandardError,
+              "adb: device '" + (args.size() > 1 ? args[1] : std::string()) + "' not found\n");
     return 1;
   }
   const std::string& command = args[2];
   if (command == "pull" && args.size() == 5) {
     write_file(args[4], "pulled from " + args[3] + "\n");
-    write_all(STDOUT_FILENO, args[3] + ": 1 file pulled, 0 skipped.\n");
+    write_all(kStandardOutput, args[3] + ": 1 file pulled, 0 skipped.\n");
     return 0;
   }
   if (command == "push" && args.size() == 5) {
     if (!send_local_file(folder, args[3])) return 1;
-    write_all(STDOUT_FILENO, args[3] + ": 1 file pushed, 0 skipped.\n");
+    write_all(kStandardOutput, args[3] + ": 1 file pushed, 0 skipped.\n");
     return 0;
   }
   if (command == "install") {
     if (!ends_with_apk(args.back())) {
-      write_all(STDERR_FILENO, "adb: need APK file on command line\n");
+      write_all(kStandardError, "adb: need APK file on command line\n");
       return 1;
     }
     if (!send_local_file(folder, args.back())) return 1;
-    write_all(STDOUT_FILENO, "Performing Streamed Install\nSuccess\n");
+    write_all(kStandardOutput, "Performing Streamed Install\nSuccess\n");
     return 0;
   }
   if (command == "uninstall") {
-    write_all(STDOUT_FILENO, "Success\n");
+    write_all(kStandardOutput, "Success\n");
     return 0;
   }
   if (command == "shell" || command == "exec-out") return 0;
-  write_all(STDERR_FILENO, "adb: unknown command " + command + "\n");
+  write_all(kStandardError, "adb: unknown command " + command + "\n");
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  const std::vector<std::string> all = orvanta::testing::utf8_arguments(argc, argv);
+  const std::vector<std::string> args(all.begin() + 1, all.end());
   if (args.size() == 2 && args[0] == "--linger") {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(args[1])));
     return 0;
   }
-  const std::string folder = folder_of(argv[0]);
+  const std::string folder = folder_of(all[0]);
   // The process id first, whole, so that a test that sees this run recorded finds its id.
-  write_file_whole(folder + "/adb-run.pid", std::to_string(::getpid()) + "\n");
+  write_file_whole(folder + "/adb-run.pid", std::to_string(orvanta::testing::own_pid()) + "\n");
   append_line(folder + "/adb-calls.jsonl", json(args).dump());
 
   const json plan = read_plan(folder + "/adb-plan.json");
@@ -234,6 +241,6 @@ int main(int argc, char** argv) {
   if (args == std::vector<std::string>{"devices"}) return list_devices(plan, false);
   if (args == std::vector<std::string>{"devices", "-l"}) return list_devices(plan, true);
   if (!args.empty() && args[0] == "-s") return on_phone(folder, plan, args);
-  write_all(STDERR_FILENO, "adb: usage: unknown command\n");
+  write_all(kStandardError, "adb: usage: unknown command\n");
   return 1;
 }

@@ -1,10 +1,7 @@
 // What the tests that start the stand-in program (test_child.cpp) share: its path, a way to run a
-// coroutine to its end on a local io_context, and checks on the processes it starts.
+// coroutine to its end on a local io_context, and waits for the process ids it writes.
 #pragma once
 
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -16,13 +13,11 @@
 
 #include <boost/asio.hpp>
 
+#include "programs/tests/helper/process_checks.hpp"
+
 namespace orvanta::testing {
 
 inline const std::string kTestChild = ORVANTA_TEST_CHILD;
-
-// Generous bounds for waits on other processes; the waits end as soon as their condition holds.
-inline constexpr std::chrono::seconds kPatience{20};
-inline constexpr std::chrono::milliseconds kPollStep{10};
 
 // Runs `task` on `io` until it ends and gives its value; an exception of the task is rethrown.
 template <typename T>
@@ -41,9 +36,10 @@ T run_task(boost::asio::io_context& io, boost::asio::awaitable<T> task,
 
 // The process id that the stand-in's sleep mode wrote to `path`, once it is there.
 inline std::optional<int> read_pid_file(const std::string& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
+  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+  if (!std::filesystem::exists(file)) return std::nullopt;
   int pid = 0;
-  std::ifstream(path) >> pid;
+  std::ifstream(file) >> pid;
   return pid > 0 ? std::optional<int>(pid) : std::nullopt;
 }
 
@@ -67,17 +63,5 @@ inline boost::asio::awaitable<int> await_pid_file(std::string path) {
   }
   co_return -1;
 }
-
-// True once no process `pid` exists any more (killed and reaped), waiting for that a while.
-inline bool process_gone(int pid) {
-  const auto give_up = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    std::this_thread::sleep_for(kPollStep);
-  }
-  return false;
-}
-
-inline bool process_alive(int pid) { return ::kill(pid, 0) == 0; }
 
 }  // namespace orvanta::testing

@@ -1,13 +1,6 @@
 #include "wake_listener.hpp"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <utility>
 
@@ -39,37 +32,23 @@ Status<> write_wake_file(const std::string& path, std::string_view line) {
 }
 
 // Serves connections one after another for the life of the process.
-void serve(platform::UniqueFd listener, std::string token, std::function<void()> on_wake) {
+void serve(LoopbackSocket listener, std::string token, std::function<void()> on_wake) {
   for (;;) {
-    platform::UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    Result<LoopbackSocket, AcceptFailure> connection = accept_connection(listener);
     if (!connection) {
-      const int error = errno;
-      if (error == EBADF || error == EINVAL) return;  // the socket itself is gone
-      // A shortage (no descriptor or memory left) lasts a while: retrying at once would only
-      // spin a core until it ends.
-      if (const std::chrono::milliseconds pause = accept_retry_pause(error); pause.count() > 0) {
-        std::this_thread::sleep_for(pause);
-      }
+      if (connection.error() == AcceptFailure::SocketGone) return;
+      if (connection.error() == AcceptFailure::TryAfterPause) std::this_thread::sleep_for(kAcceptRetryPause);
       continue;
     }
-    if (!wake_token_matches(connection.get(), token)) continue;
+    if (!wake_token_matches(*connection, token)) continue;
     on_wake();
-    send_all(connection.get(), kWakeAnswer);
+    send_all(*connection, kWakeAnswer);
   }
 }
 
 }  // namespace
 
-std::chrono::milliseconds accept_retry_pause(int error) {
-  switch (error) {
-    case EINTR:
-    case ECONNABORTED:  // the peer gave up before it was accepted; the next one may be waiting
-      return std::chrono::milliseconds(0);
-    default: return kAcceptRetryPause;
-  }
-}
-
-bool wake_token_matches(int connection, std::string_view token) {
+bool wake_token_matches(const LoopbackSocket& connection, std::string_view token) {
   const std::optional<std::string> sent = read_until_end(connection, kTokenReadLimit, kReadTimeLimit);
   return sent && *sent == token;
 }

@@ -1,0 +1,10 @@
+#include "platform/host_paths.hpp"
+#include "platform/posix_paths.hpp"
+
+namespace orvanta::platform {
+
+const PathFlavor& host_path_flavor() { return posix_path::flavor(); }
+
+std::vector<std::string_view> host_path_names(std::string_view path) { return posix_path::parse(path).names; }
+
+}  // namespace orvanta::platform
