@@ -76,7 +76,7 @@ TEST_F(AdbRunnerTest, ARunPastItsTimeOutIsStopped) {
   EXPECT_EQ(result.error(), "adb took too long and was stopped.");
   const std::optional<int> pid = adb.pid_in("adb-run.pid");
   ASSERT_TRUE(pid);
-  EXPECT_TRUE(testing::process_ends(*pid));
+  EXPECT_TRUE(testing::process_gone(*pid));
 }
 
 // The first adb call of a session starts adb's server, which keeps adb's outputs open for as
@@ -108,7 +108,7 @@ TEST_F(AdbRunnerTest, ADroppedRunKillsAdb) {
   }
   ASSERT_TRUE(pid);
   task.abort();
-  EXPECT_TRUE(testing::process_ends(*pid));
+  EXPECT_TRUE(testing::process_gone(*pid));
 }
 
 TEST_F(AdbRunnerTest, ShellCommandsStayOneArgument) {
