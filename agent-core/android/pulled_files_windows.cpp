@@ -7,6 +7,7 @@
 #include "android/pulled_files_system.hpp"
 #include "base/error_text.hpp"
 #include "base/wide_text_windows.hpp"
+#include "platform/file_windows.hpp"
 
 namespace orvanta::android {
 namespace {
@@ -15,36 +16,21 @@ std::string system_text(DWORD error) {
   return error_text(std::error_code(static_cast<int>(error), std::system_category()));
 }
 
-// A file opened for reading without following a link at its end, closed with the object.
-class ReadHandle {
- public:
-  explicit ReadHandle(std::string_view path)
-      : handle_(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {}
-  ReadHandle(const ReadHandle&) = delete;
-  ReadHandle& operator=(const ReadHandle&) = delete;
-  ~ReadHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
+// The file `path` opened for reading without following a link at its end; none when it cannot
+// be opened.
+platform::UniqueHandle open_for_reading(std::string_view path) {
+  return platform::UniqueHandle(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
 
-  // The file's size when it is a regular file (no folder, no link), else none.
-  std::optional<std::uint64_t> regular_file_size() const {
-    FILE_ATTRIBUTE_TAG_INFO tags{};
-    FILE_STANDARD_INFO standard{};
-    if (handle_ == INVALID_HANDLE_VALUE ||
-        GetFileInformationByHandleEx(handle_, FileAttributeTagInfo, &tags, sizeof tags) == 0 ||
-        GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) == 0 ||
-        (tags.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-      return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
-  }
-
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
+// The size of the open file when it is a regular file (no folder, no link), else none.
+std::optional<std::uint64_t> regular_file_size(const platform::UniqueHandle& file) {
+  if (!file) return std::nullopt;
+  const Result<platform::FileInfo, int> info = platform::info_of_handle(file.get());
+  if (!info || info->kind != platform::EntryKind::File || info->is_link) return std::nullopt;
+  return info->size;
+}
 
 }  // namespace
 
@@ -66,7 +52,9 @@ void remove_file(const std::string& path) { DeleteFileW(wide_from_utf8(path).c_s
 
 }  // namespace pulled_system
 
-bool PulledFile::temporary_is_file() const { return ReadHandle(temporary_).regular_file_size().has_value(); }
+bool PulledFile::temporary_is_file() const {
+  return regular_file_size(open_for_reading(temporary_)).has_value();
+}
 
 Status<> PulledFile::keep() {
   if (MoveFileExW(wide_from_utf8(temporary_).c_str(), wide_from_utf8(path_).c_str(),
@@ -85,8 +73,8 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 }
 
 std::optional<std::string> read_file_up_to(std::string_view path, std::uint64_t max_bytes) {
-  const ReadHandle file(path);
-  const std::optional<std::uint64_t> size = file.regular_file_size();
+  const platform::UniqueHandle file = open_for_reading(path);
+  const std::optional<std::uint64_t> size = regular_file_size(file);
   if (!size || *size > max_bytes) return std::nullopt;
   std::string bytes;
   char buffer[64 * 1024];

@@ -7,6 +7,7 @@
 #include "android/sent_file.hpp"
 #include "base/error_text.hpp"
 #include "base/wide_text_windows.hpp"
+#include "platform/file_windows.hpp"
 #include "platform/windows_paths.hpp"
 
 namespace orvanta::android {
@@ -17,32 +18,12 @@ std::string could_not_open(DWORD error) {
          error_text(std::error_code(static_cast<int>(error), std::system_category()));
 }
 
-HANDLE handle_of(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
-
-// The path the open file has now, without the "\\?\" prefix the system gives it; empty when the
-// system cannot tell.
-std::string final_path(HANDLE file) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(length);  // too small: `length` counts the terminator too
-  }
-  std::wstring_view text = path;
-  if (text.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + utf8_from_wide(text.substr(8));
-  if (text.starts_with(L"\\\\?\\")) text.remove_prefix(4);
-  return utf8_from_wide(text);
-}
+HANDLE as_handle(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
 
 SentFile::~SentFile() {
-  if (file_ != -1) CloseHandle(handle_of(file_));
+  if (file_ != -1) CloseHandle(as_handle(file_));
 }
 
 int SentFile::descriptor() const { return -1; }
@@ -62,16 +43,12 @@ Result<SentFile> SentFile::open(std::string_view canonical_path, std::string_vie
     return fail(could_not_open(error));
   }
   SentFile sent(reinterpret_cast<std::intptr_t>(file), std::string(), std::string(canonical_path));
-  FILE_ATTRIBUTE_TAG_INFO info{};
-  if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info) == 0) {
-    return fail(could_not_open(GetLastError()));
-  }
-  if ((info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-      GetFileType(file) != FILE_TYPE_DISK) {
-    return fail(std::string(not_a_file));
-  }
+  const Result<platform::FileInfo, int> info = platform::info_of_handle(file);
+  if (!info) return fail(could_not_open(static_cast<DWORD>(info.error())));
+  if (info->kind != platform::EntryKind::File || info->is_link) return fail(std::string(not_a_file));
   // A folder on the way swapped for a junction before the open: the file opened is elsewhere.
-  if (!platform::windows_path::flavor().same_path(final_path(file), canonical_path)) {
+  const Result<std::string, int> now = platform::final_path_of(file);
+  if (!now || !platform::windows_path::flavor().same_path(*now, canonical_path)) {
     return fail(could_not_open(ERROR_CANT_RESOLVE_FILENAME));
   }
   return sent;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "android/tests/standin_adb_support.hpp"
+#include "base/tests/host_error_texts.hpp"
 
 namespace orvanta::android {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(AdbRunnerTest, AnAdbThatCannotStartIsAText) {
   Args devices{"devices"};
   const AdbResult result = testing::run_on(runtime.executor(), missing(std::move(devices), 20s));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "adb could not be run: No such file or directory (os error 2)");
+  EXPECT_EQ(result.error(), "adb could not be run: " + testing::no_such_path_text());
 }
 
 TEST_F(AdbRunnerTest, ARunPastItsTimeOutIsStopped) {
@@ -75,7 +76,7 @@ TEST_F(AdbRunnerTest, ARunPastItsTimeOutIsStopped) {
   EXPECT_EQ(result.error(), "adb took too long and was stopped.");
   const std::optional<int> pid = adb.pid_in("adb-run.pid");
   ASSERT_TRUE(pid);
-  EXPECT_TRUE(testing::process_ends(*pid));
+  EXPECT_TRUE(testing::process_gone(*pid));
 }
 
 // The first adb call of a session starts adb's server, which keeps adb's outputs open for as
@@ -107,7 +108,7 @@ TEST_F(AdbRunnerTest, ADroppedRunKillsAdb) {
   }
   ASSERT_TRUE(pid);
   task.abort();
-  EXPECT_TRUE(testing::process_ends(*pid));
+  EXPECT_TRUE(testing::process_gone(*pid));
 }
 
 TEST_F(AdbRunnerTest, ShellCommandsStayOneArgument) {

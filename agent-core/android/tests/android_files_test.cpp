@@ -115,6 +115,8 @@ TEST(PushSource, SharedFoldersByWholeComponents) {
   const std::string neighbour = root.write("srv/ab/f.txt", "x");
   const std::string outside = root.write("home/secret.txt", "x");
   const PushSources sources{false, {root.at("missing"), shared}, {}};
+  // What is sent is the file's canonical path, as the host writes it.
+  const auto canonical = [](const std::string& path) { return *platform::canonical_path(path); };
 
   // The file that is sent: from a shared folder, or any with developer access.
   struct Case {
@@ -123,10 +125,10 @@ TEST(PushSource, SharedFoldersByWholeComponents) {
     std::optional<std::string> any_sends;
   };
   const std::vector<Case> cases = {
-      {inside, inside, inside},
-      {root.at("srv/a/../a/deep/f.txt"), inside, inside},
-      {neighbour, std::nullopt, neighbour},
-      {outside, std::nullopt, outside},
+      {inside, canonical(inside), canonical(inside)},
+      {root.at("srv/a/../a/deep/f.txt"), canonical(inside), canonical(inside)},
+      {neighbour, std::nullopt, canonical(neighbour)},
+      {outside, std::nullopt, canonical(outside)},
       {root.at("srv/a/missing.txt"), std::nullopt, std::nullopt},
   };
   const auto sends = [](const Result<std::string>& checked) {
@@ -137,7 +139,7 @@ TEST(PushSource, SharedFoldersByWholeComponents) {
     EXPECT_EQ(sends(check_push_source(c.file, PushSources{true, {}, {}})), c.any_sends) << c.file;
   }
   EXPECT_FALSE(check_push_source(inside, PushSources{}).ok());
-  EXPECT_EQ(sends(check_push_source(inside, PushSources{false, {shared}, {}})), inside);
+  EXPECT_EQ(sends(check_push_source(inside, PushSources{false, {shared}, {}})), canonical(inside));
 
   state::State state;
   state.folders.push_back(state::Folder{std::string(32, 'a'), "A", shared, state::Mode::Read, ""});

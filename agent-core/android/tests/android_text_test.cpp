@@ -332,7 +332,11 @@ TEST(PulledFileNames, AreCleanedAndNumbered) {
       {"a.tar.gz", 2, "a.tar (2).gz"},
   };
   for (const Numbered& c : numbered) EXPECT_EQ(numbered_name(c.name, c.n), c.result) << c.name << " " << c.n;
+#ifdef _WIN32
+  EXPECT_EQ(download_folder("C:\\Users\\Zo\xC3\xAB"), "C:\\Users\\Zo\xC3\xAB\\Downloads\\Orvanta");
+#else
   EXPECT_EQ(download_folder("/home/p"), "/home/p/Downloads/Orvanta");
+#endif
   EXPECT_EQ(make_download_folder("Permission denied (os error 13)"),
             "Downloads\\Orvanta could not be made: Permission denied (os error 13)");
 }

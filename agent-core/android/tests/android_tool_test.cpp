@@ -16,6 +16,7 @@
 #include "android/tests/android_tool_fixture.hpp"
 #include "android/tests/standin_adb_support.hpp"
 #include "base/digest.hpp"
+#include "base/tests/host_error_texts.hpp"
 #include "images/picture.hpp"
 #include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
@@ -621,7 +622,7 @@ TEST_F(AndroidToolTest, AnAdbThatCannotRunFailsEveryTool) {
     const ToolOutcome outcome = testing::run_on(
         runtime.executor(), android_tool(std::string(row.name), Json::object(), home.str(), runner, {}));
     ASSERT_FALSE(outcome) << row.name;
-    EXPECT_EQ(outcome.error(), "adb could not be run: No such file or directory (os error 2)") << row.name;
+    EXPECT_EQ(outcome.error(), "adb could not be run: " + testing::no_such_file_text()) << row.name;
   }
 }
 

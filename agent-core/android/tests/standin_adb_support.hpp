@@ -2,13 +2,6 @@
 // answers, and the argument lists it was started with, run by run.
 #pragma once
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -16,11 +9,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/async.hpp"
 #include "base/json.hpp"
+#include "programs/tests/helper/process_checks.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::testing {
@@ -40,7 +33,7 @@ class StandinAdb {
   }
   ~StandinAdb() {
     // A process the stand-in left running is ended here, by its own id.
-    if (std::optional<int> daemon = pid_in("adb-daemon.pid")) kill_process(*daemon);
+    if (std::optional<int> daemon = pid_in("adb-daemon.pid")) testing::kill_process(*daemon);
   }
   StandinAdb(const StandinAdb&) = delete;
   StandinAdb& operator=(const StandinAdb&) = delete;
@@ -82,31 +75,7 @@ class StandinAdb {
 
   const TempDir& folder() const { return folder_; }
 
-  // True while a process `pid` runs.
-  static bool process_runs(int pid) {
-#ifdef _WIN32
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return false;
-    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    ::CloseHandle(process);
-    return running;
-#else
-    return ::kill(pid, 0) == 0;
-#endif
-  }
-
  private:
-  static void kill_process(int pid) {
-#ifdef _WIN32
-    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return;
-    ::TerminateProcess(process, 1);
-    ::CloseHandle(process);
-#else
-    ::kill(pid, SIGKILL);
-#endif
-  }
-
   std::vector<Args> lines_of(const std::string& name) const {
     std::vector<Args> lines;
     std::ifstream in(folder_.at("bin/" + name), std::ios::binary);
@@ -138,16 +107,6 @@ T run_on(async::Executor executor, async::Task<T> task) {
 inline json::Json answer(const Args& args, json::Json reply) {
   reply["args"] = args;
   return reply;
-}
-
-// True once the process is gone (not even a zombie), waiting at most `limit`.
-inline bool process_ends(int pid, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!StandinAdb::process_runs(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 }  // namespace orvanta::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/host_error_texts.hpp"
 #include "dev/tests/dev_file_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -110,7 +111,7 @@ TEST_F(DevFileTest, ReadRefusesWhatIsNoText) {
       {"folder", home.at("folder") + " is a folder: list it."},
       {"latin1.txt", home.at("latin1.txt") + " is not UTF-8 text."},
       {"over.txt", home.at("over.txt") + " is larger than 20 MB."},
-      {"missing.txt", home.at("missing.txt") + ": No such file or directory (os error 2)"},
+      {"missing.txt", home.at("missing.txt") + ": " + testing::no_such_file_text()},
   };
   for (const Case& c : cases)
     EXPECT_EQ(refusal(Json{{"tool", "read"}, {"path", c.path}}), c.refusal) << c.path;
@@ -138,7 +139,7 @@ TEST_F(DevFileTest, WriteCreatesFoldersAndReplacesWholeFiles) {
 
   home.write("plain", "file");
   EXPECT_EQ(refusal(Json{{"tool", "write"}, {"path", "plain/x.txt"}, {"content", "x"}}),
-            home.at("plain") + ": Not a directory (os error 20)");
+            home.at("plain") + ": " + testing::not_a_folder_text());
   for (const Json& content : {Json(nullptr), Json(5), Json::array()}) {
     EXPECT_EQ(refusal(Json{{"tool", "write"}, {"path", "x.txt"}, {"content", content}}),
               "Give the file's whole 'content'.");
@@ -198,7 +199,7 @@ TEST_F(DevFileTest, EditRefusesBeforeChangingAnything) {
       {Json{{"old", "x"}, {"replace_all", "true"}},
        "'old' is in " + path + " 2 times: give more of the text around it, or replace_all."},
       {Json{{"old", "x"}, {"new", "b"}, {"path", "missing.txt"}},
-       home.at("missing.txt") + ": No such file or directory (os error 2)"},
+       home.at("missing.txt") + ": " + testing::no_such_file_text()},
   };
   for (const Case& c : cases) {
     Json args = c.args;

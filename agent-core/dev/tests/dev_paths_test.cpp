@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dev/tests/special_entries.hpp"
 #include "platform/windows_paths.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -42,19 +43,28 @@ TEST(DevPaths, WindowsRuleKeepsFullPathsAndTakesTheRestFromHome) {
 }
 
 TEST(DevPaths, HostRuleAndFolders) {
+#ifdef _WIN32
+  EXPECT_EQ(*resolve_dev_path("C:\\Users\\a", "src/x"), "C:\\Users\\a\\src/x");
+  EXPECT_EQ(*resolve_dev_path("C:\\Users\\a", " D:\\etc\\hosts "), "D:\\etc\\hosts");
+  const std::string missing = "C:\\no\\such";
+#else
   EXPECT_EQ(*resolve_dev_path("/home/a", "src/x"), "/home/a/src/x");
   EXPECT_EQ(*resolve_dev_path("/home/a", " /etc/hosts "), "/etc/hosts");
+  const std::string missing = "/no/such";
+#endif
 
   const testing::TempDir home;
-  std::filesystem::create_directory(home.at("work"));
+  std::filesystem::create_directory(home.path() / "work");
   home.write("file.txt", "x");
-  std::filesystem::create_symlink(home.at("work"), home.at("link"));
   EXPECT_EQ(*resolve_dev_folder(home.str(), "  "), home.str());
   EXPECT_EQ(*resolve_dev_folder(home.str(), "work"), home.at("work"));
-  EXPECT_EQ(*resolve_dev_folder(home.str(), "link"), home.at("link"));
+  if (testing::kLinksAreMade) {
+    testing::make_link_where_links_are_made(home.at("work"), home.at("link"));
+    EXPECT_EQ(*resolve_dev_folder(home.str(), "link"), home.at("link"));
+  }
   EXPECT_EQ(resolve_dev_folder(home.str(), "file.txt").error(),
             "There is no folder " + home.at("file.txt") + ".");
-  EXPECT_EQ(resolve_dev_folder(home.str(), "/no/such").error(), "There is no folder /no/such.");
+  EXPECT_EQ(resolve_dev_folder(home.str(), missing).error(), "There is no folder " + missing + ".");
 }
 
 }  // namespace

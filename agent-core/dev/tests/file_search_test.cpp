@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/host_error_texts.hpp"
 #include "dev/dev_file.hpp"
 #include "dev/required_literal.hpp"
-#include "dev/tests/named_pipe.hpp"
 #include "dev/tests/search_tree_fixture.hpp"
+#include "dev/tests/special_entries.hpp"
 #include "dev/text_lines.hpp"
+#include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::dev {
@@ -244,7 +246,13 @@ TEST_F(SearchTreeTest, TheWalkSkipsLinksAndToolFoldersAndGoesDepthFirst) {
   std::vector<std::string> relatives;
   for (const WalkedFile& file : walked->files) {
     relatives.push_back(file.relative);
-    EXPECT_EQ(file.path, root.str() + "/" + file.relative);
+    // The path as the host joins it, one component at a time.
+    std::string path = root.str();
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = file.relative.find('/', start);
+      path = platform::join_path(path, file.relative.substr(start, end - start));
+    }
+    EXPECT_EQ(file.path, path);
   }
   EXPECT_EQ(std::set<std::string>(relatives.begin(), relatives.end()),
             (std::set<std::string>{"top.txt", "src/main.c", "src/deep/util.c", "Build/kept.txt"}));
@@ -255,20 +263,21 @@ TEST_F(SearchTreeTest, TheWalkSkipsLinksAndToolFoldersAndGoesDepthFirst) {
   EXPECT_EQ(*(main_at + 1), "src/deep/util.c");
 
   // The walked folder itself is listed even when its name is a skipped one.
-  const Result<FileWalk> in_build = walk(kMaxWalkEntries, root.at("build"));
+  const Result<FileWalk> in_build = walk(kMaxWalkEntries, root.at(kSkipped));
   ASSERT_TRUE(in_build);
   ASSERT_EQ(in_build->files.size(), 1u);
   EXPECT_EQ(in_build->files[0].relative, "skipped.txt");
 }
 
 TEST_F(SearchTreeTest, TheWalkCountsEveryEntryAgainstItsBudget) {
-  // Entries read: 8 at the top (top.txt, src, Build, build, .git, node_modules, two links),
-  // 2 in src, 1 in src/deep, 1 in Build.
-  const Result<FileWalk> whole = walk(12);
+  // Entries read: 8 at the top (top.txt, src, Build, build or dist, .git, node_modules, two links; 6
+  // where no links are made), 2 in src, 1 in src/deep, 1 in Build.
+  const std::size_t entries = testing::kLinksAreMade ? 12 : 10;
+  const Result<FileWalk> whole = walk(entries);
   ASSERT_TRUE(whole);
   EXPECT_FALSE(whole->limit_reached);
   EXPECT_EQ(whole->files.size(), 4u);
-  const Result<FileWalk> cut = walk(11);
+  const Result<FileWalk> cut = walk(entries - 1);
   ASSERT_TRUE(cut);
   EXPECT_TRUE(cut->limit_reached);
   EXPECT_EQ(cut->files.size(), 3u);
@@ -291,7 +300,7 @@ TEST(WalkReadAhead, FindsTheSameFilesInTheSameOrder) {
       root.write("a" + std::to_string(a) + "/b" + std::to_string(b) + "/own", "");
     }
     root.write("a" + std::to_string(a) + "/node_modules/m.js", "");
-    fs::create_symlink(root.at("a0"), root.at("a" + std::to_string(a) + "/link"));
+    testing::make_link_where_links_are_made(root.at("a0"), root.at("a" + std::to_string(a) + "/link"));
   }
   // Wider than what a reader takes of a folder at once.
   for (int i = 0; i < 3000; ++i) root.write("wide/w" + std::to_string(i), "");
@@ -314,7 +323,7 @@ TEST(WalkReadAhead, FindsTheSameFilesInTheSameOrder) {
 
 TEST_F(SearchTreeTest, AWalkedFolderThatCannotBeListedIsAnError) {
   EXPECT_EQ(walk(kMaxWalkEntries, root.at("top.txt")).error(),
-            root.at("top.txt") + ": Not a directory (os error 20)");
+            root.at("top.txt") + ": " + testing::not_a_folder_text());
 }
 
 TEST_F(SearchTreeTest, GlobShowsTheNewestFirst) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dev/tests/named_pipe.hpp"
+#include "dev/tests/special_entries.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::dev {
