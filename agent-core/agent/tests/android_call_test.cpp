@@ -150,7 +150,7 @@ TEST_F(AndroidCallTest, AnAbortedCallStopsAdb) {
   }
   ASSERT_TRUE(pid);
   task.abort();
-  EXPECT_TRUE(testing::process_ends(*pid));
+  EXPECT_TRUE(testing::process_gone(*pid));
 }
 
 }  // namespace
