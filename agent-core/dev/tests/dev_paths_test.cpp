@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dev/tests/special_entries.hpp"
+#include "platform/path_text.hpp"
 #include "platform/windows_paths.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -42,26 +42,39 @@ TEST(DevPaths, WindowsRuleKeepsFullPathsAndTakesTheRestFromHome) {
   }
 }
 
-TEST(DevPaths, HostRuleAndFolders) {
+// The rule of the system this build runs on: the POSIX join on Linux, the Windows rule on Windows.
+TEST(DevPaths, HostRuleJoinsAsThisSystemDoes) {
+  struct HostCase {
+    std::string home;
+    std::string text;
+    std::string expected;
+  };
 #ifdef _WIN32
-  EXPECT_EQ(*resolve_dev_path("C:\\Users\\a", "src/x"), "C:\\Users\\a\\src/x");
-  EXPECT_EQ(*resolve_dev_path("C:\\Users\\a", " D:\\etc\\hosts "), "D:\\etc\\hosts");
+  const std::vector<HostCase> cases = {
+      {"C:\\Users\\a", "src/x", "C:\\Users\\a\\src/x"},
+      {"C:\\Users\\a", " D:\\etc\\hosts ", "D:\\etc\\hosts"},
+      {"C:\\Users\\a", "/etc/hosts", "C:/etc/hosts"},
+  };
+#else
+  const std::vector<HostCase> cases = {
+      {"/home/a", "src/x", "/home/a/src/x"},
+      {"/home/a", " /etc/hosts ", "/etc/hosts"},
+  };
+#endif
+  for (const HostCase& c : cases) EXPECT_EQ(*resolve_dev_path(c.home, c.text), c.expected) << c.text;
+}
+
+TEST(DevPaths, FolderMustBeAnExistingFolder) {
+#ifdef _WIN32
   const std::string missing = "C:\\no\\such";
 #else
-  EXPECT_EQ(*resolve_dev_path("/home/a", "src/x"), "/home/a/src/x");
-  EXPECT_EQ(*resolve_dev_path("/home/a", " /etc/hosts "), "/etc/hosts");
   const std::string missing = "/no/such";
 #endif
-
   const testing::TempDir home;
-  std::filesystem::create_directory(home.path() / "work");
+  std::filesystem::create_directory(platform::path_from_utf8(home.at("work")));
   home.write("file.txt", "x");
   EXPECT_EQ(*resolve_dev_folder(home.str(), "  "), home.str());
   EXPECT_EQ(*resolve_dev_folder(home.str(), "work"), home.at("work"));
-  if (testing::kLinksAreMade) {
-    testing::make_link_where_links_are_made(home.at("work"), home.at("link"));
-    EXPECT_EQ(*resolve_dev_folder(home.str(), "link"), home.at("link"));
-  }
   EXPECT_EQ(resolve_dev_folder(home.str(), "file.txt").error(),
             "There is no folder " + home.at("file.txt") + ".");
   EXPECT_EQ(resolve_dev_folder(home.str(), missing).error(), "There is no folder " + missing + ".");

@@ -63,6 +63,12 @@ TEST_F(ParseShellArgsTest, RefusesInTheOrderOfItsArguments) {
   const std::string command_text = "Give the 'command' to run: 1 to 20000 characters.";
   const std::string timeout_text = "'timeout_secs' is 1 to 220: run a longer command in the background.";
   const std::string no_file_folder = "There is no folder " + home.at("file.txt") + ".";
+  // A path from the root: full on POSIX; on Windows it keeps only the home folder's drive.
+#ifdef _WIN32
+  const std::string rooted_folder = home.str().substr(0, 2) + "/no/such/place";
+#else
+  const std::string rooted_folder = "/no/such/place";
+#endif
   struct Case {
     Json args;
     std::string refusal;
@@ -77,7 +83,7 @@ TEST_F(ParseShellArgsTest, RefusesInTheOrderOfItsArguments) {
       {Json{{"command", std::string(20001, 'x')}}, command_text},
       {Json{{"command", ""}, {"cwd", "file.txt"}}, command_text},
       {Json{{"command", "x"}, {"cwd", "file.txt"}, {"timeout_secs", 0}}, no_file_folder},
-      {Json{{"command", "x"}, {"cwd", "/no/such/place"}}, "There is no folder /no/such/place."},
+      {Json{{"command", "x"}, {"cwd", "/no/such/place"}}, "There is no folder " + rooted_folder + "."},
       {Json{{"command", "x"}, {"cwd", " missing "}}, "There is no folder " + home.at("missing") + "."},
       {Json{{"command", "x"}, {"timeout_secs", 0}}, timeout_text},
       {Json{{"command", "x"}, {"timeout_secs", 221}}, timeout_text},

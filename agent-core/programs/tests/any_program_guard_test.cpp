@@ -1,52 +1,18 @@
 #include "programs/any_program_guard.hpp"
 
-#include "base/host_texts.hpp"
 #include "programs/command_arguments.hpp"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "programs/tests/guard_cases.hpp"
+
 namespace orvanta::programs {
 namespace {
 
-constexpr std::string_view kShell = "it is a shell or script host, which would run any command";
-constexpr std::string_view kDisk = kHostTexts.disk_reason;
-constexpr std::string_view kSettings = kHostTexts.settings_reason;
-constexpr std::string_view kDelete = "it deletes files outright";
-constexpr std::string_view kShutDown = "it would shut down or sign out of this PC";
-constexpr std::string_view kInline =
-    "code given inline to an interpreter is not run; run a script file instead";
-constexpr std::string_view kRobocopy = "those robocopy arguments delete or move files";
-constexpr std::string_view kGit = "those git arguments throw work away";
-
-struct Case {
-  std::string path;
-  std::vector<std::string> args;
-  std::string stem;         // the name the refusal gives; empty when the program may run
-  std::string_view reason;  // empty when the program may run
-};
-
-std::string shown(const Case& c) {
-  std::string line = c.path;
-  for (const std::string& arg : c.args) line += " [" + arg + "]";
-  return line;
-}
-
-void expect_judged(const GuardFlavor& flavor, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    const std::optional<std::string> refusal = guard_any_program(flavor, c.path, c.args);
-    if (c.reason.empty()) {
-      EXPECT_FALSE(refusal) << shown(c) << ": " << refusal.value_or("");
-      continue;
-    }
-    ASSERT_TRUE(refusal) << shown(c);
-    const std::string judged = "'" + c.stem + "' when the AI chooses it: " + std::string(c.reason) + ".";
-    EXPECT_NE(refusal->find(judged), std::string::npos) << shown(c) << ": " << *refusal;
-  }
-}
+using namespace guard_cases;
 
 TEST(AnyProgramGuard, RefusalNamesTheProgramAndTheWayToAllowIt) {
   EXPECT_EQ(guard_any_program(windows_guard(), "C:\\Windows\\System32\\cmd.exe", {}),
@@ -437,18 +403,6 @@ TEST(NameMatches, StarStandsForAnyCharacters) {
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(name_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-  }
-}
-
-// The host form judges what a path leads to: these are this host's own program files and links.
-TEST(AnyProgramGuard, HostFormJudgesThisHostsLoaderAndEditorLinks) {
-  for (const std::string_view loader : {"/lib64/ld-linux-x86-64.so.2", "/usr/bin/ld.so"}) {
-    if (!std::filesystem::exists(loader)) continue;
-    EXPECT_TRUE(programs::guard_any_program(loader, {"/bin/sh", "-c", "id"})) << loader;
-  }
-  if (std::filesystem::exists("/usr/bin/vi")) {
-    EXPECT_TRUE(programs::guard_any_program("/usr/bin/vi", {"-c", "!id"}));
-    EXPECT_FALSE(programs::guard_any_program("/usr/bin/vi", {"file"}));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "programs/program_resolution.hpp"
+#include "programs/tests/resolution_texts.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::programs {
@@ -21,8 +22,6 @@ std::string script_text(const std::string& word, const std::string& file) {
          "), which runs through another program: Orvanta Agent never starts a shell. Choose the program it "
          "starts instead (like node for npm).";
 }
-
-std::string missing_text(const std::string& word) { return "There is no program '" + word + "' on this PC."; }
 
 // Runs the test body with the working folder set to `folder`, and puts the old one back.
 class WorkingFolder {

@@ -8,19 +8,12 @@
 #include "platform/memory_file_probe.hpp"
 #include "platform/windows_paths.hpp"
 #include "programs/program_resolution_rules.hpp"
+#include "programs/tests/resolution_texts.hpp"
 
 namespace orvanta::programs {
 namespace {
 
 const std::string kApps = "C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps";
-
-std::string batch_text(const std::string& word, const std::string& file) {
-  return "'" + word + "' is a batch file (" + file +
-         "), which runs through cmd.exe: Orvanta Agent never starts a shell. Choose the program it starts "
-         "instead (like node.exe for npm).";
-}
-
-std::string missing_text(const std::string& word) { return "There is no program '" + word + "' on this PC."; }
 
 class WindowsResolution : public ::testing::Test {
  protected:

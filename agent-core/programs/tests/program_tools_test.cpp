@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include "platform/path_text.hpp"
+#include "programs/program_resolution_rules.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::programs {
@@ -355,20 +357,27 @@ TEST(StandingText, NamesEveryStanding) {
   EXPECT_EQ(standing_text(Standing::MissingProgram), "missing-program");
 }
 
-// A folder of real programs: copies of /bin/true, one of which is deleted again.
+// A folder of real programs, named as this system finds them: copies of the stand-in program,
+// one of which is deleted again.
 class ProgramStandings : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir_.path() / "bin");
+    std::filesystem::create_directories(platform::path_from_utf8(dir_.at("bin")));
     for (const char* name : {"tool", "tool2", "gone"}) {
-      const std::filesystem::path target = dir_.path() / "bin" / name;
-      std::filesystem::copy_file("/bin/true", target);
+      const std::filesystem::path target = platform::path_from_utf8(bin(name));
+      std::filesystem::copy_file(platform::path_from_utf8(ORVANTA_TEST_CHILD), target);
       std::filesystem::permissions(target, std::filesystem::perms::owner_all);
     }
-    std::filesystem::remove(dir_.path() / "bin" / "gone");
+    std::filesystem::remove(platform::path_from_utf8(bin("gone")));
   }
 
-  std::string bin(std::string_view name) const { return dir_.at("bin/" + std::string(name)); }
+  // The program file that the command `name` finds in the folder: on Windows `name`.exe.
+  std::string bin(std::string_view name) const {
+    const std::vector<std::string_view>& extensions = host_programs().program_extensions;
+    const std::string file =
+        extensions.empty() ? std::string(name) : append_extension(name, extensions.front());
+    return host_programs().paths->join(dir_.at("bin"), file);
+  }
 
   static ProgramTool tool(std::string name, std::string command, std::vector<ToolArg> args = {}) {
     return ProgramTool{std::move(name), "Does things", std::move(command), std::move(args)};
