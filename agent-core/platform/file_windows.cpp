@@ -348,9 +348,23 @@ Status<int> File::rewind() {
 Status<int> File::flush() { return checked(::FlushFileBuffers(handle_of(*this))); }
 
 std::string File::own_path() const {
-  // Windows has no name for an open handle; the file's final path is where it is now.
+  // Windows has no name for an open handle; the file's final path is where it is now. Libraries
+  // that open files with the C runtime's narrow functions read a name in the ANSI code page, so a
+  // path beyond ASCII is given by its short form where the volume keeps one.
   Result<std::string, int> path = final_path_of(handle_of(*this));
-  return path ? *path : std::string();
+  if (!path) return std::string();
+  const auto ascii = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(*path)) return *path;
+  const std::wstring wide = wide_from_utf8(*path);
+  std::wstring short_path(wide.size() + 1, L'\0');
+  const DWORD size =
+      ::GetShortPathNameW(wide.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
+  if (size == 0 || size >= short_path.size()) return *path;
+  short_path.resize(size);
+  std::string short_text = utf8_from_wide(short_path);
+  return ascii(short_text) ? short_text : *path;
 }
 
 Status<int> File::close() {
