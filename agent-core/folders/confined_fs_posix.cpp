@@ -2,12 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include "folders/confined_fs.hpp"
 #include "folders/confined_fs_posix.hpp"
+#include "folders/link_walk.hpp"
 #include "platform/file_posix.hpp"
 #include "platform/host_fs.hpp"
 
@@ -15,100 +14,13 @@ namespace orvanta::folders {
 
 using platform::UniqueFd;
 
-namespace {
-
-// As many links as the system itself follows in one path before it gives up.
-constexpr int kMaxLinkHops = 40;
-
-// The names of a path, in order; empty names and "." dropped.
-std::vector<std::string> names_of(std::string_view path) {
-  std::vector<std::string> names;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view name = path.substr(at, slash - at);
-    if (!name.empty() && name != ".") names.emplace_back(name);
-    at = slash + 1;
-  }
-  return names;
-}
-
-std::string path_of(const std::vector<std::string>& names) {
-  if (names.empty()) return "/";
-  std::string path;
-  for (const std::string& name : names) {
-    path += '/';
-    path += name;
-  }
-  return path;
-}
-
-Result<std::string> read_link(const std::string& path) {
-  std::string target(PATH_MAX, '\0');
-  for (;;) {
-    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
-    if (got < 0) return fail(platform::os_error_text(errno));
-    if (static_cast<std::size_t>(got) < target.size()) {
-      target.resize(static_cast<std::size_t>(got));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
-
-}  // namespace
-
+// Without links on the way, a path is spelled as the system spells it.
 Result<ResolvedPath> resolve_following_links(std::string_view absolute_path) {
-  if (absolute_path.find('\0') != std::string_view::npos) return fail(platform::os_error_text(EINVAL));
-  // The names still to walk, the next one last.
-  std::vector<std::string> pending = names_of(absolute_path);
-  std::reverse(pending.begin(), pending.end());
-  std::vector<std::string> done;
-  int hops = 0;
-  while (!pending.empty()) {
-    std::string name = std::move(pending.back());
-    pending.pop_back();
-    if (name == "..") {
-      if (!done.empty()) done.pop_back();
-      continue;
-    }
-    done.push_back(name);
-    const std::string candidate = path_of(done);
-    struct stat info {};
-    if (::lstat(candidate.c_str(), &info) != 0) {
-      if (errno != ENOENT) return fail(platform::os_error_text(errno));
-      // Nothing exists from here on: the rest is taken as written, ".." by its name.
-      done.pop_back();
-      ResolvedPath resolved{path_of(done), {std::move(name)}};
-      for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-        if (*it == "..") {
-          if (!resolved.missing.empty()) {
-            resolved.missing.pop_back();
-          } else {
-            // `existing` has no links, so its parent is its text without the last name.
-            const std::size_t slash = resolved.existing.rfind('/');
-            resolved.existing = slash == 0 ? "/" : resolved.existing.substr(0, slash);
-          }
-        } else {
-          resolved.missing.push_back(*it);
-        }
-      }
-      return resolved;
-    }
-    if (!S_ISLNK(info.st_mode)) continue;
-    if (++hops > kMaxLinkHops) return fail(platform::os_error_text(ELOOP));
-    ASSIGN_OR_RETURN(const std::string target, read_link(candidate));
-    done.pop_back();
-    if (!target.empty() && target.front() == '/') done.clear();
-    std::vector<std::string> target_names = names_of(target);
-    for (auto it = target_names.rbegin(); it != target_names.rend(); ++it) pending.push_back(std::move(*it));
-  }
-  return ResolvedPath{path_of(done), {}};
+  return walk_links(absolute_path);
 }
 
 Result<UniqueFd> open_no_follow(std::string_view canonical_path, int flags) {
-  const std::vector<std::string> names = names_of(canonical_path);
+  const std::vector<std::string> names = platform::root_and_names(canonical_path).names;
   UniqueFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return fail(platform::os_error_text(errno));
   if (names.empty()) {

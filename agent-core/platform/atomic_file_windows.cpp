@@ -1,6 +1,7 @@
 // The atomic write on Windows: a temporary file made below the target's folder handle, written,
 // flushed with FlushFileBuffers, then renamed over the target through its own handle (so that the
 // file written is the file renamed, whatever happens to its name meanwhile).
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,17 +89,18 @@ Status<int> keep_attributes(DWORD replaced, HANDLE fresh) {
 }
 
 // Renames the written file over `name`. A file that another program holds open at that moment
-// (a reader, a virus scanner, a writer of the same file looking at it) cannot be replaced where the
-// system has no POSIX rename: the rename is tried again a few times over about a quarter second.
+// (a reader, a virus scanner, another writer looking at it) cannot be replaced where the system
+// has no POSIX rename: the rename is tried again, in pauses growing to 25 ms, for about a second.
 Status<int> rename_over(HANDLE written, const Folder& folder, std::string_view name) {
+  constexpr DWORD kLongestPauseMs = 25;
+  constexpr DWORD kPatienceMs = 1000;
   DWORD pause_ms = 1;
-  for (int attempt = 0;; ++attempt) {
+  for (DWORD waited_ms = 0;; waited_ms += pause_ms, pause_ms = std::min(pause_ms * 2, kLongestPauseMs)) {
     Status<int> renamed = rename_handle(written, handle_of(folder), name);
-    if (renamed || attempt == 8 ||
+    if (renamed || waited_ms >= kPatienceMs ||
         (renamed.error() != ERROR_ACCESS_DENIED && renamed.error() != ERROR_SHARING_VIOLATION))
       return renamed;
     ::Sleep(pause_ms);
-    pause_ms *= 2;
   }
 }
 

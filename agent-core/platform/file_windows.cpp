@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/native_handle.hpp"
@@ -143,7 +144,19 @@ Status<int> rename_handle(HANDLE entry, HANDLE folder, std::string_view to) {
 Result<std::wstring, int> wide_path(std::string_view path) {
   if (path.empty() || path.find('\0') != std::string_view::npos)
     return fail(static_cast<int>(ERROR_INVALID_NAME));
-  return wide_from_utf8(path);
+  std::wstring wide = wide_from_utf8(path);
+  // A path near MAX_PATH or longer reaches the system only in its verbatim form ("\\?\C:\..."),
+  // which must be full and normalised, as GetFullPathNameW makes it (a folder's path stops 12
+  // characters short of MAX_PATH).
+  constexpr std::size_t kLongPath = MAX_PATH - 12;
+  if (wide.size() < kLongPath || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  std::wstring full(wide.size() + MAX_PATH, L'\0');
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (size == 0) return last_error();
+  if (size >= full.size()) return fail(static_cast<int>(ERROR_FILENAME_EXCED_RANGE));
+  full.resize(size);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::uint32_t reparse_tag_of(HANDLE handle) {
@@ -201,12 +214,46 @@ Result<UniqueHandle, int> open_below(HANDLE folder, std::string_view name, Below
   return settle(std::move(own), how, [&] { return reopen_following(folder, wide, access); });
 }
 
+namespace {
+
+// The path of the open handle when GetFinalPathNameByHandleW cannot give one that long (some
+// systems hold it to MAX_PATH): the handle's path on its volume under the drive whose volume
+// serial number is the handle's own, or none.
+std::optional<std::wstring> long_final_path(HANDLE handle) {
+  std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 65536);
+  if (!::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+    return std::nullopt;
+  const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+  BY_HANDLE_FILE_INFORMATION data{};
+  if (!::GetFileInformationByHandle(handle, &data)) return std::nullopt;
+  const DWORD drives = ::GetLogicalDrives();
+  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    if ((drives & (1u << (letter - L'A'))) == 0) continue;
+    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+    DWORD serial = 0;
+    if (::GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) &&
+        serial == data.dwVolumeSerialNumber)
+      return L"\\\\?\\" + std::wstring(root, 2) +
+             std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<std::string, int> final_path_of(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (size == 0) return last_error();
+    if (size == 0) {
+      const int error = last_error_code();
+      if (error != ERROR_MORE_DATA) return fail(error);
+      std::optional<std::wstring> long_path = long_final_path(handle);
+      if (!long_path) return fail(error);
+      path = std::move(*long_path);
+      break;
+    }
     if (size < path.size()) {
       path.resize(size);
       break;
@@ -301,9 +348,23 @@ Status<int> File::rewind() {
 Status<int> File::flush() { return checked(::FlushFileBuffers(handle_of(*this))); }
 
 std::string File::own_path() const {
-  // Windows has no name for an open handle; the file's final path is where it is now.
+  // Windows has no name for an open handle; the file's final path is where it is now. Libraries
+  // that open files with the C runtime's narrow functions read a name in the ANSI code page, so a
+  // path beyond ASCII is given by its short form where the volume keeps one.
   Result<std::string, int> path = final_path_of(handle_of(*this));
-  return path ? *path : std::string();
+  if (!path) return std::string();
+  const auto ascii = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(*path)) return *path;
+  const std::wstring wide = wide_from_utf8(*path);
+  std::wstring short_path(wide.size() + 1, L'\0');
+  const DWORD size =
+      ::GetShortPathNameW(wide.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
+  if (size == 0 || size >= short_path.size()) return *path;
+  short_path.resize(size);
+  std::string short_text = utf8_from_wide(short_path);
+  return ascii(short_text) ? short_text : *path;
 }
 
 Status<int> File::close() {

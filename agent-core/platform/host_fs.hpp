@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -21,6 +22,14 @@ bool same_path(std::string_view a, std::string_view b);
 
 // `folder` joined with `name`, with one separator between them.
 std::string join_path(std::string_view folder, std::string_view name);
+
+// A path taken apart: its root ("/" on POSIX; "C:\", "\\server\share\" on Windows; empty for a
+// relative path) and its names, empty names and "." dropped, ".." kept.
+struct RootAndNames {
+  std::string root;
+  std::vector<std::string> names;
+};
+RootAndNames root_and_names(std::string_view path);
 
 // The last component, or empty when the path has none (a root).
 std::string file_name(std::string_view path);

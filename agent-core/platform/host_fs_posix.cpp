@@ -30,6 +30,19 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 std::string file_name(std::string_view path) { return posix_path::file_name(path); }
 
+RootAndNames root_and_names(std::string_view path) {
+  RootAndNames split{path.starts_with('/') ? "/" : "", {}};
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view name = path.substr(at, slash - at);
+    if (!name.empty() && name != ".") split.names.emplace_back(name);
+    at = slash + 1;
+  }
+  return split;
+}
+
 // Both paths are canonical: their names compare exactly.
 std::optional<std::size_t> depth_below(std::string_view path, std::string_view folder) {
   const posix_path::PathParts inner = posix_path::parse(path);

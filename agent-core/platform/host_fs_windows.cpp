@@ -21,6 +21,16 @@ std::string join_path(std::string_view folder, std::string_view name) {
 
 std::string file_name(std::string_view path) { return windows_path::file_name(path); }
 
+RootAndNames root_and_names(std::string_view path) {
+  const windows_path::PathParts parts = windows_path::parse(path);
+  RootAndNames split{std::string(parts.prefix), {}};
+  if (parts.rooted) split.root += '\\';
+  for (const std::string_view name : parts.names) {
+    if (name != ".") split.names.emplace_back(name);
+  }
+  return split;
+}
+
 namespace {
 
 // The same place before the names: the same kind of prefix, the same drive or share (letters in

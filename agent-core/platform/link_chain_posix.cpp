@@ -1,11 +1,11 @@
 // Walking a path's symbolic links with lstat and readlink.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 
 #include "platform/host_fs.hpp"
 #include "platform/link_chain.hpp"
+#include "platform/link_target.hpp"
 
 namespace orvanta::platform {
 namespace {
@@ -14,18 +14,9 @@ namespace {
 std::optional<std::string> link_target(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
-  // st_size is the target's length for most file systems but 0 for some (procfs): grow until
-  // the whole target fits.
-  std::string target(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 256, '\0');
-  for (;;) {
-    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
-    if (got < 0) return std::nullopt;
-    if (static_cast<std::size_t>(got) < target.size()) {
-      target.resize(static_cast<std::size_t>(got));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
+  Result<std::string, int> target = read_link_target(path);
+  if (!target) return std::nullopt;
+  return std::move(*target);
 }
 
 // A link's target as a path of its own: an absolute target as it is, a relative one from the

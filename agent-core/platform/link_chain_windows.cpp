@@ -2,7 +2,7 @@
 // from their reparse data.
 #include "platform/host_fs.hpp"
 #include "platform/link_chain.hpp"
-#include "platform/link_target_windows.hpp"
+#include "platform/link_target.hpp"
 #include "platform/windows_paths.hpp"
 
 namespace orvanta::platform {

@@ -1,4 +1,4 @@
-#include "platform/link_target_windows.hpp"
+#include "platform/link_target.hpp"
 
 // clang-format off
 #include "platform/file_windows.hpp"  // windows.h before winioctl.h

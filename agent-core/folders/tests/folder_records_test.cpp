@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folders/tests/folder_records_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::folders {
@@ -17,60 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kTooMany = "At most 20 folders: remove one first.";
-constexpr const char* kNotFull = "Pick the folder: its full path is needed.";
-constexpr const char* kTooLong = "That folder's path is longer than 1000 characters.";
-constexpr const char* kHereAlready = "That folder is here already.";
-constexpr const char* kBadName = "A folder's name is one line of at most 60 characters.";
-constexpr const char* kBadMode = "A folder's permission is read (read only) or write (read and write).";
-constexpr const char* kBadDescription = "Say what the folder holds in at most 1000 characters.";
-
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-bool is_lower_hex_id(const std::string& id) {
-  return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-Folder shared(std::string path) { return Folder{repeat("0", 32), "Shared", std::move(path), Mode::Read, ""}; }
-
-class NewFolder : public ::testing::Test {
- protected:
-  void SetUp() override { fs::create_directories(dir_.path() / "Reports"); }
-
-  // A real folder under the temporary folder whose whole path is `total` characters long, its
-  // components after the temporary folder made of two-byte characters.
-  std::string deep_folder(std::size_t total) const {
-    std::string path = dir_.str();
-    std::size_t chars = text_chars(path);
-    while (chars < total) {
-      const std::size_t room = total - chars;
-      if (room == 1) {
-        path += "x";
-        break;
-      }
-      const std::size_t length = std::min<std::size_t>(room - 1, 100);
-      path += "/" + repeat("\u00e9", length);
-      chars += 1 + length;
-    }
-    fs::create_directories(path);
-    return path;
-  }
-
-  static std::size_t text_chars(const std::string& utf8) {
-    std::size_t count = 0;
-    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
-    return count;
-  }
-
-  std::string reports() const { return dir_.at("Reports"); }
-
-  testing::TempDir dir_;
-};
-
 TEST_F(NewFolder, BuildsTheRecordFromTrimmedInput) {
   const Result<Folder> folder = new_folder({}, " \t" + reports() + "\u3000\n", "", " write ", "  Monthly  ");
   ASSERT_TRUE(folder.ok()) << folder.error();
@@ -79,15 +26,6 @@ TEST_F(NewFolder, BuildsTheRecordFromTrimmedInput) {
   EXPECT_EQ(folder->path, reports());
   EXPECT_EQ(folder->mode, Mode::Write);
   EXPECT_EQ(folder->description, "Monthly");
-}
-
-TEST_F(NewFolder, KeepsThePathAsTypedNotItsCanonicalForm) {
-  fs::create_directory_symlink(reports(), dir_.path() / "link");
-  const std::string typed = dir_.at("link") + "/";
-  const Result<Folder> folder = new_folder({}, typed, "Mine", "read", "");
-  ASSERT_TRUE(folder.ok()) << folder.error();
-  EXPECT_EQ(folder->path, typed);
-  EXPECT_EQ(folder->name, "Mine");
 }
 
 TEST_F(NewFolder, EachFolderGetsItsOwnId) {
@@ -145,24 +83,6 @@ TEST_F(NewFolder, PathLengthCountsCharactersUpToOneThousand) {
   EXPECT_EQ(refused.error(), kTooLong);
 }
 
-TEST_F(NewFolder, TheSameFolderCannotBeSharedTwice) {
-  fs::create_directory_symlink(reports(), dir_.path() / "alias");
-  const std::vector<Folder> folders = {shared(dir_.at("gone")), shared(reports())};
-  for (const std::string& path : {reports(), reports() + "/", reports() + "//", dir_.at("./Reports"),
-                                  dir_.at("alias"), dir_.at("alias/"), dir_.at("Reports/../Reports")}) {
-    const Result<Folder> folder = new_folder(folders, path, "", "read", "");
-    ASSERT_FALSE(folder.ok()) << path;
-    EXPECT_EQ(folder.error(), kHereAlready);
-  }
-}
-
-TEST_F(NewFolder, ASharedLinkBlocksItsTarget) {
-  fs::create_directory_symlink(reports(), dir_.path() / "alias");
-  const Result<Folder> folder = new_folder({shared(dir_.at("alias"))}, reports(), "", "read", "");
-  ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error(), kHereAlready);
-}
-
 TEST_F(NewFolder, AGoneFolderBlocksOnlyItsOwnPath) {
   fs::create_directories(dir_.path() / "Other");
   const std::vector<Folder> folders = {shared(dir_.at("Gone")), shared(dir_.at("Other") + "/missing")};
@@ -192,30 +112,6 @@ TEST_F(NewFolder, ChecksNameThenModeThenDescription) {
     ASSERT_FALSE(folder.ok()) << c.refusal;
     EXPECT_EQ(folder.error(), c.refusal);
   }
-}
-
-TEST_F(NewFolder, DerivesTheDefaultNameFromTheFolder) {
-  struct Case {
-    std::string folder;  // inside the temporary folder
-    std::string name;
-  };
-  const std::vector<Case> cases = {
-      {"with\ttab", "withtab"},    {repeat("x", 70), repeat("x", 60)}, {"\x01\x02", "Folder"},
-      {"\u00a0 spaced", "spaced"}, {"bad\xff", "bad\uFFFD"},
-  };
-  for (const Case& c : cases) {
-    fs::create_directories(dir_.path() / c.folder);
-    const Result<Folder> folder = new_folder({}, dir_.at(c.folder), "", "read", "");
-    ASSERT_TRUE(folder.ok()) << folder.error();
-    EXPECT_EQ(folder->name, c.name);
-  }
-}
-
-TEST(NewFolderRoot, TheRootIsNamedByItsWholePath) {
-  const Result<Folder> folder = new_folder({}, " / ", "", "read", "");
-  ASSERT_TRUE(folder.ok()) << folder.error();
-  EXPECT_EQ(folder->path, "/");
-  EXPECT_EQ(folder->name, "/");
 }
 
 TEST(FolderOwnName, IsTheLastComponentOrTheWholePath) {

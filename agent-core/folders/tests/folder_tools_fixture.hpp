@@ -13,6 +13,7 @@
 
 #include "documents/document_text.hpp"
 #include "folders/folder_tools.hpp"
+#include "platform/path_text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::folders {
@@ -29,8 +30,8 @@ class FolderToolsTest : public ::testing::Test {
     namespace fs = std::filesystem;
     share = root.at("share");
     outside = root.at("outside");
-    fs::create_directories(share);
-    fs::create_directories(outside);
+    fs::create_directories(platform::path_from_utf8(share));
+    fs::create_directories(platform::path_from_utf8(outside));
     root.write("outside/secret.txt", "SECRET");
     folders = {Folder{"f1", "Share", share, state::Mode::Write, ""}};
     settings.own_files = AgentFiles{root.at("state"), root.at("config/autostart/orvanta-agent.desktop"), {}};
@@ -73,5 +74,23 @@ class FolderToolsTest : public ::testing::Test {
   FolderToolSettings settings;
   std::stop_source stop;
 };
+
+class FolderFindTest : public FolderToolsTest {
+ protected:
+  std::vector<std::string> found(const std::string& query,
+                                 const std::optional<std::string>& folder = std::nullopt) {
+    Result<Json> result = call("folder_find", folder, Json{{"query", query}});
+    EXPECT_TRUE(result);
+    std::vector<std::string> paths;
+    const Json answer = json::parse((*result)["text"].get<std::string>()).value();
+    for (const Json& file : answer["files"])
+      paths.push_back(std::to_string(file["folder"].get<int>()) + ":" + file["path"].get<std::string>());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+};
+
+// Names beyond ASCII, as the AI writes them (UTF-8), reach the disk as those very names through
+// every tool and come back so; a shared folder named so works the same.
 
 }  // namespace orvanta::folders
