@@ -26,6 +26,7 @@
 #include "file_manager.hpp"
 #include "folder_picker.hpp"
 #include "log_setup.hpp"
+#include "main_window_engine.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/reaper_protocol.hpp"
 #include "programs/program_resolution.hpp"
@@ -57,7 +58,8 @@ gboolean quit_on_signal(gpointer data) { quit_program(*static_cast<agent::Agent*
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  choose_web_engine_allocator(argv);  // before any thread starts
   // Writes to a closed socket or pipe fail with an error instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
   const EnvLookup env = process_environment();

@@ -67,6 +67,7 @@
     allowingSkills: new Set(),  // skill names whose allow_skill has not ended yet
     statusReads: 0,
     statusDrawn: 0,
+    drawnText: null,            // the JSON text of the Status drawn last; null asks for a draw
     copiedTimer: null,
   };
   if (!TABS.includes(memory.tab)) memory.tab = null;
@@ -159,7 +160,9 @@
   // ---- Status and commands ------------------------------------------------------------------
 
   // Reads may overlap (the timer and a command's read); only an answer newer than the one drawn
-  // is drawn, so the page never steps back to an older view.
+  // is drawn, so the page never steps back to an older view. An answer the same as the one drawn
+  // last would change nothing, so it is not drawn again, unless a command ran since: the read
+  // after a command always draws, which puts back what the person changed on the page.
   async function readStatus() {
     const read = ++memory.statusReads;
     let status;
@@ -171,6 +174,9 @@
     }
     if (read < memory.statusDrawn || !status || typeof status !== 'object') return;
     memory.statusDrawn = read;
+    const text = JSON.stringify(status);
+    if (text === memory.drawnText) return;
+    memory.drawnText = text;
     draw(status);
   }
 
@@ -186,6 +192,7 @@
       showError(reason);
     }
     if (onEnd) onEnd(ok);
+    memory.drawnText = null;
     await readStatus();
     return ok;
   }
