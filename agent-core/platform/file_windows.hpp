@@ -13,46 +13,20 @@
 
 #include "base/result.hpp"
 #include "platform/file.hpp"
+#include "platform/unique_handle_windows.hpp"
 
 namespace orvanta::platform {
-
-// A Windows handle, closed when its owner goes away.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-  void reset() {
-    if (*this) ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-  }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 struct NativeHandles {
   static HANDLE handle(const File& file) { return reinterpret_cast<HANDLE>(file.handle_); }
   static HANDLE handle(const Folder& folder) { return reinterpret_cast<HANDLE>(folder.handle_); }
-  static File adopt_file(UniqueHandle handle) {
-    return File(reinterpret_cast<std::intptr_t>(handle.release()));
+  // A File or Folder holds -1 (INVALID_HANDLE_VALUE) when it holds nothing.
+  static std::intptr_t held(UniqueHandle handle) {
+    HANDLE raw = handle.release();
+    return raw == nullptr ? -1 : reinterpret_cast<std::intptr_t>(raw);
   }
-  static Folder adopt_folder(UniqueHandle handle) {
-    return Folder(reinterpret_cast<std::intptr_t>(handle.release()));
-  }
+  static File adopt_file(UniqueHandle handle) { return File(held(std::move(handle))); }
+  static Folder adopt_folder(UniqueHandle handle) { return Folder(held(std::move(handle))); }
   static UniqueHandle release(File& file) {
     return UniqueHandle(reinterpret_cast<HANDLE>(std::exchange(file.handle_, -1)));
   }
