@@ -1,6 +1,7 @@
 // The host's file queries that are built on the file probe, the same on every system.
 #include "platform/host_fs.hpp"
 
+#include "base/error_text.hpp"
 #include "platform/file_probe.hpp"
 
 namespace orvanta::platform {
@@ -20,8 +21,14 @@ bool lies_within(std::string_view path, std::string_view folder) {
 
 bool lies_below(std::string_view path, std::string_view folder) { return depth_below(path, folder) > 0u; }
 
+std::string os_error_text(int error_number) {
+  return error_text(std::error_code(error_number, std::system_category()));
+}
+
 std::string os_error_text(const std::error_code& error) {
-  if (error.category() == std::system_category()) return os_error_text(error.value());
+  if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+    return error_text(error);
+  }
   return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 

@@ -10,16 +10,6 @@
 #include "platform/posix_paths.hpp"
 
 namespace orvanta::platform {
-namespace {
-
-// strerror_r comes in a GNU form (gives the text) and an XSI form (fills the buffer).
-[[maybe_unused]] const char* error_text(char* given, const char* /*buffer*/) { return given; }
-[[maybe_unused]] const char* error_text(int rc, const char* buffer) {
-  return rc == 0 ? buffer : "Unknown error";
-}
-
-}  // namespace
-
 bool is_absolute_path(std::string_view path) { return posix_path::is_absolute(path); }
 
 bool same_path(std::string_view a, std::string_view b) { return posix_path::same_path(a, b); }
@@ -58,12 +48,6 @@ Result<std::string> canonical_path(std::string_view path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(text.c_str(), nullptr), &std::free);
   if (!resolved) return fail(os_error_text(errno));
   return std::string(resolved.get());
-}
-
-std::string os_error_text(int error_number) {
-  char buffer[256] = {};
-  const char* text = error_text(::strerror_r(error_number, buffer, sizeof buffer), buffer);
-  return std::string(text) + " (os error " + std::to_string(error_number) + ")";
 }
 
 }  // namespace orvanta::platform

@@ -64,18 +64,4 @@ Result<std::string> canonical_path(std::string_view path) {
   return std::move(*final_path);
 }
 
-std::string os_error_text(int error_number) {
-  wchar_t* message = nullptr;
-  const DWORD size = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(error_number), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::wstring text = size > 0 && message != nullptr ? std::wstring(message, size) : std::wstring();
-  if (message != nullptr) ::LocalFree(message);
-  // The system's messages end in a line break.
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-    text.pop_back();
-  std::string described = text.empty() ? "Unknown error" : utf8_from_wide(text);
-  return described + " (os error " + std::to_string(error_number) + ")";
-}
-
 }  // namespace orvanta::platform
