@@ -1,0 +1,98 @@
+// The long sleep that the agent's tests start, as a job or as the program `sleep` that a call
+// names, and follow until it has ended. POSIX: /bin/sleep for a number of seconds no other process
+// sleeps, found among the living processes through /proc. Windows: the stand-in program copied as
+// sleep.exe into a folder of its own, which writes its process id to a file, found by that id.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.hpp"
+#include "platform/host_paths.hpp"
+#include "programs/tests/helper/process_checks.hpp"
+#include "testing/process_marks.hpp"
+#include "testing/temp_dir.hpp"
+
+#ifdef _WIN32
+#include "platform/path_text.hpp"
+#include "programs/tests/helper/test_child.hpp"
+#endif
+
+namespace orvanta::testing {
+
+#ifdef _WIN32
+// The folder that holds sleep.exe, made once for the test program.
+inline const TempDir& sleep_program_folder() {
+  static const TempDir folder;
+  static const bool copied =
+      std::filesystem::copy_file(platform::path_from_utf8(kTestChild), folder.path() / L"sleep.exe");
+  (void)copied;
+  return folder;
+}
+#endif
+
+// A search path on which `sleep` is the long sleep (and, on POSIX, the system's other programs).
+inline std::string sleep_search_path() {
+#ifdef _WIN32
+  return platform::host_path_flavor().join_search_path({sleep_program_folder().str()}).value();
+#else
+  return "/usr/bin:/bin";
+#endif
+}
+
+class LongSleep {
+ public:
+  LongSleep() {
+#ifndef _WIN32
+    marker_ = unique_sleep_seconds();
+#endif
+  }
+
+  // The arguments after `sleep`.
+  std::vector<std::string> args() const {
+#ifdef _WIN32
+    return {"sleep", "600000", pid_file()};
+#else
+    return {marker_};
+#endif
+  }
+
+  // Starting it directly, as a job's program is started.
+  platform::ChildSpec spec() const {
+#ifdef _WIN32
+    return {platform::utf8_from_path(sleep_program_folder().path() / L"sleep.exe"), args(), {}};
+#else
+    return {"/bin/sleep", args(), {}};
+#endif
+  }
+
+  bool running() const {
+#ifdef _WIN32
+    const std::optional<int> pid = read_pid_file(pid_file());
+    return pid && process_alive(*pid);
+#else
+    return process_with_argument(marker_);
+#endif
+  }
+
+  // Once it has run: true when it no longer does.
+  bool ended() const {
+#ifdef _WIN32
+    const std::optional<int> pid = read_pid_file(pid_file());
+    return pid && !process_exists(*pid);
+#else
+    return !process_with_argument(marker_);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  std::string pid_file() const { return pid_folder_.at("sleep.pid"); }
+  TempDir pid_folder_;
+#else
+  std::string marker_;
+#endif
+};
+
+}  // namespace orvanta::testing
