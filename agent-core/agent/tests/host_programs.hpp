@@ -41,6 +41,22 @@ inline std::string sleep_search_path() {
 #endif
 }
 
+// A program that sleep_search_path() holds, by the name a command gives it.
+#ifdef _WIN32
+inline const std::string kFoundProgram = "sleep";
+#else
+inline const std::string kFoundProgram = "ls";
+#endif
+
+// A program file that is there.
+inline std::string present_program_file() {
+#ifdef _WIN32
+  return platform::utf8_from_path(sleep_program_folder().path() / L"sleep.exe");
+#else
+  return "/bin/sh";
+#endif
+}
+
 class LongSleep {
  public:
   LongSleep() {
@@ -61,7 +77,7 @@ class LongSleep {
   // Starting it directly, as a job's program is started.
   platform::ChildSpec spec() const {
 #ifdef _WIN32
-    return {platform::utf8_from_path(sleep_program_folder().path() / L"sleep.exe"), args(), {}};
+    return {present_program_file(), args(), {}};
 #else
     return {"/bin/sleep", args(), {}};
 #endif
