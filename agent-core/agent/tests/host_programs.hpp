@@ -41,11 +41,21 @@ inline std::string sleep_search_path() {
 #endif
 }
 
-// A program that sleep_search_path() holds, by the name a command gives it.
+// The program that a command names to find, on sleep_search_path(), the system's program
+// `posix_name`: that name on POSIX; on Windows the long sleep, the one program there.
+inline std::string found_program([[maybe_unused]] const std::string& posix_name) {
 #ifdef _WIN32
-inline const std::string kFoundProgram = "sleep";
+  return "sleep";
 #else
-inline const std::string kFoundProgram = "ls";
+  return posix_name;
+#endif
+}
+
+// How the name of a program file ends.
+#ifdef _WIN32
+inline const std::string kProgramEnding = ".exe";
+#else
+inline const std::string kProgramEnding;
 #endif
 
 // A program file that is there.

@@ -44,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using json::Json;
 using testing::skill_md;
-const std::string kFound = testing::kFoundProgram;
+const std::string kFound = testing::found_program("ls");
 
 class UiStatusTest : public ::testing::Test {
  protected:
