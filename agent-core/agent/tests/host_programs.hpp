@@ -93,6 +93,16 @@ class LongSleep {
 #endif
   }
 
+  // A shell command that leaves the long sleep running and ends at once.
+  std::string left_by_shell() const {
+#ifdef _WIN32
+    // The stand-in program starts the sleep on its own outputs and ends.
+    return present_program_file() + " grandchild " + pid_file();
+#else
+    return "(sleep 0.1; exec sleep " + marker_ + ") & exit 0";
+#endif
+  }
+
   bool running() const {
 #ifdef _WIN32
     const std::optional<int> pid = read_pid_file(pid_file());
