@@ -198,7 +198,7 @@ class AllowSkillTest : public ::testing::Test {
 };
 
 TEST_F(AllowSkillTest, DownloadsPlacesFindsEveryProgramAndApproves) {
-  const std::string tool_bytes = testing::bytes_of_file(testing::present_program_file());
+  const std::string tool_bytes = testing::bytes_of_file(testing::program_file("/bin/echo"));
   const std::string tool = "bin/tool" + testing::kProgramEnding;
   const std::string big(5'242'880, 'x');  // exactly the largest a skill file may be
   skills.set_offers(

@@ -58,12 +58,13 @@ inline const std::string kProgramEnding = ".exe";
 inline const std::string kProgramEnding;
 #endif
 
-// A program file that is there.
-inline std::string present_program_file() {
+// The program file that stands in for the system's program file `posix_file`: that file on
+// POSIX; on Windows the long sleep's, the one program there.
+inline std::string program_file([[maybe_unused]] const std::string& posix_file) {
 #ifdef _WIN32
   return platform::utf8_from_path(sleep_program_folder().path() / L"sleep.exe");
 #else
-  return "/bin/sh";
+  return posix_file;
 #endif
 }
 
@@ -85,19 +86,13 @@ class LongSleep {
   }
 
   // Starting it directly, as a job's program is started.
-  platform::ChildSpec spec() const {
-#ifdef _WIN32
-    return {present_program_file(), args(), {}};
-#else
-    return {"/bin/sleep", args(), {}};
-#endif
-  }
+  platform::ChildSpec spec() const { return {program_file("/bin/sleep"), args(), {}}; }
 
   // A shell command that leaves the long sleep running and ends at once.
   std::string left_by_shell() const {
 #ifdef _WIN32
     // The stand-in program starts the sleep on its own outputs and ends.
-    return present_program_file() + " grandchild " + pid_file();
+    return program_file("/bin/sleep") + " grandchild " + pid_file();
 #else
     return "(sleep 0.1; exec sleep " + marker_ + ") & exit 0";
 #endif

@@ -273,7 +273,7 @@ TEST_F(UiStatusTest, SkillStandingsScriptsNotesAndChanges) {
   const SyncedFile plain_md = file("SKILL.md", skill_md("plain"));
   const SyncedFile broken_md = file("SKILL.md", "no front matter");
   const ApprovedScript missing{"run", "prog", "", "/no/such/program", false};
-  const ApprovedScript present{"run", "sh -c x", "Runs.", testing::present_program_file(), false};
+  const ApprovedScript present{"run", "sh -c x", "Runs.", testing::program_file("/bin/sh"), false};
 
   arrange([&](State& s) {
     s.skills = {offer("fresh", {fresh_md, not_cached}),
