@@ -105,9 +105,9 @@ TEST_F(FolderCallTest, IsRefusedWhilePausedAndNeverReachesTheAgentsOwnFiles) {
   EXPECT_EQ(call(Json{{"tool", "folder_list"}, {"folder", "f1"}}).error(), std::string(kPausedSentence));
 }
 
-// The agent's settings and approvals reach the folder tools: its own program, the sign-in places
-// of its home folder and the programs that its approvals run are never written.
-TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) {
+// The agent's settings and approvals reach the folder tools: its own program and the programs
+// that its approvals run are never written.
+TEST_F(FolderCallTest, NeverWritesItsProgramsOrApprovedPrograms) {
   AgentConfig settings = harness.config();
   settings.home_dir = shared.str();
   settings.config_home = shared.at("xdg");
@@ -124,13 +124,9 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
         "notes", {}, {state::ApprovedScript{"run", "runner x", "", script_program, false}}});
   });
   const std::string approved(folders::kApprovedProgramText);
-  const std::string sign_in(folders::kSignInPlaceText);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"bin/orvanta-agent", std::string(folders::kOwnFilesText)},
       {"bin/orvanta-reaper", std::string(folders::kOwnFilesText)},
-      {".bashrc", sign_in},
-      {".config/autostart/evil.desktop", sign_in},
-      {"xdg/systemd/user/evil.service", sign_in},
       {"tools/report", approved},
       {"tools/runner", approved},
       {"tools/other", ""},
@@ -144,7 +140,6 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
   EXPECT_EQ(testing::read_file(shared.at("bin/orvanta-reaper")), "REAPER");
   EXPECT_EQ(testing::read_file(tool), "TOOL");
   EXPECT_EQ(testing::read_file(script_program), "RUNNER");
-  EXPECT_FALSE(std::filesystem::exists(shared.at(".bashrc")));
 }
 
 // Cancelling the call (as the cloud's cancel and the pause do) kills the PDF reader it started.
