@@ -7,4 +7,8 @@ set(ORVANTA_NOT_ON_WINDOWS
   # Holds the Unicode tables to ICU, which the Windows build does not carry; case_mapping_test
   # checks the same tables on both systems.
   unicode_test
+  # Holds the any-program guard to this host's POSIX programs and the symbolic links to them
+  # (/usr/bin's shells, awk, find, env, ...); any_program_guard_test checks the guard's Windows
+  # rules (cmd, PowerShell, script hosts, inline code, robocopy and git arguments) on both systems.
+  program_run_guard_test
 )

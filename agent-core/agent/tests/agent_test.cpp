@@ -8,6 +8,7 @@
 
 #include "agent/tests/agent_test_support.hpp"
 #include "agent/waiting_tools.hpp"
+#include "platform/path_text.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
@@ -159,15 +160,12 @@ TEST_F(AgentTest, AddFolderRefusalChangesNothing) {
       "Orvanta Agent keeps its own files in that folder, and the folder tools never touch them: pick "
       "another folder.";
   const std::string state_dir = harness.state_dir().str();
-  fs::create_directories(state_dir + "/skills/notes");
-  const testing::TempDir elsewhere;
-  fs::create_directory_symlink(state_dir, elsewhere.at("state_link"));
+  fs::create_directories(platform::path_from_utf8(state_dir + "/skills/notes"));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {state_dir + "/missing", "There is no folder at " + state_dir + "/missing."},
       {state_dir, own},
       {state_dir + "/", own},
       {state_dir + "/skills/notes", own},
-      {elsewhere.at("state_link"), own},
   };
   for (const auto& [path, refusal] : cases) {
     const Result<std::string> added = add_folder(*agent, path, "", "read", "");

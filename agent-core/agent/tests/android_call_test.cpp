@@ -13,6 +13,8 @@
 #include "agent/dispatch.hpp"
 #include "agent/tests/agent_test_support.hpp"
 #include "android/tests/standin_adb_support.hpp"
+#include "platform/host_paths.hpp"
+#include "platform/path_text.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
@@ -30,7 +32,7 @@ class AndroidCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AgentConfig settings = harness.config();
-    settings.search_path = "/nowhere:" + adb.bin();
+    settings.search_path = platform::host_path_flavor().join_search_path({"/nowhere", adb.bin()}).value();
     settings.home_dir = home.str();
     agent = harness.make_agent(std::move(settings));
     change([](State& state) { state.android_dev = true; });
@@ -128,9 +130,10 @@ TEST_F(AndroidCallTest, SendsTheSharedFoldersFilesOrAnyWithDeveloperAccess) {
 TEST_F(AndroidCallTest, PulledFilesGoToTheHomeFoldersDownloads) {
   const CallOutcome pulled = call(Json{{"tool", "android_pull"}, {"args", Json{{"path", "/sdcard/a.txt"}}}});
   ASSERT_TRUE(pulled) << pulled.error();
-  EXPECT_EQ(
-      *pulled,
-      (Json{{"text", "Downloaded /sdcard/a.txt to " + home.at("Downloads/Orvanta/a.txt") + " (1 KB)."}}));
+  EXPECT_EQ(*pulled,
+            (Json{{"text", "Downloaded /sdcard/a.txt to " +
+                               platform::utf8_from_path(home.path() / "Downloads" / "Orvanta" / "a.txt") +
+                               " (1 KB)."}}));
   EXPECT_EQ(testing::read_file(home.at("Downloads/Orvanta/a.txt")), "pulled from /sdcard/a.txt\n");
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -13,11 +11,14 @@
 #include "agent/poll_answers.hpp"
 #include "agent/state_lookups.hpp"
 #include "agent/tests/agent_test_support.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "agent/ui_status.hpp"
 #include "agent/waiting_tools.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/digest.hpp"
+#include "platform/host_paths.hpp"
+#include "platform/path_text.hpp"
 #include "programs/program_resolution.hpp"
 #include "skills/skill_placement.hpp"
 #include "testing/log_capture.hpp"
@@ -47,6 +48,9 @@ const std::string kNotPaired = "This PC is not paired.";
 
 // ---- Program tools and the plain skill operations, without a cloud -----------------------------
 
+const std::string kLister = testing::found_program("ls");
+const std::string kEcho = testing::found_program("echo");
+
 Json program_offer(const std::string& name, const std::string& command) {
   return Json{{"name", name}, {"description", "A tool"}, {"command", command}, {"args", Json::array()}};
 }
@@ -59,20 +63,20 @@ class ApprovalsTest : public ::testing::Test {
   testing::AgentHarness harness;
   AgentPtr agent = [this] {
     AgentConfig config = harness.config();
-    config.search_path = "/usr/bin:/bin";
+    config.search_path = testing::sleep_search_path();
     return harness.make_agent(config);
   }();
 };
 
 TEST_F(ApprovalsTest, AllowProgramRecordsTheResolvedFileOrGivesTheSentence) {
   arrange([](State& s) {
-    s.programs = {program_offer("lister", "ls"), program_offer("ghost", "no-such-prog-q7")};
+    s.programs = {program_offer("lister", kLister), program_offer("ghost", "no-such-prog-q7")};
   });
   testing::LogCapture log;
 
   ASSERT_TRUE(allow_program(*agent, "lister"));
   ASSERT_EQ(state().approved.size(), 1u);
-  EXPECT_EQ(state().approved[0].path, resolve_program("ls", std::string("/usr/bin:/bin")).value());
+  EXPECT_EQ(state().approved[0].path, resolve_program(kLister, testing::sleep_search_path()).value());
   EXPECT_EQ(log.events("program_allowed").size(), 1u);
   EXPECT_TRUE(testing::wake_fired(*agent));
 
@@ -93,7 +97,7 @@ TEST_F(ApprovalsTest, AllowProgramRecordsTheResolvedFileOrGivesTheSentence) {
 TEST_F(ApprovalsTest, RevokingStoresTheWaitingKeysAndKeepsThePlacedSkill) {
   const SyncedFile file{"SKILL.md", std::string(64, 'a'), 3};
   arrange([&](State& s) {
-    s.programs = {program_offer("lister", "ls")};
+    s.programs = {program_offer("lister", kLister)};
     s.skills = {Json{{"name", "tools"},
                      {"files", Json::array({Json{{"path", file.path}, {"id", file.id}, {"size", 3}}})}}};
     s.approved_skills = {ApprovedSkill{"tools", {file}, {}}};
@@ -101,7 +105,7 @@ TEST_F(ApprovalsTest, RevokingStoresTheWaitingKeysAndKeepsThePlacedSkill) {
   });
   ASSERT_TRUE(allow_program(*agent, "lister"));
   ASSERT_TRUE(testing::wake_fired(*agent));
-  const fs::path folder = fs::path(skills_dir(*agent)) / "tools";
+  const fs::path folder = platform::path_from_utf8(skills_dir(*agent)) / "tools";
   fs::create_directories(folder);
 
   revoke_program(*agent, "lister");
@@ -129,7 +133,7 @@ TEST_F(ApprovalsTest, EnsureSkillFolderOnlyForOfferedOrPlacedSkills) {
   for (const std::string name : {"offered", "placed"}) {
     const Result<std::string> folder = ensure_skill_folder(*agent, name);
     ASSERT_TRUE(folder) << name;
-    EXPECT_EQ(*folder, skills_dir(*agent) + "/" + name);
+    EXPECT_EQ(*folder, platform::host_path_flavor().join(skills_dir(*agent), name));
     EXPECT_TRUE(fs::is_directory(*folder));
   }
   for (const std::string name : {"Upper", "../../etc", "nobody", ""}) {
@@ -194,14 +198,16 @@ class AllowSkillTest : public ::testing::Test {
 };
 
 TEST_F(AllowSkillTest, DownloadsPlacesFindsEveryProgramAndApproves) {
-  const std::string tool_bytes = testing::bytes_of_file("/bin/echo");
+  const std::string tool_bytes = testing::bytes_of_file(testing::program_file("/bin/echo"));
+  const std::string tool = "bin/tool" + testing::kProgramEnding;
   const std::string big(5'242'880, 'x');  // exactly the largest a skill file may be
   skills.set_offers(
-      {tools_offer({{"say", "echo hello"}, {"own", "./bin/tool --flag"}},
-                   {{"bin/tool", tool_bytes}, {"data/big.bin", big}, {"docs/guide.md", "How to use it."}})});
+      {tools_offer({{"say", kEcho + " hello"}, {"own", "./" + tool + " --flag"}},
+                   {{tool, tool_bytes}, {"data/big.bin", big}, {"docs/guide.md", "How to use it."}})});
   testing::LogCapture log;
 
-  ASSERT_TRUE(allow("tools"));
+  const Status<> allowed = allow("tools");
+  ASSERT_TRUE(allowed) << allowed.error();
 
   const State state = skills.state();
   ASSERT_EQ(state.approved_skills.size(), 1u);
@@ -209,10 +215,11 @@ TEST_F(AllowSkillTest, DownloadsPlacesFindsEveryProgramAndApproves) {
   EXPECT_EQ(approval.files.size(), 4u);  // SKILL.md, bin/tool, data/big.bin, docs/guide.md
   ASSERT_EQ(approval.scripts.size(), 2u);
   EXPECT_EQ(approval.scripts[0].name, "say");
-  EXPECT_EQ(approval.scripts[0].program, resolve_program("echo", std::string("/usr/bin:/bin")).value());
+  EXPECT_EQ(approval.scripts[0].program, resolve_program(kEcho, testing::sleep_search_path()).value());
   EXPECT_FALSE(approval.scripts[0].in_folder);
-  EXPECT_EQ(approval.scripts[1].command, "./bin/tool --flag");
-  EXPECT_EQ(approval.scripts[1].program, fs::canonical(skills.skill_folder("tools") + "/bin/tool").string());
+  EXPECT_EQ(approval.scripts[1].command, "./" + tool + " --flag");
+  const fs::path placed_tool = platform::path_from_utf8(skills.skill_folder("tools") + "/" + tool);
+  EXPECT_EQ(approval.scripts[1].program, platform::utf8_from_path(fs::canonical(placed_tool)));
   EXPECT_TRUE(approval.scripts[1].in_folder);
   EXPECT_EQ(approval.scripts[1].description, "Runs own.");
   ASSERT_EQ(state.placed_skills.size(), 1u);
@@ -220,9 +227,7 @@ TEST_F(AllowSkillTest, DownloadsPlacesFindsEveryProgramAndApproves) {
 
   EXPECT_EQ(testing::read_file(skills.skill_folder("tools") + "/docs/guide.md"), "How to use it.");
   EXPECT_EQ(testing::read_file(skills.skill_folder("tools") + "/data/big.bin"), big);
-  struct stat info {};
-  ASSERT_EQ(::stat((skills.skill_folder("tools") + "/bin/tool").c_str(), &info), 0);
-  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+  EXPECT_NE(fs::status(placed_tool).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(skills.cloud().request_count(Endpoint::skill_file), 4u);
   EXPECT_EQ(log.events("skill_allowed").size(), 1u);
   EXPECT_TRUE(testing::wake_fired(*skills.agent));
@@ -347,7 +352,7 @@ TEST_F(AllowSkillTest, PreviousFilesFromStateJsonOutsideThePathRuleAreLeftAlone)
 }
 
 TEST_F(AllowSkillTest, AMissingScriptProgramLeavesTheSkillPlacedButNotApproved) {
-  const Json offer = tools_offer({{"first", "echo one"}, {"second", "no-such-prog-q7 --x"}});
+  const Json offer = tools_offer({{"first", kEcho + " one"}, {"second", "no-such-prog-q7 --x"}});
   skills.set_offers({offer});
   // An older approval of the skill goes.
   update_state(skills.agent->store, [](State& s) { s.approved_skills = {ApprovedSkill{"tools", {}, {}}}; });
@@ -470,11 +475,11 @@ TEST_F(AllowSkillTest, AnInterruptedPlacementIsRepairedByTheNextAllow) {
 }
 
 TEST_F(AllowSkillTest, AChangedOfferPutsTheApprovedSkillBackToWaiting) {
-  skills.set_offers({tools_offer({{"say", "echo hi"}})});
+  skills.set_offers({tools_offer({{"say", kEcho + " hi"}})});
   ASSERT_TRUE(allow("tools"));
   ASSERT_TRUE(find_approved_skill(skills.state(), "tools"));
 
-  skills.set_offers({tools_offer({{"say", "echo hi"}}, {{"docs/guide.md", "A newer guide."}})});
+  skills.set_offers({tools_offer({{"say", kEcho + " hi"}}, {{"docs/guide.md", "A newer guide."}})});
   EXPECT_FALSE(find_approved_skill(skills.state(), "tools"));
   const ui::Status changed = ui_status(*skills.agent);
   ASSERT_EQ(changed.skills.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,10 +12,13 @@
 #include "agent/call_gates.hpp"
 #include "agent/jobs.hpp"
 #include "agent/state_lookups.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "agent/tests/screen_test_support.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/host_texts.hpp"
+#include "platform/host_paths.hpp"
+#include "platform/path_text.hpp"
 #include "programs/program_resolution.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
@@ -39,21 +43,41 @@ using json::Json;
 using namespace std::chrono_literals;
 
 const std::string kPaused(kPausedSentence);
-const std::string kSearchPath = "/usr/bin:/bin";
 const std::string kFileId(64, 'a');
 
-Json echo_offer(const std::string& command = "echo") {
-  return Json{{"name", "echo"},
-              {"description", "Says it"},
-              {"command", command},
-              {"args", Json::array({Json{{"value", "-n"}}, Json{{"param", "text"}}})}};
+// The programs the calls run. POSIX: the system's echo, printf, true, false and sh. Windows: the
+// stand-in program, found as sleep, writes a text (print), its arguments (args) or ends with a
+// code (exit); cmd is the shell the guard refuses.
+#ifdef _WIN32
+const std::string kSearchPath = platform::host_path_flavor()
+                                    .join_search_path({testing::sleep_program_folder().str(),
+                                                       std::string(std::getenv("SystemRoot")) + "\\System32"})
+                                    .value();
+const std::vector<ArgPart> kEchoArgs = {ArgPart{ArgPart::Kind::Value, "print"},
+                                        ArgPart{ArgPart::Kind::Param, "text"},
+                                        ArgPart{ArgPart::Kind::Value, ""}};
+#else
+const std::string kSearchPath = "/usr/bin:/bin";
+const std::vector<ArgPart> kEchoArgs = {ArgPart{ArgPart::Kind::Value, "-n"},
+                                        ArgPart{ArgPart::Kind::Param, "text"}};
+#endif
+const std::string kEcho = testing::found_program("echo");
+
+Json echo_offer(const std::string& command = kEcho) {
+  Json args = Json::array();
+  for (const ArgPart& part : kEchoArgs) {
+    args.push_back(Json{{part.kind == ArgPart::Kind::Value ? "value" : "param", part.text}});
+  }
+  return Json{{"name", "echo"}, {"description", "Says it"}, {"command", command}, {"args", std::move(args)}};
 }
 
-Json sleep_offer() {
-  return Json{{"name", "nap"},
-              {"description", "Naps"},
-              {"command", "sleep"},
-              {"args", Json::array({Json{{"param", "secs"}}})}};
+// The long sleep as a program tool: its last argument is the blank `secs`, the call's value.
+Json sleep_offer(const testing::LongSleep& sleep) {
+  Json args = Json::array();
+  const std::vector<std::string> words = sleep.args();
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) args.push_back(Json{{"value", words[i]}});
+  args.push_back(Json{{"param", "secs"}});
+  return Json{{"name", "nap"}, {"description", "Naps"}, {"command", "sleep"}, {"args", std::move(args)}};
 }
 
 Json skill_offer(const std::string& name = "notes") {
@@ -229,14 +253,15 @@ TEST_F(DispatchTest, LocalRunRunsTheAllowedFileAndLogsIt) {
 }
 
 TEST_F(DispatchTest, LocalRunOfAFileThatIsGoneNamesTheOldPath) {
-  const std::string copy = harness.state_dir().at("tools/echo");
-  std::filesystem::create_directories(harness.state_dir().at("tools"));
-  std::filesystem::copy_file("/usr/bin/echo", copy);
+  const std::string copy = harness.state_dir().at("tools/echo" + testing::kProgramEnding);
+  std::filesystem::create_directories(platform::path_from_utf8(harness.state_dir().at("tools")));
+  std::filesystem::copy_file(platform::path_from_utf8(testing::program_file("/usr/bin/echo")),
+                             platform::path_from_utf8(copy));
   change([&](State& state) {
     state.programs = {echo_offer(copy)};
     ASSERT_TRUE(approve_program(state, "echo", kSearchPath));
   });
-  std::filesystem::remove(copy);
+  std::filesystem::remove(platform::path_from_utf8(copy));
   EXPECT_EQ(refusal("local_run", Json{{"name", "echo"}, {"values", Json{{"text", "x"}}}}),
             "The program '" + copy + "' is no longer on the PC (it was " + copy +
                 "). The person can allow it again in Orvanta Agent once it is back, or change the tool in "
@@ -246,21 +271,18 @@ TEST_F(DispatchTest, LocalRunOfAFileThatIsGoneNamesTheOldPath) {
 TEST_F(DispatchTest, LocalRunWordsAFailedStartAndATimeOut) {
   const std::string plain = harness.state_dir().write("tools/plain", "not a program");
   agent = make_agent(1s);
+  const testing::LongSleep sleep;
   change([&](State& state) {
-    state.programs = {echo_offer("plain-tool"), sleep_offer()};
-    state.approved = {Approved{"echo",
-                               "plain-tool",
-                               {ArgPart{ArgPart::Kind::Value, "-n"}, ArgPart{ArgPart::Kind::Param, "text"}},
-                               plain}};
+    state.programs = {echo_offer("plain-tool"), sleep_offer(sleep)};
+    state.approved = {Approved{"echo", "plain-tool", kEchoArgs, plain}};
     ASSERT_TRUE(approve_program(state, "nap", kSearchPath));
   });
   const std::string failed = refusal("local_run", Json{{"name", "echo"}, {"values", Json{{"text", "x"}}}});
   EXPECT_EQ(failed.rfind("'plain-tool' could not be started: ", 0), 0u) << failed;
 
-  const std::string marker = testing::unique_sleep_seconds();
-  EXPECT_EQ(refusal("local_run", Json{{"name", "nap"}, {"values", Json{{"secs", marker}}}}),
+  EXPECT_EQ(refusal("local_run", Json{{"name", "nap"}, {"values", Json{{"secs", sleep.args().back()}}}}),
             "'sleep' did not finish within 1 seconds and was stopped.");
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
 }
 
 TEST_F(DispatchTest, ProgramRunChecksItsProgramAndArguments) {
@@ -272,9 +294,9 @@ TEST_F(DispatchTest, ProgramRunChecksItsProgramAndArguments) {
   const std::string thousand(1000, 'x');
   EXPECT_EQ(refusal("program_run", Json{{"program", " " + thousand + " "}}),
             explain_missing_program(thousand, kSearchPath));
-  EXPECT_EQ(refusal("program_run", Json{{"program", "echo"}, {"args", "a b"}}),
+  EXPECT_EQ(refusal("program_run", Json{{"program", kEcho}, {"args", "a b"}}),
             "'args' is a list of at most 30 arguments.");
-  EXPECT_EQ(refusal("program_run", Json{{"program", "echo"}, {"args", Json(std::vector<int>(31, 1))}}),
+  EXPECT_EQ(refusal("program_run", Json{{"program", kEcho}, {"args", Json(std::vector<int>(31, 1))}}),
             "'args' is a list of at most 30 arguments.");
   EXPECT_EQ(refusal("program_run", Json{{"program", "no-such-program-here"}}),
             explain_missing_program("no-such-program-here", kSearchPath));
@@ -283,20 +305,47 @@ TEST_F(DispatchTest, ProgramRunChecksItsProgramAndArguments) {
 TEST_F(DispatchTest, ProgramRunPassesEachArgumentAsOneText) {
   change([](State& state) { state.any_program = true; });
   testing::LogCapture log;
-  const Json args = Json::array({"%s|", 1, true, nullptr, "a b", Json{{"k", 1}}});
+#ifdef _WIN32
+  const std::string printer = "sleep";
+  const Json format = "args";  // each argument a JSON text
+  const Json thirty_format = "args";
+  const std::string printed = R"(["1","true","null","a b","{\"k\":1}"])"
+                              "\n";
+  const std::string thirty_printed =
+      R"(["1","2","3","4","5","6","7","8","9","0","1","2","3","4","5","6","7","8","9","0","1","2","3","4","5","6","7","8","9"])"
+      "\n";
+  const Json ends_well = Json::array({"exit", "0"});
+  const Json ends_badly = Json::array({"exit", "1"});
+  const std::string started = "program=";
+#else
+  const std::string printer = "printf";
+  const Json format = "%s|";
+  const Json thirty_format = "%s";
+  const std::string printed = R"(1|true|null|a b|{"k":1}|)";
+  const std::string thirty_printed = "12345678901234567890123456789";
+  const Json ends_well = nullptr;
+  const Json ends_badly = nullptr;
+  const std::string started = "program=/";
+#endif
+  const Json args = Json::array({format, 1, true, nullptr, "a b", Json{{"k", 1}}});
   const CallOutcome ran =
-      call("program_run", Json{{"program", " printf "}, {"args", args}, {"folder", "ignored"}});
+      call("program_run", Json{{"program", " " + printer + " "}, {"args", args}, {"folder", "ignored"}});
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_EQ(ran->at("stdout"), R"(1|true|null|a b|{"k":1}|)");
+  EXPECT_EQ(ran->at("stdout"), printed);
   ASSERT_EQ(log.events("any_program_started").size(), 1u);
-  EXPECT_NE(log.events("any_program_started")[0].find("program=/"), std::string::npos);
+  EXPECT_NE(log.events("any_program_started")[0].find(started), std::string::npos)
+      << log.events("any_program_started")[0];
 
-  Json thirty = Json::array({"%s"});
+  Json thirty = Json::array({thirty_format});
   for (int i = 1; i < 30; ++i) thirty.push_back(i % 10);
-  EXPECT_EQ(call("program_run", Json{{"program", "printf"}, {"args", thirty}})->at("stdout"),
-            "12345678901234567890123456789");
-  EXPECT_EQ(call("program_run", Json{{"program", "true"}, {"args", nullptr}})->at("exit_code"), 0);
-  EXPECT_EQ(call("program_run", Json{{"program", "false"}})->at("exit_code"), 1);
+  EXPECT_EQ(call("program_run", Json{{"program", printer}, {"args", thirty}})->at("stdout"), thirty_printed);
+  EXPECT_EQ(call("program_run", Json{{"program", testing::found_program("true")}, {"args", ends_well}})
+                ->at("exit_code"),
+            0);
+  const Json false_call = ends_badly.is_null()
+                              ? Json{{"program", testing::found_program("false")}}
+                              : Json{{"program", testing::found_program("false")}, {"args", ends_badly}};
+  EXPECT_EQ(call("program_run", false_call)->at("exit_code"), 1);
 }
 
 TEST_F(DispatchTest, ProgramRunFollowsTheAnyProgramSwitchAndTheGuard) {
@@ -305,9 +354,16 @@ TEST_F(DispatchTest, ProgramRunFollowsTheAnyProgramSwitchAndTheGuard) {
   EXPECT_TRUE(log.lines().empty());
 
   change([](State& state) { state.any_program = true; });
-  const std::string refused =
-      refusal("program_run", Json{{"program", "sh"}, {"args", Json::array({"-c", "true"})}});
-  EXPECT_EQ(refused.rfind("Orvanta Agent will not run 'sh' when the AI chooses it: ", 0), 0u) << refused;
+#ifdef _WIN32
+  const Json shell_call{{"program", "cmd"}, {"args", Json::array({"/c", "exit"})}};
+  const std::string shell = "cmd";
+#else
+  const Json shell_call{{"program", "sh"}, {"args", Json::array({"-c", "true"})}};
+  const std::string shell = "sh";
+#endif
+  const std::string refused = refusal("program_run", shell_call);
+  EXPECT_EQ(refused.rfind("Orvanta Agent will not run '" + shell + "' when the AI chooses it: ", 0), 0u)
+      << refused;
   ASSERT_EQ(log.events("any_program_refused").size(), 1u);
   EXPECT_TRUE(log.events("any_program_started").empty());
 
@@ -318,10 +374,10 @@ TEST_F(DispatchTest, ProgramRunFollowsTheAnyProgramSwitchAndTheGuard) {
 TEST_F(DispatchTest, ProgramRunStopsAProgramAtItsTimeOut) {
   agent = make_agent(1s);
   change([](State& state) { state.any_program = true; });
-  const std::string marker = testing::unique_sleep_seconds();
-  EXPECT_EQ(refusal("program_run", Json{{"program", " sleep"}, {"args", Json::array({marker})}}),
+  const testing::LongSleep sleep;
+  EXPECT_EQ(refusal("program_run", Json{{"program", " sleep"}, {"args", sleep.args()}}),
             "'sleep' did not finish within 1 seconds and was stopped.");
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
 }
 
 TEST_F(DispatchTest, SkillRunRefusesWhatIsNotAllowed) {
@@ -356,16 +412,13 @@ TEST(Lookups, TakeTheFirstEntryOfAName) {
   State state;
   state.programs = {echo_offer(), echo_offer("/bin/echo")};
   state.approved = {Approved{"echo", "/bin/echo", {}, "/bin/echo"},
-                    Approved{"echo",
-                             "echo",
-                             {ArgPart{ArgPart::Kind::Value, "-n"}, ArgPart{ArgPart::Kind::Param, "text"}},
-                             "/bin/echo"}};
-  EXPECT_EQ(find_program_tool(state, "echo")->command, "echo");
+                    Approved{"echo", kEcho, kEchoArgs, "/bin/echo"}};
+  EXPECT_EQ(find_program_tool(state, "echo")->command, kEcho);
   EXPECT_FALSE(find_program_tool(state, "Echo"));
   // Only the first approval of a name is looked at.
   EXPECT_FALSE(find_program_approval(state, "echo"));
   std::swap(state.approved[0], state.approved[1]);
-  EXPECT_EQ(find_program_approval(state, "echo")->command, "echo");
+  EXPECT_EQ(find_program_approval(state, "echo")->command, kEcho);
 
   state.skills = {skill_offer(), skill_offer("other")};
   state.approved_skills = {skill_approval("other"), skill_approval()};

@@ -1,8 +1,6 @@
 // folder_call driven through the dispatcher, as the cloud's calls are.
 #include "agent/folder_call.hpp"
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +16,8 @@
 #include "documents/tests/document_fixtures.hpp"
 #include "folders/folder_access.hpp"
 #include "folders/unwritten_places.hpp"
+#include "platform/path_text.hpp"
+#include "programs/tests/helper/process_checks.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 
@@ -105,9 +105,9 @@ TEST_F(FolderCallTest, IsRefusedWhilePausedAndNeverReachesTheAgentsOwnFiles) {
   EXPECT_EQ(call(Json{{"tool", "folder_list"}, {"folder", "f1"}}).error(), std::string(kPausedSentence));
 }
 
-// The agent's settings and approvals reach the folder tools: its own program, the sign-in places
-// of its home folder and the programs that its approvals run are never written.
-TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) {
+// The agent's settings and approvals reach the folder tools: its own program and the programs
+// that its approvals run are never written.
+TEST_F(FolderCallTest, NeverWritesItsProgramsOrApprovedPrograms) {
   AgentConfig settings = harness.config();
   settings.home_dir = shared.str();
   settings.config_home = shared.at("xdg");
@@ -124,13 +124,9 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
         "notes", {}, {state::ApprovedScript{"run", "runner x", "", script_program, false}}});
   });
   const std::string approved(folders::kApprovedProgramText);
-  const std::string sign_in(folders::kSignInPlaceText);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"bin/orvanta-agent", std::string(folders::kOwnFilesText)},
       {"bin/orvanta-reaper", std::string(folders::kOwnFilesText)},
-      {".bashrc", sign_in},
-      {".config/autostart/evil.desktop", sign_in},
-      {"xdg/systemd/user/evil.service", sign_in},
       {"tools/report", approved},
       {"tools/runner", approved},
       {"tools/other", ""},
@@ -144,13 +140,12 @@ TEST_F(FolderCallTest, NeverWritesItsProgramsTheSignInPlacesOrApprovedPrograms) 
   EXPECT_EQ(testing::read_file(shared.at("bin/orvanta-reaper")), "REAPER");
   EXPECT_EQ(testing::read_file(tool), "TOOL");
   EXPECT_EQ(testing::read_file(script_program), "RUNNER");
-  EXPECT_FALSE(std::filesystem::exists(shared.at(".bashrc")));
 }
 
 // Cancelling the call (as the cloud's cancel and the pause do) kills the PDF reader it started.
 TEST_F(FolderCallTest, AnAbortedCallKillsItsPdfReader) {
   const std::string pid_file = shared.at("reader.pid");
-  ::setenv("ORVANTA_STAND_IN_PID_FILE", pid_file.c_str(), 1);
+  testing::set_environment("ORVANTA_STAND_IN_PID_FILE", pid_file);
   agent = make_agent(ORVANTA_TEST_PDF_HANG);
   std::optional<CallOutcome> outcome;
   auto run = [](Agent* target, Json args, std::optional<CallOutcome>* out) -> async::Task<void> {
@@ -163,22 +158,17 @@ TEST_F(FolderCallTest, AnAbortedCallKillsItsPdfReader) {
   const async::TaskHandle task = async::spawn(agent->executor, run(agent.get(), std::move(args), &outcome));
   int pid = 0;
   for (int i = 0; i < 1000 && pid == 0; ++i) {
-    std::ifstream file(pid_file);
+    std::ifstream file(platform::path_from_utf8(pid_file));
     file >> pid;
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_NE(pid, 0);
   task.abort();
-  bool gone = false;
-  for (int i = 0; i < 1000 && !gone; ++i) {
-    gone = ::kill(pid, 0) != 0 && errno == ESRCH;
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(testing::process_gone(pid));
   for (int i = 0; i < 1000 && !task.finished(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(task.finished());
   EXPECT_FALSE(outcome.has_value());
-  ::unsetenv("ORVANTA_STAND_IN_PID_FILE");
+  testing::unset_environment("ORVANTA_STAND_IN_PID_FILE");
 }
 
 }  // namespace

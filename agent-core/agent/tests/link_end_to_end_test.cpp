@@ -13,8 +13,11 @@
 #include "agent/jobs.hpp"
 #include "agent/results.hpp"
 #include "agent/run_loop.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "base/host_texts.hpp"
+#include "platform/host_paths.hpp"
+#include "platform/path_text.hpp"
 #include "state/state_store.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
@@ -38,11 +41,20 @@ const Json kPausedBody = Json{{"ok", false}, {"error", std::string(kPausedSenten
 class LinkEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_symlink(ORVANTA_STAND_IN_SHELL, shells.at("powershell"));
     AgentConfig settings = h.config();
-    settings.search_path = shells.str() + ":" + settings.search_path.value_or("/usr/bin:/bin");
-    settings.poll_slack = 1000ms;
+#ifdef _WIN32
+    // Wine makes no links: a copy of its own. Windows holds a whole tree in a job object, no reaper.
+    std::filesystem::copy_file(platform::path_from_utf8(ORVANTA_STAND_IN_SHELL),
+                               shells.path() / L"powershell.exe");
+#else
+    std::filesystem::create_symlink(ORVANTA_STAND_IN_SHELL, shells.at("powershell"));
     settings.reaper_program = ORVANTA_REAPER_PROGRAM;
+#endif
+    const platform::PathFlavor& host = platform::host_path_flavor();
+    std::vector<std::string> search = host.split_search_path(*settings.search_path);
+    search.insert(search.begin(), shells.str());
+    settings.search_path = host.join_search_path(search).value();
+    settings.poll_slack = 1000ms;
     agent = h.make_agent(settings);
     h.start_run_loop(agent);
     link = h.pair(agent);
@@ -85,7 +97,12 @@ TEST_F(LinkEndToEndTest, CallsAreRunAndAnswered) {
   EXPECT_TRUE(cloud().results("bad id").empty());
 
   update_state(agent->store, [](State& state) { state.any_program = true; });
+#ifdef _WIN32
+  // The stand-in program, the one program on the search path there, prints what it is given.
+  queue("c-run", "program_run", Json{{"program", "sleep"}, {"args", Json::array({"print", "a b-7", ""})}});
+#else
   queue("c-run", "program_run", Json{{"program", "printf"}, {"args", Json::array({"%s-%s", "a b", 7})}});
+#endif
   EXPECT_EQ(json::compact(result_of("c-run")),
             R"({"ok":true,"result":{"exit_code":0,"stdout":"a b-7","stderr":""}})");
   EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
@@ -93,12 +110,12 @@ TEST_F(LinkEndToEndTest, CallsAreRunAndAnswered) {
 
 TEST_F(LinkEndToEndTest, ACancelledCallStopsItsProgramAndIsNotAnswered) {
   update_state(agent->store, [](State& state) { state.any_program = true; });
-  const std::string marker = testing::unique_sleep_seconds();
+  const testing::LongSleep sleep;
   testing::LogCapture log;
-  queue("c-long", "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}});
-  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  queue("c-long", "program_run", Json{{"program", "sleep"}, {"args", sleep.args()}});
+  ASSERT_TRUE(testing::eventually([&] { return sleep.running(); }));
   ASSERT_TRUE(cloud().cancel_call(link.id, "c-long"));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
   EXPECT_TRUE(testing::eventually([&] { return running_calls() == 0; }));
   EXPECT_EQ(log.events("call_cancelled").size(), 1u);
   queue("c-after", "ping");
@@ -110,17 +127,16 @@ TEST_F(LinkEndToEndTest, ACancelledCallStopsItsProgramAndIsNotAnswered) {
 // cloud's stop ends all of it.
 TEST_F(LinkEndToEndTest, TheCloudsStopOfAJobEndsWhatItsShellLeftRunning) {
   update_state(agent->store, [](State& state) { state.dev_access = true; });
-  const std::string marker = testing::unique_sleep_seconds();
-  queue("c-job", "dev_shell",
-        Json{{"command", "(sleep 0.1; exec sleep " + marker + ") & exit 0"}, {"background", true}});
+  const testing::LongSleep sleep;
+  queue("c-job", "dev_shell", Json{{"command", sleep.left_by_shell()}, {"background", true}});
   const std::string id = result_of("c-job")["result"].value("job", std::string());
-  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  ASSERT_TRUE(testing::eventually([&] { return sleep.running(); }));
   queue("c-look", "dev_job", Json{{"job", id}});
   EXPECT_EQ(result_of("c-look")["result"]["status"], "running");
 
   queue("c-stop", "dev_job", Json{{"action", "stop"}, {"job", id}});
   EXPECT_EQ(result_of("c-stop"), (Json{{"ok", true}, {"result", {{"job", id}, {"stopped", true}}}}));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
   EXPECT_TRUE(testing::eventually([&] {
     return run_dev_job(*agent, Json{{"job", id}}).value()["status"] == "stopped";
   }));
@@ -128,16 +144,16 @@ TEST_F(LinkEndToEndTest, TheCloudsStopOfAJobEndsWhatItsShellLeftRunning) {
 
 TEST_F(LinkEndToEndTest, PausingAnswersTheRunningCallsAndTellsTheCloud) {
   update_state(agent->store, [](State& state) { state.any_program = true; });
-  const std::string marker = testing::unique_sleep_seconds();
-  queue("c-long", "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}});
-  ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  const testing::LongSleep sleep;
+  queue("c-long", "program_run", Json{{"program", "sleep"}, {"args", sleep.args()}});
+  ASSERT_TRUE(testing::eventually([&] { return sleep.running(); }));
 
   h.harness.run(apply_paused(agent, true));
   EXPECT_EQ(result_of("c-long"), kPausedBody);
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
   EXPECT_TRUE(testing::eventually([&] { return cloud().links().at(0).last_status["paused"] == true; }));
 
-  queue("c-paused", "program_run", Json{{"program", "true"}});
+  queue("c-paused", "program_run", Json{{"program", testing::found_program("true")}});
   queue("c-ping", "ping");
   EXPECT_EQ(result_of("c-paused"), kPausedBody);
   EXPECT_EQ(result_of("c-ping")["ok"], true);
@@ -146,7 +162,7 @@ TEST_F(LinkEndToEndTest, PausingAnswersTheRunningCallsAndTellsTheCloud) {
   // Queued only once the poll sent after the wake-up is at the cloud: a call handed to the
   // abandoned poll's answer would be dropped with it.
   ASSERT_TRUE(testing::eventually([&] { return cloud().links().at(0).last_status["paused"] == false; }));
-  queue("c-again", "program_run", Json{{"program", "true"}});
+  queue("c-again", "program_run", Json{{"program", testing::found_program("true")}});
   EXPECT_EQ(result_of("c-again")["ok"], true);
 }
 

@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "agent/cloud_api.hpp"
-#include "agent/tests/agent_test_support.hpp"
+#include "agent/tests/run_loop_test_support.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/clock.hpp"
 #include "base/digest.hpp"
+#include "programs/tests/helper/process_checks.hpp"
 #include "stand_in_cloud.hpp"
 #include "testing/log_capture.hpp"
 
@@ -137,19 +132,6 @@ TEST(PairingRequest, HoldsTheMembersInOrder) {
   EXPECT_EQ(json::compact(request), R"({"kind":"orvanta-windows","name":"Desk","secret_hash":")" +
                                         sha256_hex("secret") +
                                         R"(","browser":"studio","extension_version":"0.2.0"})");
-}
-
-// A port on 127.0.0.1 that was free a moment ago and where nothing listens.
-int unused_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 // Pairing against the stand-in cloud on 127.0.0.1.
@@ -324,7 +306,7 @@ TEST_F(PairingTest, ADroppedConnectionRecordsNothing) {
 
 TEST_F(PairingTest, AnUnreachableCloudRecordsNothing) {
   AgentConfig settings = config();
-  settings.cloud_url_override = "http://127.0.0.1:" + std::to_string(unused_port());
+  settings.cloud_url_override = testing::unused_local_url();
   AgentPtr agent = harness.make_agent(settings);
   const Status<> started = start(agent);
   ASSERT_FALSE(started);
@@ -365,12 +347,13 @@ TEST_F(PairingTest, AHugeLifetimeSaturatesTheExpiry) {
 
 TEST_F(PairingTest, LoopbackIsNeverSentThroughAProxy) {
   // A proxy on a port where nothing listens: a request sent through it could not get through.
-  const std::string dead_url = "http://127.0.0.1:" + std::to_string(unused_port());
+  const std::string dead_url = testing::unused_local_url();
   for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"})
-    ::setenv(name, dead_url.c_str(), 1);
+    testing::set_environment(name, dead_url);
   AgentPtr agent = make_agent();
   const Status<> started = start(agent);
-  for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"}) ::unsetenv(name);
+  for (const char* name : {"HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"})
+    testing::unset_environment(name);
   EXPECT_TRUE(started) << (started ? "" : started.error());
   EXPECT_EQ(cloud.request_count(Endpoint::start), 1u);
 }
@@ -487,7 +470,7 @@ TEST_F(PairingTest, UnpairWithoutALinkDoesNothing) {
 TEST_F(PairingTest, UnpairOfAnUnreachableCloudStillForgets) {
   AgentPtr agent = make_agent();
   start_waiting(agent);
-  const std::string nowhere = "http://127.0.0.1:" + std::to_string(unused_port());
+  const std::string nowhere = testing::unused_local_url();
   update_state(agent->store, [&](State& state) { state.link->cloud_url = nowhere; });
   harness.run(unpair(agent));
   EXPECT_FALSE(snapshot_state(agent->store).link);

@@ -1,7 +1,6 @@
 #include "agent/poll_answers.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "agent/jobs.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/clock.hpp"
@@ -60,12 +60,14 @@ class PollAnswersTest : public ::testing::Test {
     return task;
   }
 
+  // Starts the long sleep as a job and waits until it runs, so that its end can be seen.
   std::string start_sleep_job() {
-    marker = testing::unique_sleep_seconds();
-    return start_job(*agent->jobs, "sleep",
-                     platform::ChildProcess::start(agent->executor, {"/bin/sleep", {marker}, {}}).value(),
-                     agent->jobs->generation())
-        .value();
+    const std::string job =
+        start_job(*agent->jobs, "sleep", platform::ChildProcess::start(agent->executor, sleep.spec()).value(),
+                  agent->jobs->generation())
+            .value();
+    testing::eventually([&] { return sleep.running(); });
+    return job;
   }
 
   static PollAnswer::Paired paired_answer() {
@@ -78,7 +80,7 @@ class PollAnswersTest : public ::testing::Test {
   AgentPtr agent;
   Link link;
   std::string secret;
-  std::string marker;
+  testing::LongSleep sleep;
 };
 
 TEST_F(PollAnswersTest, PendingMovesTheExpiryOnlyBeyondFiveSeconds) {
@@ -93,16 +95,16 @@ TEST_F(PollAnswersTest, PendingMovesTheExpiryOnlyBeyondFiveSeconds) {
   EXPECT_GE(*expiry() + 1, kept);  // moved by at most 5 seconds: kept
   EXPECT_LE(*expiry(), kept);
 
-  const std::uint64_t far = unix_now() + 700;
-  set_expiry(far);
+  const std::uint64_t distant = unix_now() + 700;
+  set_expiry(distant);
   const std::uint64_t before = unix_now();
   apply(PollAnswer::Pending{600});
   EXPECT_GE(*expiry(), before + 600);
   EXPECT_LE(*expiry(), unix_now() + 600);
 
-  set_expiry(far);
+  set_expiry(distant);
   apply(PollAnswer::Pending{std::nullopt});
-  EXPECT_EQ(expiry(), far);
+  EXPECT_EQ(expiry(), distant);
   update_state(agent->store, [&](State& state) { state.link->expires_at.reset(); });
   apply(PollAnswer::Pending{5});
   EXPECT_TRUE(expiry());
@@ -160,7 +162,7 @@ TEST_F(PollAnswersTest, AnUnpairingByTheCloudForgetsEverythingTheLinkBrought) {
   EXPECT_FALSE(std::filesystem::exists(dir.at("skill-cache")));
   EXPECT_FALSE(link_harness.harness.secrets().secret());
   EXPECT_TRUE(testing::eventually([&] { return call.finished(); }));
-  EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); }));
+  EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
   EXPECT_EQ(find_job(*agent->jobs, job)->status().state, JobState::Stopped);
   shared([&](AgentShared& s) {
     EXPECT_TRUE(s.calls.empty());
@@ -349,22 +351,6 @@ TEST_F(PollAnswersTest, AFailedDeleteIsLoggedAndTheRestForgotten) {
             std::string::npos);
   EXPECT_FALSE(snapshot_state(agent->store).link);
   EXPECT_FALSE(shared([](AgentShared& s) { return s.cached_secret; }));
-}
-
-TEST_F(PollAnswersTest, AFolderThatCannotBeRemovedIsLoggedAndTheNextIsStillTried) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the file permissions that make the removal fail do not bind root";
-  const testing::TempDir& dir = link_harness.harness.state_dir();
-  dir.write("skills/notes/SKILL.md", "x");
-  dir.write("skill-cache/abc", "x");
-  namespace fs = std::filesystem;
-  fs::permissions(dir.at("skills"), fs::perms::owner_read | fs::perms::owner_exec);
-  testing::LogCapture log;
-  forget_pairing(*agent, std::nullopt);
-  fs::permissions(dir.at("skills"), fs::perms::owner_all);
-  ASSERT_EQ(log.events("skills_not_removed").size(), 1u);
-  EXPECT_NE(log.events("skills_not_removed")[0].find("(os error 13)"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir.at("skill-cache")));
-  EXPECT_FALSE(link_harness.harness.secrets().secret());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "agent/call_gates.hpp"
 #include "agent/dispatch.hpp"
 #include "agent/jobs.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/run_loop_test_support.hpp"
 #include "base/host_texts.hpp"
 #include "state/state_store.hpp"
@@ -42,7 +44,9 @@ const Json kPausedBody = Json{{"ok", false}, {"error", std::string(kPausedSenten
 class ResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    agent = link_harness.make_agent();
+    AgentConfig settings = link_harness.config();
+    settings.search_path = testing::sleep_search_path();
+    agent = link_harness.make_agent(std::move(settings));
     link = link_harness.pair(agent);
     secret = link_harness.harness.secrets().secret().value();
     testing::wake_fired(*agent);  // the pairing's own wake-up
@@ -196,7 +200,8 @@ TEST_F(ResultsTest, ACallWhoseWorkFailsIsAnsweredWithTheFaultAndLeavesTheTable) 
       {throws_at_once, "the work broke"},
       {throws_after_a_wait, "a list grew too long"},
       {throws_no_exception_type, "an unknown fault"},
-      {cancels_its_own_wait, "Operation canceled"},
+      {cancels_its_own_wait,
+       async::asio::error::make_error_code(async::asio::error::operation_aborted).message()},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -289,20 +294,17 @@ TEST(DrainCallTable, AbortsEachTaskAndGivesTheIdsInOrder) {
 // Pausing with calls running: the calls and the jobs stop, each call gets the paused sentence.
 TEST_F(ResultsTest, PausingAnswersTheRunningCallsAndStopsTheJobs) {
   update_state(agent->store, [](State& state) { state.any_program = true; });
-  const std::vector<std::string> markers = {testing::unique_sleep_seconds(), testing::unique_sleep_seconds()};
-  start_call(
-      CloudCall{"c-1", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[0]})}}});
-  start_call(
-      CloudCall{"c-2", "program_run", Json{{"program", "sleep"}, {"args", Json::array({markers[1]})}}});
-  for (const std::string& marker : markers) {
-    ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+  const std::array<testing::LongSleep, 2> sleeps;
+  start_call(CloudCall{"c-1", "program_run", Json{{"program", "sleep"}, {"args", sleeps[0].args()}}});
+  start_call(CloudCall{"c-2", "program_run", Json{{"program", "sleep"}, {"args", sleeps[1].args()}}});
+  for (const testing::LongSleep& sleep : sleeps) {
+    ASSERT_TRUE(testing::eventually([&] { return sleep.running(); }));
   }
-  const std::string job_marker = testing::unique_sleep_seconds();
-  const std::string job =
-      start_job(*agent->jobs, "sleep",
-                platform::ChildProcess::start(agent->executor, {"/bin/sleep", {job_marker}, {}}).value(),
-                agent->jobs->generation())
-          .value();
+  const testing::LongSleep job_sleep;
+  const std::string job = start_job(*agent->jobs, "sleep",
+                                    platform::ChildProcess::start(agent->executor, job_sleep.spec()).value(),
+                                    agent->jobs->generation())
+                              .value();
 
   link_harness.harness.run(apply_paused(agent, true));
 
@@ -313,8 +315,8 @@ TEST_F(ResultsTest, PausingAnswersTheRunningCallsAndStopsTheJobs) {
     ASSERT_EQ(results.size(), 1u) << id;
     EXPECT_EQ(results[0], kPausedBody);
   }
-  for (const std::string& marker : markers) {
-    EXPECT_TRUE(testing::eventually([&] { return !testing::process_with_argument(marker); })) << marker;
+  for (const testing::LongSleep& sleep : sleeps) {
+    EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
   }
   EXPECT_TRUE(
       testing::eventually([&] { return find_job(*agent->jobs, job)->status().state == JobState::Stopped; }));
@@ -332,9 +334,9 @@ TEST_F(ResultsTest, PausingWithoutALinkOrSecretAbortsAndPostsNothing) {
       state.any_program = true;
       state.paused = false;
     });
-    const std::string marker = testing::unique_sleep_seconds();
-    start_call(CloudCall{id, "program_run", Json{{"program", "sleep"}, {"args", Json::array({marker})}}});
-    ASSERT_TRUE(testing::eventually([&] { return testing::process_with_argument(marker); }));
+    const testing::LongSleep sleep;
+    start_call(CloudCall{id, "program_run", Json{{"program", "sleep"}, {"args", sleep.args()}}});
+    ASSERT_TRUE(testing::eventually([&] { return sleep.running(); }));
   };
   // The secret is gone from the store and from memory.
   blocked_call("c-1");

@@ -16,6 +16,7 @@
 #include "agent/pairing.hpp"
 #include "agent/run_loop.hpp"
 #include "agent/tests/agent_test_support.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "base/async.hpp"
 #include "stand_in_cloud.hpp"
 #include "state/state_store.hpp"
@@ -52,7 +53,7 @@ class LinkHarness {
   agent::AgentConfig config() const {
     agent::AgentConfig settings = harness.config();
     settings.cloud_url_override = base_url;
-    settings.search_path = "/usr/bin:/bin";
+    settings.search_path = sleep_search_path();
     settings.poll_wait_secs = 1;
     settings.poll_backoff = {20ms, 50ms, 150ms, 300ms};
     settings.short_pause = 50ms;

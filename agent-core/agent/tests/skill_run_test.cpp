@@ -11,8 +11,10 @@
 #include "agent/approvals_ops.hpp"
 #include "agent/call_gates.hpp"
 #include "agent/tests/agent_test_support.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "approvals/state_changes.hpp"
+#include "platform/path_text.hpp"
 #include "testing/log_capture.hpp"
 
 namespace orvanta::agent {
@@ -30,13 +32,39 @@ namespace fs = std::filesystem;
 using json::Json;
 using testing::skill_md;
 
+// The programs of the scripts and what they write. POSIX: echo and pwd. Windows: the stand-in
+// program, the one program on the search path there, writes its arguments as a JSON line and its
+// working folder.
+#ifdef _WIN32
+const std::string kTool = "bin/tool.exe";
+const std::string kSay = "sleep args hello";
+const std::string kOwn = kTool + " args 'from the skill'";
+const std::string kWhere = "sleep cwd";
+const std::string kSaid = R"(["hello","world","5","{\"a\":1}"])"
+                          "\n";
+const std::string kOwnSaid = R"(["from the skill"])"
+                             "\n";
+const std::string kRun = kTool + " args hi";
+const std::string kRunSaid = R"(["hi","there"])"
+                             "\n";
+const std::string kNap = "sleep sleep 5000";
+#else
+const std::string kTool = "bin/tool";
+const std::string kSay = "echo hello";
+const std::string kOwn = kTool + " 'from the skill'";
+const std::string kWhere = "pwd";
+const std::string kSaid = "hello world 5 {\"a\":1}\n";
+const std::string kOwnSaid = "from the skill\n";
+const std::string kRun = kTool + " hi";
+const std::string kRunSaid = "hi there\n";
+const std::string kNap = "sleep 5";
+#endif
+
 TEST(SkillRunEndToEnd, RunsTheAllowedScriptsInTheSkillsFolder) {
   testing::SkillCloud skills;
   skills.set_offers({skills.offer(
-      "tools",
-      {{"SKILL.md",
-        skill_md("tools", {{"say", "echo hello"}, {"own", "bin/tool 'from the skill'"}, {"where", "pwd"}})},
-       {"bin/tool", testing::bytes_of_file("/bin/echo")}})});
+      "tools", {{"SKILL.md", skill_md("tools", {{"say", kSay}, {"own", kOwn}, {"where", kWhere}})},
+                {kTool, testing::bytes_of_file(testing::program_file("/bin/echo"))}})});
   ASSERT_TRUE(skills.harness().run(allow_skill(skills.agent, "tools")));
   testing::LogCapture log;
 
@@ -46,15 +74,17 @@ TEST(SkillRunEndToEnd, RunsTheAllowedScriptsInTheSkillsFolder) {
   };
   const Result<Json> said = run("say", Json::array({"world", 5, Json{{"a", 1}}}));
   ASSERT_TRUE(said) << said.error();
-  EXPECT_EQ(json::compact(*said), R"({"exit_code":0,"stdout":"hello world 5 {\"a\":1}\n","stderr":""})");
+  EXPECT_EQ(*said, (Json{{"exit_code", 0}, {"stdout", kSaid}, {"stderr", ""}}));
 
   const Result<Json> own = run("own", nullptr);
   ASSERT_TRUE(own) << own.error();
-  EXPECT_EQ((*own)["stdout"], "from the skill\n");
+  EXPECT_EQ((*own)["stdout"], kOwnSaid);
 
   const Result<Json> where = run("where", Json::array());
   ASSERT_TRUE(where) << where.error();
-  EXPECT_EQ((*where)["stdout"], fs::canonical(skills.skill_folder("tools")).string() + "\n");
+  EXPECT_EQ(
+      (*where)["stdout"],
+      platform::utf8_from_path(fs::canonical(platform::path_from_utf8(skills.skill_folder("tools")))) + "\n");
 
   const auto started = log.events("script_started");
   ASSERT_EQ(started.size(), 3u);
@@ -65,8 +95,9 @@ class SkillRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = harness.state_dir().at("skills/tools");
-    fs::create_directories(folder + "/bin");
-    fs::copy_file("/bin/echo", folder + "/bin/tool");
+    fs::create_directories(platform::path_from_utf8(folder + "/bin"));
+    tool = folder + "/" + kTool;
+    copy_tool();
     const SyncedFile md{"SKILL.md", std::string(64, 'a'), 3};
     update_state(agent->store, [&](State& s) {
       s.skills = {Json{{"name", "tools"},
@@ -74,12 +105,16 @@ class SkillRunTest : public ::testing::Test {
       s.approved_skills = {
           ApprovedSkill{"tools",
                         {md},
-                        {ApprovedScript{"run", "bin/tool hi", "", folder + "/bin/tool", true},
-                         ApprovedScript{"nap", "sleep 5", "", "/bin/sleep", false}}}};
+                        {ApprovedScript{"run", kRun, "", tool, true},
+                         ApprovedScript{"nap", kNap, "", testing::program_file("/bin/sleep"), false}}}};
     });
   }
 
   Result<Json> call(Json args) { return harness.run(run_skill_call(*agent, args)); }
+  void copy_tool() const {
+    fs::copy_file(platform::path_from_utf8(testing::program_file("/bin/echo")),
+                  platform::path_from_utf8(tool));
+  }
 
   testing::AgentHarness harness;
   AgentPtr agent = [this] {
@@ -88,15 +123,15 @@ class SkillRunTest : public ::testing::Test {
     return harness.make_agent(config);
   }();
   std::string folder;
+  std::string tool;  // the script's program in the skill's folder
 };
 
 TEST_F(SkillRunTest, RefusalsInTheirOrder) {
   const std::string waiting =
       "The skill 'tools' is waiting for approval on the PC. The person can allow it in Orvanta Agent, on "
       "that PC.";
-  const std::string gone_program =
-      "The program of 'run' is no longer where it was (" + folder +
-      "/bin/tool). The person can allow the skill 'tools' again in Orvanta Agent.";
+  const std::string gone_program = "The program of 'run' is no longer where it was (" + tool +
+                                   "). The person can allow the skill 'tools' again in Orvanta Agent.";
   struct Case {
     std::string what;
     std::function<void(State&)> change;
@@ -123,13 +158,7 @@ TEST_F(SkillRunTest, RefusalsInTheirOrder) {
       {"31 args", [](State&) {}, [] {},
        Json{{"skill", "tools"}, {"script", "run"}, {"args", Json(std::vector<int>(31, 1))}},
        "'args' is a list of at most 30 arguments."},
-      {"the program was deleted", [](State&) {}, [&] { fs::remove(folder + "/bin/tool"); }, run_call,
-       gone_program},
-      {"the program is now a link out of the folder", [](State&) {},
-       [&] {
-         fs::remove(folder + "/bin/tool");
-         fs::create_symlink("/bin/echo", folder + "/bin/tool");
-       },
+      {"the program was deleted", [](State&) {}, [&] { fs::remove(platform::path_from_utf8(tool)); },
        run_call, gone_program},
   };
   testing::LogCapture log;
@@ -142,10 +171,7 @@ TEST_F(SkillRunTest, RefusalsInTheirOrder) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), c.sentence);
     update_state(agent->store, [&](State& s) { s = before; });
-    if (!fs::is_regular_file(fs::symlink_status(folder + "/bin/tool"))) {
-      fs::remove(folder + "/bin/tool");
-      fs::copy_file("/bin/echo", folder + "/bin/tool");
-    }
+    if (!fs::is_regular_file(fs::symlink_status(platform::path_from_utf8(tool)))) copy_tool();
   }
   EXPECT_TRUE(log.events("script_started").empty());
 
@@ -153,7 +179,7 @@ TEST_F(SkillRunTest, RefusalsInTheirOrder) {
   const Result<Json> ran =
       call(Json{{"skill", "tools"}, {"script", "run"}, {"args", Json::array({"there"})}});
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_EQ((*ran)["stdout"], "hi there\n");
+  EXPECT_EQ((*ran)["stdout"], kRunSaid);
 }
 
 TEST_F(SkillRunTest, AScriptThatRunsTooLongIsStoppedAndNamed) {

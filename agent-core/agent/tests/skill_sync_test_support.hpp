@@ -2,8 +2,6 @@
 // PC too), skill offers whose files the cloud serves, SKILL.md texts, and looks at the folders.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -17,6 +15,7 @@
 #include "approvals/state_changes.hpp"
 #include "base/digest.hpp"
 #include "base/json.hpp"
+#include "platform/path_text.hpp"
 #include "stand_in_cloud.hpp"
 #include "state/state_store.hpp"
 #include "testing/temp_dir.hpp"
@@ -107,12 +106,13 @@ inline tools::Fault delay_fault(std::chrono::milliseconds delay) {
 // Sets a file's modification time `age` into the past, so the cache clean-up treats it as old.
 inline void age_file(const std::string& path, std::chrono::seconds age) {
   const auto when = std::filesystem::file_time_type::clock::now() - age;
-  std::filesystem::last_write_time(path, when);
+  std::filesystem::last_write_time(platform::path_from_utf8(path), when);
 }
 
+// True when there is an entry at `path`, a link that leads nowhere too.
 inline bool exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(platform::path_from_utf8(path), error));
 }
 
 }  // namespace orvanta::testing

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "agent/results.hpp"
 #include "agent/tests/agent_test_support.hpp"
+#include "agent/tests/host_programs.hpp"
 #include "agent/tests/skill_sync_test_support.hpp"
 #include "approvals/state_changes.hpp"
 #include "base/clock.hpp"
 #include "base/digest.hpp"
+#include "base/error_text.hpp"
+#include "platform/host_paths.hpp"
+#include "platform/path_text.hpp"
 #include "programs/program_resolution.hpp"
 #include "skills/skill_cache.hpp"
 #include "state/state_json.hpp"
@@ -38,12 +44,13 @@ namespace {
 namespace fs = std::filesystem;
 using json::Json;
 using testing::skill_md;
+const std::string kFound = testing::found_program("ls");
 
 class UiStatusTest : public ::testing::Test {
  protected:
   AgentPtr make(std::function<void(AgentConfig&)> adjust = {}) {
     AgentConfig config = harness.config();
-    config.search_path = "/usr/bin:/bin";
+    config.search_path = testing::sleep_search_path();
     if (adjust) adjust(config);
     return harness.make_agent(config);
   }
@@ -179,9 +186,16 @@ TEST_F(UiStatusTest, PairingStatesAndTheirFields) {
 TEST_F(UiStatusTest, AChangeThatCouldNotBeSavedIsToldUntilASaveSucceeds) {
   const std::string blocker = harness.state_dir().write("blocker", "a file where the state folder goes");
   const std::string state_dir = blocker + "/state";
-  const std::string unsaved = "Orvanta Agent could not save its settings to " + state_dir +
-                              "/state.json: Not a directory (os error 20). Your latest changes hold only "
-                              "until it closes.";
+  // A file on the way to the state folder: POSIX names the file that is not a folder, Windows
+  // the path that is not there (ERROR_PATH_NOT_FOUND).
+#ifdef _WIN32
+  const std::error_code blocked(3, std::system_category());
+#else
+  const std::error_code blocked(ENOTDIR, std::system_category());
+#endif
+  const std::string unsaved = "Orvanta Agent could not save its settings to " +
+                              platform::host_path_flavor().join(state_dir, "state.json") + ": " +
+                              error_text(blocked) + ". Your latest changes hold only until it closes.";
   struct Case {
     std::string what;
     std::function<void(State&)> link;
@@ -259,7 +273,7 @@ TEST_F(UiStatusTest, SkillStandingsScriptsNotesAndChanges) {
   const SyncedFile plain_md = file("SKILL.md", skill_md("plain"));
   const SyncedFile broken_md = file("SKILL.md", "no front matter");
   const ApprovedScript missing{"run", "prog", "", "/no/such/program", false};
-  const ApprovedScript present{"run", "sh -c x", "Runs.", "/bin/sh", false};
+  const ApprovedScript present{"run", "sh -c x", "Runs.", testing::program_file("/bin/sh"), false};
 
   arrange([&](State& s) {
     s.skills = {offer("fresh", {fresh_md, not_cached}),
@@ -304,7 +318,8 @@ TEST_F(UiStatusTest, SkillStandingsScriptsNotesAndChanges) {
     EXPECT_EQ(skill["changes"], change_list);
     EXPECT_EQ(skill["stored"], stored);
     EXPECT_EQ(skill["download_error"], error);
-    EXPECT_EQ(skill["folder"], harness.state_dir().at("skills/" + skill["name"].get<std::string>()));
+    EXPECT_EQ(skill["folder"], platform::host_path_flavor().join(harness.state_dir().at("skills"),
+                                                                 skill["name"].get<std::string>()));
   };
   expect_skill(0, "waiting", Json::array(), nullptr, changes({{"SKILL.md", "added"}, {"z.md", "added"}}),
                false, "'z.md' could not be downloaded: Orvanta Cloud answered 404.");
@@ -353,8 +368,8 @@ TEST_F(UiStatusTest, WaitingCountsWaitingAndChangedOffersOnly) {
   const SyncedFile md = file("SKILL.md", skill_md("tools"));
   const SyncedFile other = file("SKILL.md", skill_md("tools") + "More.\n");
   arrange([&](State& s) {
-    s.programs = {program("lister", "ls"), program("printer", "cat"), program("gone", "ls")};
-    s.approved = {Approved{"gone", "ls", {}, "/no/such/ls"}};
+    s.programs = {program("lister", kFound), program("printer", "cat"), program("gone", kFound)};
+    s.approved = {Approved{"gone", kFound, {}, "/no/such/ls"}};
     s.skills = {offer("tools", {other}), offer("missing", {md})};
     s.approved_skills = {
         ApprovedSkill{"tools", {md}, {}},
@@ -363,10 +378,10 @@ TEST_F(UiStatusTest, WaitingCountsWaitingAndChangedOffersOnly) {
   const Json got = status();
   EXPECT_EQ(got["waiting"], 3);
   ASSERT_EQ(got["programs"].size(), 3u);
-  EXPECT_EQ(
-      json::compact(got["programs"][0]),
-      R"({"name":"lister","description":"Tool lister","command_line":"ls","status":"waiting","path":")" +
-          resolve_program("ls", std::string("/usr/bin:/bin")).value() + R"("})");
+  EXPECT_EQ(json::compact(got["programs"][0]),
+            R"({"name":"lister","description":"Tool lister","command_line":")" + kFound +
+                R"(","status":"waiting","path":)" +
+                json::compact(Json(resolve_program(kFound, testing::sleep_search_path()).value())) + "}");
   EXPECT_EQ(got["programs"][2]["status"], "missing-program");
   EXPECT_EQ(got["programs"][2]["path"], "/no/such/ls");
 }
@@ -377,15 +392,16 @@ TEST_F(UiStatusTest, FoldersWithTheirNumbersAndWhetherTheyAreThere) {
   fs::create_directories(kept);
   const std::string file_path = harness.state_dir().write("a-file", "x");
   arrange([&](State& s) {
-    s.folders = {Folder{std::string(32, '1'), "Kept", kept.string(), Mode::Write, "Work"},
-                 Folder{std::string(32, '2'), "Deleted", deleted.string(), Mode::Read, ""},
+    s.folders = {Folder{std::string(32, '1'), "Kept", platform::utf8_from_path(kept), Mode::Write, "Work"},
+                 Folder{std::string(32, '2'), "Deleted", platform::utf8_from_path(deleted), Mode::Read, ""},
                  Folder{std::string(32, '3'), "A file", file_path, Mode::Read, ""}};
   });
   const Json folders = status()["folders"];
   ASSERT_EQ(folders.size(), 3u);
   EXPECT_EQ(json::compact(folders[0]), R"({"id":")" + std::string(32, '1') +
-                                           R"(","number":1,"name":"Kept","path":")" + kept.string() +
-                                           R"(","mode":"write","description":"Work","present":true})");
+                                           R"(","number":1,"name":"Kept","path":)" +
+                                           json::compact(Json(platform::utf8_from_path(kept))) +
+                                           R"(,"mode":"write","description":"Work","present":true})");
   EXPECT_EQ(folders[1]["number"], 2);
   EXPECT_EQ(folders[1]["present"], false);
   EXPECT_EQ(folders[2]["number"], 3);
