@@ -3,23 +3,15 @@
 #include "base/ascii.hpp"
 #include "folders/confined_fs.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/host_paths.hpp"
 
 namespace orvanta::folders {
-namespace {
-
-std::vector<std::string> names_of(std::string_view path) {
-  std::vector<std::string> names;
-  for (const std::string_view name : platform::host_path_names(path)) names.emplace_back(name);
-  return names;
-}
-
-}  // namespace
 
 PathChain path_chain(std::string_view path) {
   PathChain chain;
-  chain.names = names_of(path);
-  std::string prefix = "/";
+  // From the path's own root: "/" on POSIX, its drive or share on Windows.
+  platform::RootAndNames split = platform::root_and_names(path);
+  chain.names = std::move(split.names);
+  std::string prefix = std::move(split.root);
   chain.identities.push_back(platform::file_identity(prefix));
   for (const std::string& name : chain.names) {
     prefix = platform::join_path(prefix, name);
@@ -37,8 +29,9 @@ Place::Place(std::string_view path) {
       return;
     }
   }
-  anchor_ = platform::file_identity("/");
-  tail_ = names_of(path);
+  platform::RootAndNames split = platform::root_and_names(path);
+  anchor_ = platform::file_identity(split.root);
+  tail_ = std::move(split.names);
 }
 
 bool Place::holds(const PathChain& chain) const {

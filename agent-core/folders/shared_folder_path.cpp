@@ -1,7 +1,6 @@
 #include "folders/shared_folder_path.hpp"
 
 #include "platform/host_fs.hpp"
-#include "platform/host_paths.hpp"
 
 namespace orvanta::folders {
 
@@ -10,9 +9,7 @@ using state::Mode;
 
 namespace {
 
-std::size_t depth_of(std::string_view canonical) {
-  return platform::host_path_names(canonical).size();
-}
+std::size_t depth_of(std::string_view canonical) { return platform::root_and_names(canonical).names.size(); }
 
 }  // namespace
 

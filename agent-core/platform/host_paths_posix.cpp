@@ -5,6 +5,4 @@ namespace orvanta::platform {
 
 const PathFlavor& host_path_flavor() { return posix_path::flavor(); }
 
-std::vector<std::string_view> host_path_names(std::string_view path) { return posix_path::parse(path).names; }
-
 }  // namespace orvanta::platform
