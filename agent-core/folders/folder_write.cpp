@@ -2,10 +2,6 @@
 // write (a temporary file beside the target, renamed over it), so that a failed write never
 // destroys the person's file and no reader ever sees half of one. The new file keeps the
 // replaced one's permission bits, owner and group, and a file its user may not write is refused.
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 
 #include "base/text.hpp"
 #include "folders/folder_tool_parts.hpp"
@@ -47,9 +43,13 @@ Result<Json> write_in_folder(const Folder& folder, const Json& args, const std::
   std::string leaf;
   std::string existing = resolved.existing;
   if (resolved.exists()) {
-    leaf = platform::file_name(existing);
-    const std::size_t slash = existing.rfind('/');
-    existing = slash == 0 ? "/" : existing.substr(0, slash);
+    // The file's own folder: the path's root and every name but the last, as the host writes them.
+    platform::RootAndNames split = platform::root_and_names(existing);
+    if (split.names.empty()) return fail(std::string(kGivePathText));
+    leaf = std::move(split.names.back());
+    split.names.pop_back();
+    existing = std::move(split.root);
+    for (const std::string& name : split.names) existing = platform::join_path(existing, name);
   } else {
     leaf = resolved.missing.back();
     resolved.missing.pop_back();

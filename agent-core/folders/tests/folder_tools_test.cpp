@@ -126,6 +126,10 @@ TEST_F(FolderFindTest, NamesBeyondAsciiGoThroughEveryTool) {
               Json::parse(R"([{"name":")" + name.file + R"(","kind":"file","size":)" +
                           std::to_string(content.size()) + "}]"));
     EXPECT_EQ(found(name.file), std::vector<std::string>{"1:" + path});
+    // Written again: the file is replaced, under the same name.
+    ASSERT_EQ(write_text(path, "replaced"), "written");
+    EXPECT_EQ(read_text(path), "replaced");
+    EXPECT_EQ(answer("folder_list", Json{{"path", name.folder}})["total"], 1);
   }
 
   const std::string named = root.at("Zo\xC3\xAB \xE6\x96\x87\xE6\xA1\xA3 \xF0\x9F\x98\x80");
