@@ -8,18 +8,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop_screen.hpp"
+#include "tests/fake_ring.hpp"
 #include "tests/test_window_windows.hpp"
 
 namespace orvanta::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FakeRing;
 using testing::Received;
 using testing::TestWindow;
 
@@ -84,6 +87,22 @@ TEST_F(ScreenOnWindows, CapturesReuseTheScreensBuffers) {
   Result<screen::ScreenCapture> again = screen->capture_screen();
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->picture.pixels.data(), first);
+}
+
+TEST_F(ScreenOnWindows, TheRingIsCentredOnWhereTheMouseActsAndHiddenBeforeEveryCapture) {
+  auto ring = std::make_shared<FakeRing>();
+  screen->set_pointer_ring(ring);
+  ASSERT_TRUE(screen->perform_input(screen::Move{100, 50}, kGoOn));
+  EXPECT_EQ(ring->shows(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{68, 18}}));
+  ring->acknowledge(false);
+  EXPECT_EQ(screen->capture_screen().error(),
+            "The screen could not be captured: the pointer ring could not be hidden in time.");
+  ring->acknowledge(true);
+  const auto before = std::chrono::steady_clock::now();
+  ring->left_screen(before);
+  ASSERT_TRUE(screen->capture_screen());
+  EXPECT_GE(std::chrono::steady_clock::now() - before, DesktopScreen::kCaptureSettle);
+  EXPECT_EQ(ring->waited(), 2);
 }
 
 TEST_F(ScreenOnWindows, MouseActionsArriveAtTheMappedPoints) {
@@ -198,3 +217,13 @@ TEST_F(ScreenOnWindows, TypingStopsBetweenCharactersWithTheStopChecksSentence) {
 
 }  // namespace
 }  // namespace orvanta::shell
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Before any window or input of this thread.
+  if (!orvanta::shell::testing::join_test_desktop()) {
+    std::fprintf(stderr, "the test's desktop could not be made or joined (error %lu)\n", ::GetLastError());
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}

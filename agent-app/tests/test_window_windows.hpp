@@ -28,6 +28,22 @@ struct Received {
   std::vector<POINT> drag_path;  // the positions of moves with the left button held
 };
 
+// The desktop the screen tests work on: one of their own, which Wine shows as a window of its
+// own on the X server of the test's DISPLAY, whatever desktop other Wine programs of the same
+// prefix show and where (each run's own, named after its process). Every thread that makes
+// windows or input joins it first.
+inline HDESK test_desktop() {
+  static const HDESK desktop = [] {
+    const std::wstring name = L"OrvantaScreenTest" + std::to_wstring(::GetCurrentProcessId());
+    return ::CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  }();
+  return desktop;
+}
+
+inline bool join_test_desktop() {
+  return test_desktop() != nullptr && ::SetThreadDesktop(test_desktop()) != 0;
+}
+
 class TestWindow {
  public:
   // A window at `area` (desktop pixels), its left half `left` and right half `right`.
@@ -146,6 +162,14 @@ class TestWindow {
   }
 
   void run() {
+    if (!join_test_desktop()) {
+      {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+      }
+      changed_.notify_all();
+      return;
+    }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSW kind{};
     kind.style = CS_DBLCLKS;
