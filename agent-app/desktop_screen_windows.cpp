@@ -86,19 +86,6 @@ DWORD button_flag(screen::MouseButton button, bool up) {
   return up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
 }
 
-// The key that a control character stands for when typed, as on a keyboard.
-std::optional<WORD> key_for_control_character(char32_t c) {
-  switch (c) {
-    case U'\n':
-    case U'\r': return VK_RETURN;
-    case U'\t': return VK_TAB;
-    case U'\b': return VK_BACK;
-    case U'\x1b': return VK_ESCAPE;
-    case U'\x7f': return VK_DELETE;
-    default: return std::nullopt;
-  }
-}
-
 Status<> send(std::vector<INPUT>& inputs) {
   const UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
   if (sent != inputs.size()) return fail("Windows did not take the input: " + last_error_text());
@@ -179,8 +166,9 @@ class SendInputConnection : public ScreenInput {
   // character beyond the Basic Multilingual Plane as its surrogate pair), whatever the keyboard.
   Result<std::optional<Clock::time_point>> type_character(char32_t c, std::u32string_view) override {
     std::vector<INPUT> inputs;
-    if (const std::optional<WORD> key = key_for_control_character(c)) {
-      inputs = {key_input(*key, false), key_input(*key, true)};
+    if (const std::optional<std::string_view> named = key_name_of_control_character(c)) {
+      ASSIGN_OR_RETURN(const WORD key, key_for_name(*named));
+      inputs = {key_input(key, false), key_input(key, true)};
     } else if (c > 0xFFFF) {
       const auto high = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
       const auto low = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -19,4 +19,16 @@ std::optional<char> key_name_character(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> key_name_of_control_character(char32_t c) {
+  switch (c) {
+    case U'\n':
+    case U'\r': return "enter";
+    case U'\t': return "tab";
+    case U'\b': return "backspace";
+    case U'\x1b': return "escape";
+    case U'\x7f': return "delete";
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace orvanta::shell

@@ -15,4 +15,8 @@ std::optional<std::size_t> named_key_index(std::string_view name);
 // the space), or nothing.
 std::optional<char> key_name_character(std::string_view name);
 
+// The named key a typed control character stands for, as on a keyboard: enter for a line break
+// or carriage return, tab, backspace, escape and delete; nothing for any other character.
+std::optional<std::string_view> key_name_of_control_character(char32_t c);
+
 }  // namespace orvanta::shell

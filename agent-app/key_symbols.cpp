@@ -64,15 +64,8 @@ std::uint32_t key_for_name(std::string_view name) {
 }
 
 std::uint32_t key_for_character(char32_t c) {
-  switch (c) {
-    case U'\n':
-    case U'\r': return XK_Return;
-    case U'\t': return XK_Tab;
-    case U'\b': return XK_BackSpace;
-    case U'\x1b': return XK_Escape;
-    case U'\x7f': return XK_Delete;
-    default: break;
-  }
+  if (const std::optional<std::string_view> named = key_name_of_control_character(c))
+    return key_for_name(*named);
   if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint32_t>(c);
   return kUnicodeKeys + static_cast<std::uint32_t>(c);
 }
