@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
 
 #include "base/text.hpp"
-#include "key_symbols.hpp"
 
 namespace orvanta::shell {
 
@@ -31,28 +29,15 @@ namespace {
 constexpr int kDragSteps = 10;
 // How often the stop check is asked while typing waits for a spare key.
 constexpr std::chrono::milliseconds kStopSlice{20};
-constexpr std::uint8_t kWheelUp = 4;
-constexpr std::uint8_t kWheelDown = 5;
-constexpr std::uint8_t kWheelLeft = 6;
-constexpr std::uint8_t kWheelRight = 7;
 
 std::string not_found(const std::string& why) { return "The screen could not be found: " + why; }
 std::string not_worked(const std::string& why) { return "The mouse or keyboard could not be worked: " + why; }
-
-std::uint8_t x_button(MouseButton button) {
-  switch (button) {
-    case MouseButton::Right: return 3;
-    case MouseButton::Middle: return 2;
-    case MouseButton::Left: break;
-  }
-  return 1;
-}
 
 // Runs the input steps of one action over `input`, the primary display's origin added to every
 // point; a failed step ends it with its reason.
 class ActionSteps {
  public:
-  ActionSteps(DesktopScreen& screen, XInput& input, Point origin, const StopCheck& stop)
+  ActionSteps(DesktopScreen& screen, ScreenInput& input, Point origin, const StopCheck& stop)
       : screen_(screen), input_(input), origin_(origin), stop_(stop) {}
 
   Status<std::string> operator()(const Move& move) {
@@ -64,8 +49,8 @@ class ActionSteps {
     screen_.show_pointer_at(click.x, click.y);
     TRY(move_to(click.x, click.y));
     for (std::uint8_t i = 0; i < click.count; ++i) {
-      TRY(input_.press_button(x_button(click.button)));
-      TRY(input_.release_button(x_button(click.button)));
+      TRY(input_.press_button(click.button));
+      TRY(input_.release_button(click.button));
     }
     return done;
   }
@@ -73,7 +58,7 @@ class ActionSteps {
   Status<std::string> operator()(const Drag& drag) {
     screen_.show_pointer_at(drag.x, drag.y);
     TRY(move_to(drag.x, drag.y));
-    TRY(input_.press_button(1));
+    TRY(input_.press_button(MouseButton::Left));
     for (std::int32_t i = 1; i <= kDragSteps; ++i) {
       std::this_thread::sleep_for(DesktopScreen::kDragStep);
       // Each step's share as a 32-bit division, truncated toward zero.
@@ -82,14 +67,15 @@ class ActionSteps {
     }
     screen_.show_pointer_at(drag.to_x, drag.to_y);
     std::this_thread::sleep_for(DesktopScreen::kDragStep);
-    return input_.release_button(1);
+    return input_.release_button(MouseButton::Left);
   }
 
   Status<std::string> operator()(const Scroll& scroll) {
     screen_.show_pointer_at(scroll.x, scroll.y);
     TRY(move_to(scroll.x, scroll.y));
-    TRY(notches(scroll.vertical, kWheelDown, kWheelUp));
-    return notches(scroll.horizontal, kWheelRight, kWheelLeft);
+    if (scroll.vertical != 0) TRY(input_.scroll(false, scroll.vertical));
+    if (scroll.horizontal != 0) TRY(input_.scroll(true, scroll.horizontal));
+    return done;
   }
 
   Status<std::string> operator()(const Type& type) {
@@ -107,22 +93,20 @@ class ActionSteps {
           stopped_ = true;
           return fail(std::move(*reason));
         }
-        ASSIGN_OR_RETURN(const std::optional<XInput::Clock::time_point> again,
+        ASSIGN_OR_RETURN(const std::optional<ScreenInput::Clock::time_point> again,
                          input_.type_character(all[i], all.substr(i + 1)));
         if (!again) break;
         // Every spare key was pressed too recently to be lent again: wait, asking the stop check.
-        std::this_thread::sleep_until(std::min(*again, XInput::Clock::now() + kStopSlice));
+        std::this_thread::sleep_until(std::min(*again, ScreenInput::Clock::now() + kStopSlice));
       }
     }
     return done;
   }
 
   Status<std::string> operator()(const Key& key) {
-    std::vector<std::uint8_t> pressed;
+    std::vector<std::uint32_t> pressed;
     for (const std::string& name : key.names) {
-      const std::uint32_t symbol = key_for_name(name);
-      if (symbol == 0) return fail("there is no key '" + name + "'");
-      ASSIGN_OR_RETURN(const std::uint8_t code, input_.press_key(symbol));
+      ASSIGN_OR_RETURN(const std::uint32_t code, input_.press_key(name));
       pressed.push_back(code);
     }
     for (auto code = pressed.rbegin(); code != pressed.rend(); ++code) TRY(input_.release_key(*code));
@@ -140,17 +124,8 @@ class ActionSteps {
     return input_.move_to(clamp32(origin_.x + x), clamp32(origin_.y + y));
   }
 
-  Status<std::string> notches(std::int32_t count, std::uint8_t positive, std::uint8_t negative) {
-    const std::uint8_t button = count > 0 ? positive : negative;
-    for (std::int64_t i = 0; i < std::abs(static_cast<std::int64_t>(count)); ++i) {
-      TRY(input_.press_button(button));
-      TRY(input_.release_button(button));
-    }
-    return done;
-  }
-
   DesktopScreen& screen_;
-  XInput& input_;
+  ScreenInput& input_;
   Point origin_;
   const StopCheck& stop_;
   bool stopped_ = false;
@@ -158,21 +133,11 @@ class ActionSteps {
 
 }  // namespace
 
-DesktopScreen::DesktopScreen(std::string display) : display_name_(std::move(display)) {}
-
-Result<XDisplay*> DesktopScreen::display_locked() {
-  if (!display_ || display_->broken()) {
-    display_.reset();
-    ASSIGN_OR_RETURN(display_, XDisplay::connect(display_name_));
-  }
-  return display_.get();
-}
+DesktopScreen::DesktopScreen(std::unique_ptr<ScreenDevice> device) : device_(std::move(device)) {}
 
 Result<DisplayArea> DesktopScreen::primary_monitor() {
-  std::lock_guard lock(display_mutex_);
-  Result<XDisplay*> display = display_locked();
-  if (!display) return fail(not_found(display.error()));
-  Result<DisplayArea> area = (*display)->primary_area();
+  std::lock_guard lock(device_mutex_);
+  Result<DisplayArea> area = device_->primary_area();
   if (!area) return fail(not_found(area.error()));
   return area;
 }
@@ -196,17 +161,15 @@ Result<ScreenCapture> DesktopScreen::capture_screen() {
     std::this_thread::sleep_until(*left + kCaptureSettle);
   }
 
-  std::lock_guard lock(display_mutex_);
-  Result<XDisplay*> display = display_locked();
-  if (!display) return fail(not_found(display.error()));
-  Result<DisplayArea> area = (*display)->primary_area();
+  std::lock_guard lock(device_mutex_);
+  Result<DisplayArea> area = device_->primary_area();
   if (!area) return fail(not_found(area.error()));
   ScreenCapture capture;
   capture.buffers = screen::LentBuffers(shelf_, shelf_->take());
   capture.picture.pixels = std::move(capture.buffers.get()->pixels);
-  if (Status<> grabbed = (*display)->grab_into(*area, capture.picture); !grabbed)
+  if (Status<> grabbed = device_->grab_into(*area, capture.picture); !grabbed)
     return fail("The screen could not be captured: " + grabbed.error());
-  if (const std::optional<Point> pointer = (*display)->pointer()) {
+  if (const std::optional<Point> pointer = device_->pointer()) {
     capture.cursor = Point{pointer->x - area->x, pointer->y - area->y};
   }
   return capture;
@@ -214,18 +177,12 @@ Result<ScreenCapture> DesktopScreen::capture_screen() {
 
 Status<> DesktopScreen::perform_input(const ScreenAction& action, const StopCheck& stop) {
   ASSIGN_OR_RETURN(const Point origin, primary_monitor_origin());
-  Result<std::unique_ptr<XInput>> input = XInput::open(display_name_, lending_);
+  Result<std::unique_ptr<ScreenInput>> input = device_->open_input();
   if (!input) return fail("The mouse and keyboard could not be used: " + input.error());
   ActionSteps steps(*this, **input, origin, stop);
   Status<std::string> acted = std::visit(steps, action);
   input->reset();
-  if (lending_->any_lent()) {
-    try {
-      std::thread(give_back_keys_later, std::weak_ptr<KeyLending>(lending_), display_name_).detach();
-    } catch (const std::system_error&) {
-      // No thread to be had: the keys stay lent until a later action gives them back.
-    }
-  }
+  device_->input_done();
   if (!acted) return fail(steps.stopped() ? std::move(acted).error() : not_worked(acted.error()));
   return done;
 }
@@ -275,13 +232,6 @@ std::shared_ptr<PointerRing> DesktopScreen::pointer_ring() const {
 std::uint64_t DesktopScreen::flash_count() const {
   std::lock_guard lock(mutex_);
   return flash_count_;
-}
-
-void give_back_keys_later(std::weak_ptr<KeyLending> lending, std::string name) {
-  // A little past the quiet time, so that the last keys of the action count as quiet.
-  std::this_thread::sleep_for(KeyLending::kQuiet + KeyLending::kQuiet / 10);
-  // Once the screen has gone, its keys are no longer known to be its own.
-  if (const std::shared_ptr<KeyLending> alive = lending.lock()) XInput::give_back_quiet_keys(name, *alive);
 }
 
 void hide_pointer_later(std::shared_ptr<DesktopScreen> screen, std::uint64_t flash) {

@@ -1,6 +1,6 @@
-// The desktop's screen for the Agent's screen tools, over the X server: captures of the primary
-// display, its size, and synthetic mouse and keyboard input, with the red pointer ring flashed
-// wherever the mouse acts. Start-up makes it before the application exists; the ring's window is
+// The desktop's screen for the Agent's screen tools, over the system's screen (the X server, or
+// GDI and SendInput on Windows): captures of the primary display, its size, and synthetic mouse
+// and keyboard input, with the red pointer ring flashed wherever the mouse acts. Start-up makes it before the application exists; the ring's window is
 // handed to it once set-up has made it (until then actions work without a ring). Shared by
 // reference counting; callable from any thread.
 #pragma once
@@ -11,10 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "key_lending.hpp"
 #include "pointer_ring.hpp"
 #include "screen/screen_backend.hpp"
-#include "screen_x11.hpp"
+#include "screen_device.hpp"
 
 namespace orvanta::shell {
 
@@ -26,8 +25,10 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   static constexpr std::chrono::milliseconds kRingHideLimit{2000};
   static constexpr std::chrono::milliseconds kDragStep{40};
 
-  // `display` names the X display (":1"); empty takes $DISPLAY when a connection is made.
+  // The system's screen: over X, `display` names the X display (":1"), and empty takes $DISPLAY
+  // when a connection is made; Windows has the one desktop of the session and takes no name.
   explicit DesktopScreen(std::string display = {});
+  explicit DesktopScreen(std::unique_ptr<ScreenDevice> device);
   DesktopScreen(const DesktopScreen&) = delete;
   DesktopScreen& operator=(const DesktopScreen&) = delete;
 
@@ -39,7 +40,7 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   // Coordinates relative to the primary display; the ring flashes where the mouse acts.
   Status<> perform_input(const screen::ScreenAction& action, const screen::StopCheck& stop) override;
 
-  // The primary display's area in the root window, or "The screen could not be found: ...".
+  // The primary display's area on the desktop, or "The screen could not be found: ...".
   Result<DisplayArea> primary_monitor();
   Result<screen::Point> primary_monitor_origin();
 
@@ -56,28 +57,17 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
 
  private:
   void flash_ring(std::int32_t x, std::int32_t y, screen::Point origin);
-  Result<XDisplay*> display_locked();
-
-  const std::string display_name_;
   mutable std::mutex mutex_;  // guards the two members below; held only to read or change them
   std::shared_ptr<PointerRing> ring_;
   std::uint64_t flash_count_ = 0;
 
-  // The spare keys lent to characters the keyboard lacks, kept across actions and their
-  // connections until quiet.
-  const std::shared_ptr<KeyLending> lending_ = std::make_shared<KeyLending>();
-
-  std::mutex display_mutex_;  // guards the connection for captures and sizes, held across its requests
-  std::unique_ptr<XDisplay> display_;  // with the shared memory segment grabs land in
+  std::mutex device_mutex_;  // one caller at a time for the device's area, pixels and pointer
+  const std::unique_ptr<ScreenDevice> device_;
   // The one set of capture and screenshot buffers, lent to a capture at a time.
   const std::shared_ptr<screen::BufferShelf> shelf_ = std::make_shared<screen::BufferShelf>();
 };
 
 using DesktopScreenPtr = std::shared_ptr<DesktopScreen>;
-
-// The body of the thread an action that left keys lent starts: once they have been quiet long
-// enough, gives them back to the X server of display `name`, unless the screen has gone.
-void give_back_keys_later(std::weak_ptr<KeyLending> lending, std::string name);
 
 // The body of the thread each flash starts: after kRingShownFor, hides the ring unless a later
 // flash came. It holds the screen (and so the ring) itself, so the program may end meanwhile.

@@ -15,17 +15,9 @@
 #include "images/picture.hpp"
 #include "key_lending.hpp"
 #include "screen/screen_backend.hpp"
+#include "screen_device.hpp"
 
 namespace orvanta::shell {
-
-// A display's rectangle in the root window's pixels.
-struct DisplayArea {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool operator==(const DisplayArea&) const = default;
-};
 
 // One connection to an X server. Failures are short reasons ("the X server went away"), for the
 // caller's sentence.

@@ -11,6 +11,7 @@
 #include "base/digest.hpp"
 #include "desktop_screen.hpp"
 #include "images/picture.hpp"
+#include "key_lending.hpp"
 #include "screen/screen_actions.hpp"
 #include "screen/screenshot.hpp"
 #include "tests/x_test_server.hpp"
