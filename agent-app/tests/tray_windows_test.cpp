@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/test_window_windows.hpp"
 #include "tray_windows.hpp"
 #include "ui_loop_windows.hpp"
 #include "ui_thread.hpp"
@@ -83,7 +84,9 @@ TEST(TrayMenu, HoldsOpenPauseOrResumeASeparatorAndQuitInOrder) {
       item.fMask = MIIM_FTYPE | MIIM_ID;
       ASSERT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item));
       EXPECT_EQ((item.fType & MFT_SEPARATOR) != 0, i == 2);
-      if (i != 2) EXPECT_EQ(item.wID, ids[static_cast<std::size_t>(i)]);
+      if (i != 2) {
+        EXPECT_EQ(item.wID, ids[static_cast<std::size_t>(i)]);
+      }
     }
     ::DestroyMenu(menu);
   }
@@ -92,16 +95,20 @@ TEST(TrayMenu, HoldsOpenPauseOrResumeASeparatorAndQuitInOrder) {
 class TrayOnWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop_ = std::thread([] { run_ui_loop(); });
+    loop_ = std::thread([] {
+      if (testing::join_test_desktop()) run_ui_loop();
+    });
     TrayHandlers handlers{[this] { ++opened_; }, [this] { ++paused_; }, [this] { ++quit_; }};
-    Result<std::unique_ptr<NotifyTray>> made = on_ui([&] {
-      return NotifyTray::make(std::move(handlers), [this] {
+    const std::string error = on_ui([&]() -> std::string {
+      Result<std::unique_ptr<NotifyTray>> made = NotifyTray::make(std::move(handlers), [this] {
         std::lock_guard lock(mutex_);
         return view_;
       });
+      if (!made) return made.error();
+      tray_ = std::move(*made);
+      return {};
     });
-    ASSERT_TRUE(made) << made.error();
-    tray_ = std::move(*made);
+    ASSERT_EQ(error, "");
     window_ = tray_->window();
   }
   void TearDown() override {
@@ -191,5 +198,11 @@ TEST_F(TrayOnWindows, TaskbarCreatedAddsTheIconAgain) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Before any window of this thread: a desktop of the test's own, with a notification area of its
+  // own, whatever other Wine programs of the prefix show.
+  if (!orvanta::shell::testing::join_test_desktop()) {
+    std::fprintf(stderr, "the test's desktop could not be made or joined (error %lu)\n", ::GetLastError());
+    return 1;
+  }
   return RUN_ALL_TESTS();
 }
