@@ -15,4 +15,8 @@ void setup_logging(const std::string& state_dir);
 // Pushes what the log file holds to the disk (nothing to do for a terminal or without a log).
 void flush_log();
 
+// The system's part: whether the standard error stream is a terminal (on Windows a console, or
+// the pipe of an MSYS or Cygwin terminal).
+bool error_stream_is_terminal();
+
 }  // namespace orvanta::shell
