@@ -110,8 +110,8 @@ Result<UniqueHandle> open_input(std::intptr_t caller_file) {
   return null_device;
 }
 
-// The job that holds the child: ended when the agent closes it, and holding it to the spec's
-// limits.
+// The job that holds the child: ended when the agent closes it, and holding the child to the
+// memory and processor-time limits its ChildSpec gives.
 Result<UniqueHandle> open_job(const ChildSpec& spec) {
   UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
   if (!job) return fail(last_error_text());
