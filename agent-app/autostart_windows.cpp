@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "autostart.hpp"
+#include "base/wide_text_windows.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "run_key.hpp"
 
 namespace orvanta::shell {
@@ -14,12 +14,12 @@ namespace {
 std::string error_text(LSTATUS status) { return platform::os_error_text(static_cast<int>(status)); }
 
 const std::wstring& key_path() {
-  static const std::wstring path = platform::wide_from_utf8(run_key::kKeyPath);
+  static const std::wstring path = wide_from_utf8(run_key::kKeyPath);
   return path;
 }
 
 const std::wstring& value_name() {
-  static const std::wstring name = platform::wide_from_utf8(run_key::kValueName);
+  static const std::wstring name = wide_from_utf8(run_key::kValueName);
   return name;
 }
 
@@ -71,7 +71,7 @@ std::optional<run_key::Value> read_value(HKEY key) {
     if (read != ERROR_SUCCESS) break;
     data.resize(data_size / sizeof(wchar_t));
     while (!data.empty() && data.back() == L'\0') data.pop_back();
-    value.data = platform::utf8_from_wide(data);
+    value.data = utf8_from_wide(data);
     return value;
   }
   value.kind = run_key::ValueKind::Other;
@@ -102,7 +102,7 @@ Status<> apply_autostart(const EnvLookup& /*env*/, bool on) {
         opened != ERROR_SUCCESS) {
       return fail(std::string(kAutostartOnFailure) + error_text(opened));
     }
-    const std::wstring data = platform::wide_from_utf8(run_key::value_data(*program));
+    const std::wstring data = wide_from_utf8(run_key::value_data(*program));
     if (const LSTATUS written = ::RegSetValueExW(key.get(), value_name().c_str(), 0, REG_SZ,
                                                  reinterpret_cast<const BYTE*>(data.c_str()),
                                                  static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
@@ -131,7 +131,7 @@ Result<std::string> running_program_path() {
     if (length == 0) return fail(platform::os_error_text(static_cast<int>(::GetLastError())));
     if (length < path.size()) {
       path.resize(length);
-      return platform::utf8_from_wide(path);
+      return utf8_from_wide(path);
     }
     if (path.size() >= 32768) return fail(platform::os_error_text(ERROR_INSUFFICIENT_BUFFER));
     path.resize(path.size() * 2);  // cut short: try again with more room

@@ -4,9 +4,9 @@
 // After it:
 #include <windows.h>
 
+#include "base/wide_text_windows.hpp"
 #include "file_manager.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "startup_paths.hpp"
 
 namespace orvanta::shell {
@@ -21,9 +21,9 @@ Status<> open_in_file_manager(const std::string& folder) {
   const std::string windows_folder =
       process_environment()("SystemRoot").value_or(std::string(kDefaultWindowsFolder));
   const std::string explorer = platform::join_path(windows_folder, "explorer.exe");
-  const std::wstring program = platform::wide_from_utf8(explorer);
+  const std::wstring program = wide_from_utf8(explorer);
   // The C runtime's quoting: the folder in double quotes when it holds a blank or a tab.
-  std::wstring command_line = platform::wide_from_utf8(programs::windows_command_line(explorer, {folder}));
+  std::wstring command_line = wide_from_utf8(programs::windows_command_line(explorer, {folder}));
   // An ordinary child: no creation flags, nothing redirected, no handle inherited.
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/wide_text_windows.hpp"
 #include "instance_lock.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/wide_text_windows.hpp"
 
 namespace orvanta::shell {
 
@@ -25,7 +25,7 @@ InstanceLock::~InstanceLock() = default;
 LockOutcome lock_file(const std::string& path) {
   // Write access, created when missing and never emptied, shared for reading, writing and deleting;
   // without security attributes the handle is not inherited.
-  const HANDLE file = ::CreateFileW(platform::wide_from_utf8(path).c_str(), GENERIC_WRITE,
+  const HANDLE file = ::CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text_windows.hpp"
 #include "log_setup.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "terminal_pipe.hpp"
 
 namespace orvanta::shell {
@@ -19,7 +19,7 @@ std::string pipe_name(HANDLE handle) {
     return {};
   }
   const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
-  return platform::utf8_from_wide(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
+  return utf8_from_wide(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
 }
 
 enum class ErrorStream { None, Console, TerminalPipe, Other };

@@ -1,8 +1,8 @@
 #include <windows.h>
 
+#include "base/wide_text_windows.hpp"
 #include "make_folders.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "platform/windows_paths.hpp"
 
 namespace orvanta::shell {
@@ -23,7 +23,7 @@ Status<> make_folders(const std::string& path) {
   for (const std::string_view name : parts.names) {
     if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != ':') prefix += '\\';
     prefix += name;
-    const std::wstring wide = platform::wide_from_utf8(prefix);
+    const std::wstring wide = wide_from_utf8(prefix);
     if (::CreateDirectoryW(wide.c_str(), nullptr)) continue;
     const DWORD error = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());

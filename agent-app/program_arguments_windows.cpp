@@ -2,7 +2,7 @@
 // After windows.h:
 #include <shellapi.h>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 #include "program_arguments.hpp"
 
 namespace orvanta::shell {
@@ -12,7 +12,7 @@ std::vector<std::string> program_arguments(int /*argc*/, char** /*argv*/) {
   LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   if (words == nullptr) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(platform::utf8_from_wide(words[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8_from_wide(words[i]));
   ::LocalFree(words);
   return arguments;
 }

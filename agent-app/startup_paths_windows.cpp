@@ -3,7 +3,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 #include "startup_paths.hpp"
 
 namespace orvanta::shell {
@@ -42,7 +42,7 @@ std::string generalised_utf8(std::wstring_view wide) {
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {
-  const std::wstring wide_name = platform::wide_from_utf8(name);
+  const std::wstring wide_name = wide_from_utf8(name);
   std::wstring value(128, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
@@ -66,7 +66,7 @@ std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   const HRESULT got = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
   std::optional<std::string> folder;
-  if (SUCCEEDED(got) && path != nullptr && path[0] != L'\0') folder = platform::utf8_from_wide(path);
+  if (SUCCEEDED(got) && path != nullptr && path[0] != L'\0') folder = utf8_from_wide(path);
   ::CoTaskMemFree(path);
   return folder;
 }

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 #include "tray_icon_windows.hpp"
 #include "tray_windows.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "autostart.hpp"
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 #include "run_key.hpp"
 #include "startup_paths.hpp"
 
@@ -94,7 +94,7 @@ TEST_F(RunKeyTest, TurningOnWritesTheQuotedProgramPathAndOffDeletesIt) {
   const std::optional<RegistryValue> written = read_value();
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(written->type, static_cast<DWORD>(REG_SZ));
-  EXPECT_EQ(written->text, L"\"" + platform::wide_from_utf8(*program) + L"\"");
+  EXPECT_EQ(written->text, L"\"" + wide_from_utf8(*program) + L"\"");
   EXPECT_TRUE(autostart_enabled(env));
 
   // On again refreshes the path over an older one.

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 
 namespace orvanta::shell::testing {
 
@@ -54,7 +54,7 @@ class ChildProgram {
     std::wstring command_line;
     for (const std::string& arg : argv) {
       if (!command_line.empty()) command_line += L' ';
-      command_line += L'"' + platform::wide_from_utf8(arg) + L'"';
+      command_line += L'"' + wide_from_utf8(arg) + L'"';
     }
     std::wstring environment = environment_block(changes);
 
@@ -151,9 +151,9 @@ class ChildProgram {
       ::FreeEnvironmentStringsW(strings);
     }
     for (const auto& [name, value] : changes) {
-      const std::wstring wide_name = platform::wide_from_utf8(name);
+      const std::wstring wide_name = wide_from_utf8(name);
       if (value)
-        variables[wide_name] = platform::wide_from_utf8(*value);
+        variables[wide_name] = wide_from_utf8(*value);
       else
         variables.erase(wide_name);
     }

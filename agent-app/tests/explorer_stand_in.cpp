@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 
 int wmain() {
   std::wstring path(MAX_PATH, L'\0');
   path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
   path = path.substr(0, path.rfind(L'\\') + 1) + L"explorer-command-line.txt";
-  const std::string bytes = orvanta::platform::utf8_from_wide(::GetCommandLineW());
+  const std::string bytes = orvanta::utf8_from_wide(::GetCommandLineW());
   const HANDLE file =
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "base/wide_text_windows.hpp"
 #include "file_manager.hpp"
 #include "platform/path_text.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "testing/temp_dir.hpp"
 #include "tests/scoped_variable_windows.hpp"
 
@@ -38,7 +38,7 @@ TEST(FileManagerWindows, ExplorerOfTheWindowsFolderGetsTheFolderAsItsOneArgument
   TempDir windows_folder;
   std::filesystem::copy_file(platform::path_from_utf8(EXPLORER_STAND_IN),
                              platform::path_from_utf8(windows_folder.at("explorer.exe")));
-  const ScopedVariable system_root(L"SystemRoot", platform::wide_from_utf8(windows_folder.str()));
+  const ScopedVariable system_root(L"SystemRoot", wide_from_utf8(windows_folder.str()));
   const std::string explorer = windows_folder.str() + "\\explorer.exe";
   const std::string record = windows_folder.at("explorer-command-line.txt");
   const struct {
@@ -59,7 +59,7 @@ TEST(FileManagerWindows, ExplorerOfTheWindowsFolderGetsTheFolderAsItsOneArgument
 
 TEST(FileManagerWindows, AnExplorerThatCannotStartIsTheSystemsText) {
   TempDir empty_folder;
-  const ScopedVariable system_root(L"SystemRoot", platform::wide_from_utf8(empty_folder.str()));
+  const ScopedVariable system_root(L"SystemRoot", wide_from_utf8(empty_folder.str()));
   const Status<> opened = open_in_file_manager("C:\\");
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.error().find("(os error 2)"), std::string::npos) << opened.error();

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 #include "testing/temp_dir.hpp"
 #include "tests/child_programs.hpp"
 

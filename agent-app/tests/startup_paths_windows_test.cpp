@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "base/wide_text_windows.hpp"
 #include "device_name.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "startup_paths.hpp"
 #include "tests/scoped_variable_windows.hpp"
 
@@ -74,13 +74,12 @@ TEST(StartupPathsWindows, TheStateFolderLiesInTheKnownLocalAppDataFolder) {
   PWSTR local = nullptr;
   ASSERT_EQ(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &profile), S_OK);
   ASSERT_EQ(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local), S_OK);
-  EXPECT_EQ(folders->home, platform::utf8_from_wide(profile));
-  EXPECT_EQ(folders->local_data, platform::utf8_from_wide(local));
-  EXPECT_EQ(default_state_dir(folders->local_data), platform::utf8_from_wide(local) + "\\Orvanta Agent");
+  EXPECT_EQ(folders->home, utf8_from_wide(profile));
+  EXPECT_EQ(folders->local_data, utf8_from_wide(local));
+  EXPECT_EQ(default_state_dir(folders->local_data), utf8_from_wide(local) + "\\Orvanta Agent");
   ASSERT_FALSE(folders->extra_search_folders.empty());
-  EXPECT_EQ(folders->extra_search_folders.front(),
-            platform::utf8_from_wide(local) + "\\Microsoft\\WindowsApps");
-  EXPECT_EQ(folders->extra_search_folders.back(), platform::utf8_from_wide(profile) + "\\scoop\\shims");
+  EXPECT_EQ(folders->extra_search_folders.front(), utf8_from_wide(local) + "\\Microsoft\\WindowsApps");
+  EXPECT_EQ(folders->extra_search_folders.back(), utf8_from_wide(profile) + "\\scoop\\shims");
   ::CoTaskMemFree(profile);
   ::CoTaskMemFree(local);
 }

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/wide_text_windows.hpp"
+#include "base/wide_text_windows.hpp"
 
 namespace orvanta::shell::testing {
 

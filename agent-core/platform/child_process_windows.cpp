@@ -25,11 +25,11 @@
 #include <boost/asio/windows/stream_handle.hpp>
 
 #include "base/error_text.hpp"
+#include "base/wide_text_windows.hpp"
 #include "platform/child_spec_checks.hpp"
 #include "platform/command_line.hpp"
 #include "platform/path_text.hpp"
 #include "platform/unique_handle_windows.hpp"
-#include "platform/wide_text_windows.hpp"
 
 namespace orvanta::platform {
 namespace {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/wide_text_windows.hpp"
 #include "platform/native_handle.hpp"
-#include "platform/wide_text_windows.hpp"
 
 namespace orvanta::platform {
 namespace {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/wide_text_windows.hpp"
 #include "platform/file_windows.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/wide_text_windows.hpp"
 
 namespace orvanta::platform {
 

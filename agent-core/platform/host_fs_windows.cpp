@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "base/ascii.hpp"
+#include "base/wide_text_windows.hpp"
 #include "platform/file_windows.hpp"
 #include "platform/host_fs.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "platform/windows_paths.hpp"
 
 namespace orvanta::platform {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/wide_text_windows.hpp"
 #include "platform/file_probe.hpp"
-#include "platform/wide_text_windows.hpp"
 
 namespace orvanta::platform {
 namespace {

@@ -1,6 +1,6 @@
 // On Windows a path is UTF-16; the agent's text is UTF-8.
+#include "base/wide_text_windows.hpp"
 #include "platform/path_text.hpp"
-#include "platform/wide_text_windows.hpp"
 
 namespace orvanta::platform {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text_windows.hpp"
 #include "folders/confined_fs.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/path_text.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::folders {
@@ -69,11 +69,11 @@ TEST(WindowsConfinement, OpensFilesAndFoldersOneFolderBelowTheOther) {
 
   // A folder is found by every spelling the system gives it, its short name included.
   std::wstring short_name(MAX_PATH, L'\0');
-  const DWORD size = ::GetShortPathNameW(platform::wide_from_utf8(docs).c_str(), short_name.data(),
+  const DWORD size = ::GetShortPathNameW(wide_from_utf8(docs).c_str(), short_name.data(),
                                          static_cast<DWORD>(short_name.size()));
   if (size > 0 && size < short_name.size()) {
     short_name.resize(size);
-    EXPECT_EQ(resolve_following_links(platform::utf8_from_wide(short_name)).value().existing, docs);
+    EXPECT_EQ(resolve_following_links(utf8_from_wide(short_name)).value().existing, docs);
   }
 }
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text_windows.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file.hpp"
 #include "platform/file_probe.hpp"
 #include "platform/host_fs.hpp"
 #include "platform/link_chain.hpp"
 #include "platform/path_text.hpp"
-#include "platform/wide_text_windows.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace orvanta::platform {
