@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/wide_text_windows.hpp"
+#include "platform/unique_handle_windows.hpp"
 
 namespace orvanta::shell::testing {
 
@@ -21,29 +22,7 @@ using namespace std::chrono_literals;
 // Environment changes: a value sets the variable, nothing removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-// A handle closed when its owner goes away.
-class OwnedHandle {
- public:
-  OwnedHandle() = default;
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  ~OwnedHandle() { reset(); }
-  HANDLE get() const { return handle_; }
-  void reset() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
+using platform::UniqueHandle;
 
 class ChildProgram {
  public:
@@ -70,10 +49,10 @@ class ChildProgram {
     ::SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    const OwnedHandle child_in(in_read), child_out(out_write), child_err(err_write);
-    stdin_ = OwnedHandle(in_write);
-    stdout_ = OwnedHandle(out_read);
-    stderr_ = OwnedHandle(err_read);
+    const UniqueHandle child_in(in_read), child_out(out_write), child_err(err_write);
+    stdin_ = UniqueHandle(in_write);
+    stdout_ = UniqueHandle(out_read);
+    stderr_ = UniqueHandle(err_read);
     if (stderr_handle != nullptr) stderr_.reset();
 
     STARTUPINFOW startup{};
@@ -87,7 +66,7 @@ class ChildProgram {
                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr, &startup,
                          &started)) {
       ::CloseHandle(started.hThread);
-      process_ = OwnedHandle(started.hProcess);
+      process_ = UniqueHandle(started.hProcess);
       pid_ = started.dwProcessId;
     }
   }
@@ -183,11 +162,11 @@ class ChildProgram {
     return true;
   }
 
-  OwnedHandle process_;
+  UniqueHandle process_;
   DWORD pid_ = 0;
-  OwnedHandle stdin_;
-  OwnedHandle stdout_;
-  OwnedHandle stderr_;
+  UniqueHandle stdin_;
+  UniqueHandle stdout_;
+  UniqueHandle stderr_;
   std::string stdout_buffer_;
 };
 

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using orvanta::testing::read_file;
 using orvanta::testing::TempDir;
 using testing::ChildProgram;
-using testing::OwnedHandle;
+using testing::UniqueHandle;
 
 const std::string kHelper = SHELL_TEST_HELPER;
 const std::string kLine = "  INFO orvanta_agent: helper_logged mode=\"log\"";
@@ -50,12 +50,12 @@ TEST(LogSetupWindows, OnlyATerminalsPipeTakesTheLines) {
     TempDir state;
     state.write("agent.log", "kept\n");
     const std::wstring name = L"\\\\.\\pipe\\" + c.pipe;
-    const OwnedHandle server(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                                1, 4096, 4096, 0, nullptr));
+    const UniqueHandle server(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                                                 PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
     ASSERT_NE(server.get(), INVALID_HANDLE_VALUE);
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const OwnedHandle client(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle client(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_NE(client.get(), INVALID_HANDLE_VALUE);
     {
       ChildProgram helper({kHelper, "log", state.str()}, {}, client.get());
