@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "window_commands.hpp"
 
 namespace orvanta::shell {
 
