@@ -3,9 +3,12 @@
 // requested in order), and the script plays the page: a bridge message with the key of the
 // view's script, replies counted, a message from another origin, a navigation the handler
 // cancels, resource requests, new windows. The log holds each step, in order, in its exact form;
-// completed handlers run from the message loop, never inside the call that asked.
-#include <shlwapi.h>
+// completed handlers run from the message loop, never inside the call that asked. On the screen a
+// view is a child window of its parent: nothing where it is transparent, its background colour
+// where that is opaque, red all over with the pointer ring's page.
 #include <windows.h>
+
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +86,60 @@ struct PageRun {
   std::vector<std::string> navigations;  // "<uri> <1 when the page started it>"
   int children_before_close = -1;
   int children_after_close = -1;
+  // The colours at the middle of the views: the transparent first one, then a second one, opaque
+  // blue, before and after it shows the pointer ring's page.
+  COLORREF transparent_view = 0;
+  COLORREF opaque_view = 0;
+  COLORREF ring_page = 0;
 };
+
+constexpr COLORREF kParentColour = RGB(0, 128, 0);
+
+// Runs the thread's message loop until `done` or `timeout`.
+template <typename Done>
+void pump_until(Done done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    for (MSG message; ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+}
+
+// The screen's colour at the middle of the window's client area, once it is `expected` (the X
+// server draws a little later) or after a while.
+COLORREF colour_in(HWND window, COLORREF expected) {
+  COLORREF colour = CLR_INVALID;
+  pump_until(
+      [&] {
+        RECT area{};
+        ::GetClientRect(window, &area);
+        POINT middle{(area.right - area.left) / 2, (area.bottom - area.top) / 2};
+        ::ClientToScreen(window, &middle);
+        const HDC screen = ::GetDC(nullptr);
+        colour = ::GetPixel(screen, middle.x, middle.y);
+        ::ReleaseDC(nullptr, screen);
+        return colour == expected;
+      },
+      3s);
+  return colour;
+}
+
+HWND make_window(int x, int y) {
+  static const ATOM window_class = [] {
+    WNDCLASSEXW description{};
+    description.cbSize = sizeof description;
+    description.lpfnWndProc = plain_window;
+    description.hInstance = ::GetModuleHandleW(nullptr);
+    description.hbrBackground = ::CreateSolidBrush(kParentColour);
+    description.lpszClassName = L"StandInRuntimeTest";
+    return ::RegisterClassExW(&description);
+  }();
+  return ::CreateWindowExW(0, MAKEINTATOM(window_class), L"", WS_POPUP | WS_VISIBLE, x, y, 400, 300, nullptr,
+                           nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
 
 bool ended(const std::vector<std::string>& log) {
   return std::find(log.begin(), log.end(), "end") != log.end();
@@ -117,14 +173,7 @@ PageRun play() {
   if (can_unload() != S_FALSE) return run.failure = "the library may be unloaded", run;
 
   if (!testing::join_test_desktop()) return run.failure = "no desktop of the test's own", run;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = plain_window;
-  window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"StandInRuntimeTest";
-  ::RegisterClassExW(&window_class);
-  const HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                        50, 50, 400, 300, nullptr, nullptr, window_class.hInstance, nullptr);
+  const HWND window = make_window(50, 50);
   if (window == nullptr) return run.failure = "no window", run;
 
   bool in_call = false;
@@ -234,22 +283,39 @@ PageRun play() {
   in_call = false;
   if (FAILED(started)) return run.failure = "the entry point failed", run;
 
-  // The thread's message loop, until the script has ended.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!ended(run.log) && std::chrono::steady_clock::now() < deadline) {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    for (MSG message; ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageW(&message);
-    }
-    run.log = lines_of(orvanta::testing::read_file(log));
-  }
-  if (controller) {
-    run.children_before_close = child_windows(window);
-    controller->Close();
-    run.children_after_close = child_windows(window);
-  }
+  pump_until(
+      [&] {
+        run.log = lines_of(orvanta::testing::read_file(log));
+        return ended(run.log);
+      },
+      20s);
+  if (!environment || !controller) return run.failure = "no view", run;
+
+  run.transparent_view = colour_in(window, kParentColour);
+  const HWND second = make_window(500, 50);
+  ComRef<wv::ICoreWebView2Controller> second_controller;
+  environment->CreateCoreWebView2Controller(
+      second, make_handler<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                  [&](HRESULT, wv::ICoreWebView2Controller* made) {
+                    second_controller = ComRef(made);
+                    made->put_Bounds(RECT{0, 0, 400, 300});
+                    second_controller.query<wv::ICoreWebView2Controller2>()->put_DefaultBackgroundColor(
+                        wv::COREWEBVIEW2_COLOR{255, 0, 0, 255});
+                  })
+                  .get());
+  pump_until([&] { return bool(second_controller); }, 5s);
+  if (!second_controller) return run.failure = "no second view", run;
+  run.opaque_view = colour_in(second, RGB(0, 0, 255));
+  ComRef<wv::ICoreWebView2> second_view;
+  second_controller->get_CoreWebView2(second_view.put());
+  second_view->Navigate(L"https://app.example/pointer.html");
+  run.ring_page = colour_in(second, RGB(255, 0, 0));
+
+  run.children_before_close = child_windows(window);
+  controller->Close();
+  run.children_after_close = child_windows(window);
   run.log = lines_of(orvanta::testing::read_file(log));
+  ::DestroyWindow(second);
   ::DestroyWindow(window);
   return run;
 }
@@ -293,6 +359,13 @@ TEST_F(StandInRuntime, LogsEachStepOfThePageInOrder) {
       "reply 1 \"after\"",
       "reply-string 1 after",
       "end",
+      "controller 2",
+      "bounds 2 0 0 400 300",
+      "background 2 255 0 0 255",
+      "navigate 2 https://app.example/pointer.html",
+      "navigation 2 https://app.example/pointer.html allowed",
+      "resource 2 https://app.example/pointer.html unfiltered",
+      "loaded 2 https://app.example/pointer.html",
       "closed 1",
   };
   EXPECT_EQ(played().log, expected);
@@ -306,8 +379,11 @@ TEST_F(StandInRuntime, CompletesFromTheMessageLoopAndTellsWhoStartedANavigation)
                                                             "https://elsewhere.example/away.html 1"}));
 }
 
-TEST_F(StandInRuntime, TheViewIsAChildWindowOfItsParentUntilClosed) {
+TEST_F(StandInRuntime, DrawsAViewAsAChildWindowOfItsParentUntilClosed) {
   ASSERT_EQ(played().failure, "");
+  EXPECT_EQ(played().transparent_view, kParentColour);
+  EXPECT_EQ(played().opaque_view, RGB(0, 0, 255));
+  EXPECT_EQ(played().ring_page, RGB(255, 0, 0));
   EXPECT_EQ(played().children_before_close, 1);
   EXPECT_EQ(played().children_after_close, 0);
 }
