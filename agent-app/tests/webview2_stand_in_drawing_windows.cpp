@@ -1,4 +1,4 @@
-#include "webview2_stand_in_drawing.hpp"
+#include "webview2_stand_in_drawing_windows.hpp"
 
 #include "webview2_stand_in_module_windows.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "base/environment.hpp"
 #include "base/wide_text_windows.hpp"
-#include "webview2_stand_in_files.hpp"
+#include "webview2_stand_in_files_windows.hpp"
 
 namespace orvanta::shell::stand_in {
 

@@ -1,4 +1,4 @@
-#include "webview2_stand_in_loop.hpp"
+#include "webview2_stand_in_loop_windows.hpp"
 
 #include "webview2_stand_in_module_windows.hpp"
 

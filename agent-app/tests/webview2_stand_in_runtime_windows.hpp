@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "webview2_stand_in_files.hpp"
-#include "webview2_stand_in_loop.hpp"
+#include "webview2_stand_in_files_windows.hpp"
+#include "webview2_stand_in_loop_windows.hpp"
 #include "webview2_stand_in_player.hpp"
 #include "webview2_stand_in_view_windows.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "webview2_stand_in_com_windows.hpp"
-#include "webview2_stand_in_drawing.hpp"
+#include "webview2_stand_in_drawing_windows.hpp"
 
 namespace orvanta::shell::stand_in {
 
