@@ -48,6 +48,8 @@ request 1 https://cdn.example/logo.png
 new-window 1 https://app.example/help.html
 new-window 1 https://elsewhere.example/
 wait-replies 1 3 100
+sleep 20
+jump 1 https://app.example/
 post 1 after
 end
 )";
@@ -356,6 +358,7 @@ TEST_F(StandInRuntime, LogsEachStepOfThePageInOrder) {
       "new-window 1 https://app.example/help.html handled",
       "new-window 1 https://elsewhere.example/ unhandled",
       "timeout wait-replies 1 3 100",
+      "unknown jump 1 https://app.example/",
       "reply 1 \"after\"",
       "reply-string 1 after",
       "end",
