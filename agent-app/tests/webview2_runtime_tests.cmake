@@ -6,7 +6,8 @@ target_link_libraries(webview2_dummy_runtime PRIVATE orvanta_options)
 target_include_directories(webview2_dummy_runtime PRIVATE ${PROJECT_SOURCE_DIR}/agent-app)
 set_target_properties(webview2_dummy_runtime PROPERTIES
   OUTPUT_NAME EmbeddedBrowserWebView PREFIX ""
-  RUNTIME_OUTPUT_DIRECTORY ${webview2_dummy_folder}/EBWebView/x64)
+  RUNTIME_OUTPUT_DIRECTORY ${webview2_dummy_folder}/EBWebView/x64
+  ARCHIVE_OUTPUT_DIRECTORY ${webview2_dummy_folder})
 # The test itself is made by the Windows tests' list (its name ends in _windows_test); it gets the
 # runtime's library and the dummy here.
 target_link_libraries(webview2_runtime_windows_test PRIVATE orvanta_webview2_runtime)

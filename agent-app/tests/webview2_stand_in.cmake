@@ -20,7 +20,8 @@ target_include_directories(webview2_stand_in PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
 set_target_properties(webview2_stand_in PROPERTIES
   OUTPUT_NAME EmbeddedBrowserWebView
   PREFIX ""
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/webview2-stand-in/EBWebView/x64)
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/webview2-stand-in/EBWebView/x64
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/webview2-stand-in)
 # The folder to give the program as WEBVIEW2_BROWSER_EXECUTABLE_FOLDER.
 set(WEBVIEW2_STAND_IN_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/webview2-stand-in)
 
