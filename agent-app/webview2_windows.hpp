@@ -27,8 +27,8 @@
 // ICoreWebView2Environment DA66D884-..., ICoreWebView2Deferral A7ED8BF0-..., the handlers too); its
 // member orders match. A Python ctypes copy gives ICoreWebView2ExecuteScriptCompletedHandler as
 // 49511172-CC67-4BCA-99A1-4BCCE1F8B0D4; S and Z both give 49511172-cc67-4bca-9923-137112f4c4cc. A
-// feature proposal in MicrosoftEdge/WebView2Feedback labels 76eceacb-... as ICoreWebView2_2; S and
-// Z give it to ICoreWebView2. The released ids of S and Z are the ones kept.
+// published proposal of a later API gives 76eceacb-... to ICoreWebView2_2; S and Z give it to
+// ICoreWebView2. The released ids of S and Z are the ones kept.
 //
 // The entry point of EmbeddedBrowserWebView.dll is not documented; its signature and the two kinds
 // of runtime are the ones both github.com/jchv/OpenWebView2Loader (Source/WebView2Loader.cpp) and
