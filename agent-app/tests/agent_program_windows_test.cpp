@@ -1,14 +1,16 @@
 // The Windows program orvanta-agent.exe itself under Wine, each start with a state folder of its
 // own, the stand-in cloud as its cloud and the stand-in WebView2 runtime of the tests (or none):
-// a second start wakes the first, whose window comes back, and ends with code 0 while the first,
-// with no console, logs to agent.log; without a runtime the start fails with code 101 and says
-// why on the standard error stream and in a message box.
+// the program file is a GUI program with its stack and resources; the window comes up at its
+// size with the page; a second start wakes the first, whose window comes back, and ends with
+// code 0 while the first, with no console, logs to agent.log; without a runtime the start fails
+// with code 101 and says why on the standard error stream and in a message box.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -121,7 +123,8 @@ class AgentProgram : public ::testing::Test {
   EnvChanges environment(const std::string& runtime_folder) const {
     return EnvChanges{{"ORVANTA_AGENT_STATE_DIR", state_dir_},
                       {"ORVANTA_CLOUD_URL", cloud_url_},
-                      {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", runtime_folder}};
+                      {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", runtime_folder},
+                      {"ORVANTA_WEBVIEW_STAND_IN_LOG", runtime_log_}};
   }
 
   // A start of the program with the state folder, the cloud and the runtime in `runtime_folder`.
@@ -134,9 +137,10 @@ class AgentProgram : public ::testing::Test {
   std::string cloud_url_;
   orvanta::testing::TempDir root_;
   const std::string state_dir_ = root_.at("state");
+  const std::string runtime_log_ = root_.at("webview.log");  // what the stand-in runtime saw
 };
 
-TEST_F(AgentProgram, ASecondStartShowsTheFirstsWindowAndEndsWithCodeZero) {
+TEST_F(AgentProgram, TheWindowComesUpAtItsSizeAndASecondStartBringsItBackAndEndsWithCodeZero) {
   const std::string wake_file = state_dir_ + "\\wake";
   ChildProgram first = start(WEBVIEW2_STAND_IN_FOLDER);
   HWND window = nullptr;
@@ -147,6 +151,34 @@ TEST_F(AgentProgram, ASecondStartShowsTheFirstsWindowAndEndsWithCodeZero) {
         return window != nullptr && shown(window);
       },
       kProgramLimit));
+  // 920 x 700 inside at 96 DPI, scaled to the display's, centred on the primary display; at least
+  // 600 x 480 inside, however small it is made.
+  const UINT dpi = ::GetDpiForWindow(window);
+  const auto scaled = [dpi](int size) { return ::MulDiv(size, static_cast<int>(dpi), 96); };
+  RECT inside{};
+  ::GetClientRect(window, &inside);
+  EXPECT_EQ(inside.right, scaled(920));
+  EXPECT_EQ(inside.bottom, scaled(700));
+  RECT outside{};
+  ::GetWindowRect(window, &outside);
+  MONITORINFO primary{};
+  primary.cbSize = sizeof(primary);
+  ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+  EXPECT_LE(std::abs((outside.left + outside.right) - (primary.rcWork.left + primary.rcWork.right)), 1);
+  EXPECT_LE(std::abs((outside.top + outside.bottom) - (primary.rcWork.top + primary.rcWork.bottom)), 1);
+  ::SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::GetClientRect(window, &inside);
+  EXPECT_EQ(inside.right, scaled(600));
+  EXPECT_EQ(inside.bottom, scaled(480));
+  // Its view shows the page with the command bridge.
+  EXPECT_TRUE(eventually(
+      [&] {
+        const std::string views = orvanta::testing::read_file(runtime_log_);
+        return views.find("setting 1 IsWebMessageEnabled 1\n") != std::string::npos &&
+               views.find("loaded 1 https://app.orvanta.invalid/index.html\n") != std::string::npos;
+      },
+      kProgramLimit));
+
   // Set-up ends with the wake listener, which writes the wake file once it listens.
   ASSERT_TRUE(eventually([&] { return has_content(wake_file); }, kProgramLimit));
   // Closing hides the window (or minimizes it, where no tray icon was taken).
