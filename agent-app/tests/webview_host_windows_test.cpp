@@ -37,6 +37,7 @@
 #include "tests/test_window_windows.hpp"
 #include "tray_windows.hpp"  // the App holds the tray
 #include "ui_loop_windows.hpp"
+#include "ui_thread.hpp"
 #include "webview_host_windows.hpp"
 #include "webview_text_windows.hpp"
 
@@ -191,10 +192,25 @@ end
   ASSERT_TRUE(ring_view) << ring_view.error();
 
   // The loop runs until the stand-in has played its script, or for 30 s at most.
+  // The loop runs until the stand-in has played its script, or for 30 s at most. Once the main
+  // view has loaded, its window is resized and hidden and shown again, and a script is run in it.
   std::atomic<bool> stop{false};
   std::thread watcher([&] {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!stop && std::chrono::steady_clock::now() < deadline && !has_line(log_lines(log), "end")) {
+    bool worked = false;
+    while (!stop && std::chrono::steady_clock::now() < deadline) {
+      const std::vector<std::string> lines = log_lines(log);
+      if (has_line(lines, "end")) break;
+      if (!worked && has_line(lines, "loaded 1 " + kOrigin + "/index.html")) {
+        worked = true;
+        post_to_ui([&] {
+          ::SetWindowPos(main_parent, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+          (*main_view)->fit();
+          (*main_view)->set_visible(false);
+          (*main_view)->set_visible(true);
+          (*main_view)->run_script("document.title");
+        });
+      }
       std::this_thread::sleep_for(20ms);
     }
     stop_ui_loop();
@@ -204,6 +220,8 @@ end
   watcher.join();
   RECT client{};
   ::GetClientRect(main_parent, &client);
+  RECT first{};
+  ::GetClientRect(ring_parent, &first);  // as the main window's was before it was resized
   main_view->reset();
   ring_view->reset();
   ::DestroyWindow(main_parent);
@@ -220,7 +238,7 @@ end
 
   // Each view: its settings, its filter, its page; the bridge and web messages on view 1 only; a
   // transparent background on view 2 only.
-  const std::string bounds = " 0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom);
+  const std::string bounds = " 0 0 " + std::to_string(first.right) + " " + std::to_string(first.bottom);
   for (const auto& [view, page, bridge] :
        {std::tuple{"1", "index.html", true}, {"2", "pointer.html", false}}) {
     const std::string n = view;
@@ -239,6 +257,16 @@ end
     EXPECT_EQ(lines_starting(lines, "background " + n + " "),
               bridge ? std::vector<std::string>{} : std::vector<std::string>{"background 2 0 0 0 0"});
   }
+  // The main view followed its window, its visibility and ran the script.
+  const std::vector<std::string> after_load = {
+      "bounds 1 0 0 " + std::to_string(client.right) + " " + std::to_string(client.bottom), "visible 1 0",
+      "visible 1 1", "execute 1 document.title"};
+  auto at = std::find(lines.begin(), lines.end(), "loaded 1 " + kOrigin + "/index.html");
+  for (const std::string& line : after_load) {
+    at = std::find(at, lines.end(), line);
+    EXPECT_NE(at, lines.end()) << line;
+  }
+
   const std::vector<std::string> scripts = lines_starting(lines, "script 1 ");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_NE(scripts[0].find("window.chrome.webview"), std::string::npos);
