@@ -4,9 +4,8 @@
 // refused, and on the bridge's view the bridge's script and its messages. The runtime's events
 // come on the UI thread; so does everything here. The handlers hold the view weakly: after the
 // host is gone they do nothing, and a controller that arrives after it is closed at once.
-// The runtime's headers come first: Boost.Asio brings Winsock 2, which must precede windows.h.
 #include "base/async.hpp"
-// Then the rest:
+// After the runtime's headers, which bring Winsock 2 before windows.h would bring the older one:
 #include "webview_host_windows.hpp"
 
 #include <memory>
@@ -65,7 +64,8 @@ void fit_view(View& view) {
 // answer at all. The answer goes back as a message with the call's id.
 void on_message(const std::shared_ptr<View>& view, ICoreWebView2WebMessageReceivedEventArgs& args) {
   LPWSTR source = nullptr;
-  if (FAILED(args.get_Source(&source)) || !is_app_uri(take_webview_text(source))) return;
+  const HRESULT got = args.get_Source(&source);
+  if (const std::string from = take_webview_text(source); FAILED(got) || !is_app_uri(from)) return;
   LPWSTR message = nullptr;
   const HRESULT read = args.TryGetWebMessageAsString(&message);
   std::string text = take_webview_text(message);

@@ -21,8 +21,9 @@ HRESULT serve_page_request(webview2::ICoreWebView2Environment& environment,
   if (FAILED(result)) return result;
   LPWSTR uri = nullptr;
   result = request->get_Uri(&uri);
+  const std::string address = take_webview_text(uri);
   if (FAILED(result)) return result;
-  const EmbeddedFile* file = find_page_file(take_webview_text(uri));
+  const EmbeddedFile* file = find_page_file(address);
 
   ComRef<ICoreWebView2WebResourceResponse> response;
   if (file == nullptr) {
