@@ -191,7 +191,6 @@ end
       WebViewHost::start(app, ring_parent, {"pointer.html", false, true}, failed);
   ASSERT_TRUE(ring_view) << ring_view.error();
 
-  // The loop runs until the stand-in has played its script, or for 30 s at most.
   // The loop runs until the stand-in has played its script, or for 30 s at most. Once the main
   // view has loaded, its window is resized and hidden and shown again, and a script is run in it.
   std::atomic<bool> stop{false};
