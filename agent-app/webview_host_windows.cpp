@@ -19,7 +19,6 @@
 #include "bridge_dispatch.hpp"
 #include "bridge_message.hpp"
 #include "com_windows.hpp"
-#include "main_window.hpp"
 #include "webview_environment_windows.hpp"
 #include "webview_page_files_windows.hpp"
 #include "webview_text_windows.hpp"
@@ -73,8 +72,7 @@ void on_message(const std::shared_ptr<View>& view, ICoreWebView2WebMessageReceiv
   App& app = view->app;
   std::weak_ptr<View> weak = view;
   dispatch_bridge_message(
-      *app.commands, app.agent->executor, text, view->key,
-      [&app](Theme theme) { return set_window_theme(app, theme); },
+      *app.commands, app.agent->executor, text, view->key, view->spec.set_theme,
       [weak, id = read_bridge_message_id(text)](const CommandAnswer& outcome) {
         const std::shared_ptr<View> alive = weak.lock();
         if (!alive || !alive->webview) return;

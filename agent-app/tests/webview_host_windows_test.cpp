@@ -29,7 +29,6 @@
 #include "bridge_message.hpp"
 #include "command_arguments.hpp"
 #include "embedded_files.hpp"
-#include "main_window.hpp"
 #include "page_files.hpp"
 #include "platform/host_fs.hpp"
 #include "testing/temp_dir.hpp"
@@ -43,14 +42,14 @@
 
 namespace orvanta::shell {
 
+namespace {
+
 // The main window's appearance, which the bridge's set_theme sets: here, only recorded.
 std::vector<Theme> themes_set;
-Status<> set_window_theme(App&, Theme theme) {
+Status<> record_theme(Theme theme) {
   themes_set.push_back(theme);
   return done;
 }
-
-namespace {
 
 using namespace std::chrono_literals;
 using json::Json;
@@ -142,8 +141,8 @@ TEST_F(WebViewHostTest, WithNoRuntimeInstalledStartSaysSo) {
   HWND parent = make_parent_window();
   ASSERT_NE(parent, nullptr);
   bool failed = false;
-  Result<std::unique_ptr<WebViewHost>> host =
-      WebViewHost::start(app, parent, {"index.html", true, false}, [&](std::string) { failed = true; });
+  Result<std::unique_ptr<WebViewHost>> host = WebViewHost::start(
+      app, parent, {"index.html", true, false, record_theme}, [&](std::string) { failed = true; });
   ASSERT_FALSE(host);
   EXPECT_EQ(host.error(), "The Microsoft Edge WebView2 Runtime is not installed.");
   EXPECT_FALSE(failed);
@@ -185,7 +184,7 @@ end
     stop_ui_loop();
   };
   Result<std::unique_ptr<WebViewHost>> main_view =
-      WebViewHost::start(app, main_parent, {"index.html", true, false}, failed);
+      WebViewHost::start(app, main_parent, {"index.html", true, false, record_theme}, failed);
   ASSERT_TRUE(main_view) << main_view.error();
   Result<std::unique_ptr<WebViewHost>> ring_view =
       WebViewHost::start(app, ring_parent, {"pointer.html", false, true}, failed);
