@@ -22,6 +22,8 @@ struct WebViewSpec {
   std::string page;          // the embedded file shown first, such as "index.html"
   bool bridge = false;       // whether the page may call the window's commands
   bool transparent = false;  // whether the view's own background is transparent
+  // The window's appearance, for the bridge's one command of the UI thread.
+  std::function<Status<>(Theme)> set_theme;
 };
 
 class WebViewHost {
