@@ -174,6 +174,7 @@ Status<> create_main_window(App& app, bool visible) {
   page.page = "index.html";
   page.bridge = true;
   page.transparent = false;
+  page.set_theme = [&app](Theme theme) { return set_window_theme(app, theme); };
   // A view that cannot be made after all leaves the window empty: the program ends as a failed
   // start does.
   ASSIGN_OR_RETURN(app.view, WebViewHost::start(app, window, std::move(page),
