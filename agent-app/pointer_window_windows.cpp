@@ -82,7 +82,6 @@ Result<HWND> make_window() {
   WNDCLASSW kind{};
   kind.lpfnWndProc = ring_procedure;
   kind.hInstance = instance;
-  kind.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   kind.lpszClassName = kWindowClass;
   if (::RegisterClassW(&kind) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return failed();
   // A popup has no frame, and its class asks for no shadow; a tool window has no taskbar button.
@@ -90,23 +89,22 @@ Result<HWND> make_window() {
                                         kWindowClass, L"Orvanta pointer", WS_POPUP, 0, 0, kRingSize,
                                         kRingSize, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return failed();
-  // The mouse passes through a layered window that is also transparent, children and all.
-  ::SetLastError(ERROR_SUCCESS);
-  const LONG_PTR styles = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
-  if ((styles == 0 && ::GetLastError() != ERROR_SUCCESS) ||
-      (::SetWindowLongPtrW(window, GWL_EXSTYLE, styles | WS_EX_TRANSPARENT) == 0 &&
-       ::GetLastError() != ERROR_SUCCESS)) {
+  const auto give_up = [&] {
     Result<HWND> error = failed();
     ::DestroyWindow(window);
     return error;
-  }
+  };
+  // The mouse passes through a layered window that is also transparent, children and all.
+  const LONG_PTR styles = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (styles == 0 || ::SetWindowLongPtrW(window, GWL_EXSTYLE, styles | WS_EX_TRANSPARENT) == 0)
+    return give_up();
   // A layered window shows nothing until it is given its opacity: fully opaque, the region cuts it.
-  HRGN region = nullptr;
-  if (::SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA) == 0 || (region = ring_region()) == nullptr ||
-      ::SetWindowRgn(window, region, FALSE) == 0) {
-    Result<HWND> error = failed();
-    if (region != nullptr) ::DeleteObject(region);  // the window owns it only once it was set
-    ::DestroyWindow(window);
+  if (::SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA) == 0) return give_up();
+  const HRGN region = ring_region();
+  if (region == nullptr) return give_up();
+  if (::SetWindowRgn(window, region, FALSE) == 0) {
+    Result<HWND> error = give_up();
+    ::DeleteObject(region);  // the window owns it only once it was set
     return error;
   }
   return window;
