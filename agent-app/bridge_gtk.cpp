@@ -1,15 +1,14 @@
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "app.hpp"
 #include "app_origin.hpp"
-#include "base/async.hpp"
 #include "base/digest.hpp"
 #include "bridge.hpp"
+#include "bridge_dispatch.hpp"
 #include "bridge_message.hpp"
-#include "command_arguments.hpp"
 #include "main_window.hpp"
-#include "ui_thread.hpp"
 #include "window_commands.hpp"
 
 namespace orvanta::shell {
@@ -50,37 +49,6 @@ void answer(PendingReply& pending, const CommandAnswer& outcome) {
   g_object_unref(value);
 }
 
-CommandAnswer failed_command(const std::exception& error) {
-  return fail(std::string("The command failed: ") + error.what());
-}
-
-void answer_on_ui(std::shared_ptr<PendingReply> pending, CommandAnswer outcome) {
-  post_to_ui([pending = std::move(pending), outcome = std::move(outcome)] { answer(*pending, outcome); });
-}
-
-async::Task<void> run_command(WindowCommands* commands, std::shared_ptr<PendingReply> pending,
-                              BridgeCall call) {
-  CommandAnswer outcome = json::Json(nullptr);
-  try {
-    outcome = co_await commands->run(std::move(call.command), std::move(call.args));
-  } catch (const std::exception& error) {
-    outcome = failed_command(error);
-  }
-  answer_on_ui(std::move(pending), std::move(outcome));
-}
-
-// The page's read of each second: status never waits, so it is one job on a worker; a task of
-// its own (a strand, a coroutine frame, their hand-overs) would wake several threads each time.
-void read_status(WindowCommands* commands, std::shared_ptr<PendingReply> pending) {
-  CommandAnswer outcome = json::Json(nullptr);
-  try {
-    outcome = commands->status();
-  } catch (const std::exception& error) {
-    outcome = failed_command(error);
-  }
-  answer_on_ui(std::move(pending), std::move(outcome));
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   Bridge& bridge = *static_cast<Bridge*>(data);
@@ -98,35 +66,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     text = chars;
     g_free(chars);
   }
-  Result<BridgeCall> call = read_bridge_message(text, bridge.key);
-  if (!call) {
-    answer(*pending, fail(call.error()));
-    return TRUE;
-  }
-  const WindowCommand* command = find_window_command(call->command);
-  if (command == nullptr) {
-    answer(*pending, fail(unknown_command_text(call->command)));
-    return TRUE;
-  }
-  if (command->run == nullptr) {  // the one command of the UI thread: the window's appearance
-    Result<Theme> theme = theme_argument(call->args);
-    if (!theme) {
-      answer(*pending, fail(theme.error()));
-      return TRUE;
-    }
-    answer(*pending, [&]() -> CommandAnswer {
-      if (Status<> set = set_window_theme(app, *theme); !set) return fail(set.error());
-      return json::Json(nullptr);
-    }());
-    return TRUE;
-  }
-  if (call->command == "status") {
-    boost::asio::post(app.agent->executor, [commands = app.commands.get(), pending = std::move(pending)] {
-      read_status(commands, pending);
-    });
-    return TRUE;
-  }
-  async::spawn(app.agent->executor, run_command(app.commands.get(), std::move(pending), std::move(*call)));
+  dispatch_bridge_message(
+      *app.commands, app.agent->executor, text, bridge.key,
+      [&app](Theme theme) { return set_window_theme(app, theme); },
+      [pending = std::move(pending)](const CommandAnswer& outcome) { answer(*pending, outcome); });
   return TRUE;
 }
 

@@ -9,11 +9,9 @@ namespace {
 // Arguments of a call nest this deep at most; the page sends flat objects.
 constexpr int kMaxCallDepth = 8;
 
-}  // namespace
-
-std::string bridge_script(std::string_view key) {
-  // The handler is taken before any page script runs, and the object is frozen and fixed on
-  // window, so the page's own scripts cannot replace what `invoke` posts to.
+// The start of both scripts: they act only in the app's own page, in its top frame, and word a
+// failure as its text.
+std::string script_start() {
   std::string script = R"JS((function () {
   'use strict';
   if (window.top !== window || window.location.protocol !== ')JS";
@@ -21,28 +19,28 @@ std::string bridge_script(std::string_view key) {
   script += R"JS(:' || window.location.host !== ')JS";
   script += kAppHost;
   script += R"JS(') return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers[')JS";
-  script += kBridgeHandlerName;
-  script += R"JS('];
-  if (!handler) return;
-  const post = handler.postMessage.bind(handler);
-  const key = ')JS";
-  script += key;
-  script += R"JS(';
   const refusalText = (error) => {
     if (typeof error === 'string') return error;
     if (error && typeof error.message === 'string') return error.message;
     return String(error);
   };
+)JS";
+  return script;
+}
+
+// The end of both scripts, after `post(call)`, which sends the call as JSON text and gives a
+// Promise of the answer's value or of the refusal text. The object is frozen and fixed on window,
+// so the page's own scripts cannot replace what `invoke` posts to.
+std::string script_end(std::string_view key) {
+  std::string script = R"JS(  const key = ')JS";
+  script += key;
+  script += R"JS(';
   function invoke(command, args) {
-    let message;
     try {
-      message = JSON.stringify({ key: key, command: String(command), args: args === undefined ? {} : args });
+      return post({ key: key, command: String(command), args: args === undefined ? {} : args });
     } catch (error) {
       return Promise.reject(refusalText(error));
     }
-    return post(message).then((answer) => JSON.parse(answer), (error) => Promise.reject(refusalText(error)));
   }
   Object.defineProperty(window, 'orvanta', {
     value: Object.freeze({ invoke: invoke }),
@@ -52,6 +50,62 @@ std::string bridge_script(std::string_view key) {
   });
 })();
 )JS";
+  return script;
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view key) {
+  // The handler is taken before any page script runs; its reply is the answer's JSON text.
+  std::string script = script_start();
+  script += R"JS(  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers[')JS";
+  script += kBridgeHandlerName;
+  script += R"JS('];
+  if (!handler) return;
+  const send = handler.postMessage.bind(handler);
+)JS";
+  script += R"JS(  const post = (call) =>
+    send(JSON.stringify(call)).then((answer) => JSON.parse(answer), (error) => Promise.reject(refusalText(error)));
+)JS";
+  script += script_end(key);
+  return script;
+}
+
+std::string web_message_bridge_script(std::string_view key) {
+  // The web view's message channel is taken before any page script runs. Each call gets an id;
+  // its answer comes back as a message {"id", "value"} or {"id", "error"}, and a message with an
+  // id that no call waits for is dropped.
+  std::string script = script_start();
+  script += R"JS(  const webview = window.chrome && window.chrome.webview;
+  if (!webview) return;
+  const send = webview.postMessage.bind(webview);
+  const waiting = new Map();
+  let lastId = 0;
+  webview.addEventListener('message', (event) => {
+    const answer = event.data;
+    if (answer === null || typeof answer !== 'object' || !waiting.has(answer.id)) return;
+    const call = waiting.get(answer.id);
+    waiting.delete(answer.id);
+    if (Object.prototype.hasOwnProperty.call(answer, 'error')) call.reject(refusalText(answer.error));
+    else call.resolve(answer.value);
+  });
+)JS";
+  script += R"JS(  const post = (call) => {
+    lastId += 1;
+    const id = lastId;
+    const message = JSON.stringify(Object.assign(call, { id: id }));
+    const answer = new Promise((resolve, reject) => waiting.set(id, { resolve: resolve, reject: reject }));
+    try {
+      send(message);
+    } catch (error) {
+      waiting.delete(id);
+      throw error;
+    }
+    return answer;
+  };
+)JS";
+  script += script_end(key);
   return script;
 }
 
@@ -70,6 +124,24 @@ Result<BridgeCall> read_bridge_message(std::string_view text, std::string_view k
     call.args = std::move(*args);
   }
   return call;
+}
+
+json::Json read_bridge_message_id(std::string_view text) {
+  Result<json::Json> message = json::parse(text, kMaxCallDepth);
+  if (!message || !message->is_object()) return nullptr;
+  const auto id = message->find("id");
+  if (id == message->end() || !id->is_number()) return nullptr;
+  return *id;
+}
+
+std::string web_message_answer(const json::Json& id, const Result<json::Json>& answer) {
+  json::Json message{{"id", id}};
+  if (answer) {
+    message["value"] = *answer;
+  } else {
+    message["error"] = answer.error();
+  }
+  return json::compact(message);
 }
 
 }  // namespace orvanta::shell

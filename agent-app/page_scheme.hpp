@@ -3,10 +3,9 @@
 
 #include <webkit2/webkit2.h>
 
-namespace orvanta::shell {
+#include "page_files.hpp"
 
-// The policy every page file is served with, the same that index.html declares.
-inline constexpr const char* kPageContentPolicy = "default-src 'self'";
+namespace orvanta::shell {
 
 // Registers the orvanta scheme with `context`: a request for orvanta://app/NAME gets the
 // embedded file NAME with its media type and the content policy; anything else fails as not

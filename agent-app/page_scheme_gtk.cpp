@@ -1,7 +1,7 @@
 #include <string>
 
 #include "app_origin.hpp"
-#include "embedded_files.hpp"
+#include "page_files.hpp"
 #include "page_scheme.hpp"
 
 namespace orvanta::shell {
@@ -17,15 +17,7 @@ void fail_not_found(WebKitURISchemeRequest* request, const char* uri) {
 void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string_view address = uri;
-  const EmbeddedFile* file = nullptr;
-  if (is_app_uri(address)) {
-    // The file name: the path after the origin's '/', without a query or fragment.
-    std::string_view name = address.substr(kAppOrigin.size() + 1);
-    name = name.substr(0, name.find_first_of("?#"));
-    if (name.empty()) name = "index.html";
-    // The page and its three files; the tray's picture is not part of the page.
-    if (!name.ends_with(".png")) file = find_embedded_file(name);
-  }
+  const EmbeddedFile* file = find_page_file(address);
   if (file == nullptr) {
     fail_not_found(request, uri);
     return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_origin.hpp"
@@ -61,12 +62,40 @@ TEST(BridgeMessage, RefusesCallsWithoutThisRunsKey) {
 }
 
 TEST(BridgeScript, CarriesTheKeyForTheAppsTopFrameOnly) {
-  const std::string script = bridge_script(kKey);
-  EXPECT_NE(script.find("const key = '" + kKey + "';"), std::string::npos);
-  EXPECT_NE(script.find("window.top !== window"), std::string::npos);
-  EXPECT_NE(script.find("window.location.protocol !== 'orvanta:'"), std::string::npos);
-  EXPECT_NE(script.find("window.location.host !== 'app'"), std::string::npos);
-  EXPECT_NE(script.find("handlers['orvanta']"), std::string::npos);
+  struct Case {
+    std::string script;
+    std::string channel;
+  };
+  const std::vector<Case> cases = {
+      {bridge_script(kKey), "handlers['orvanta']"},
+      {web_message_bridge_script(kKey), "window.chrome.webview"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(c.script.find("const key = '" + kKey + "';"), std::string::npos) << c.channel;
+    EXPECT_NE(c.script.find("window.top !== window"), std::string::npos) << c.channel;
+    EXPECT_NE(c.script.find("window.location.protocol !== 'orvanta:'"), std::string::npos) << c.channel;
+    EXPECT_NE(c.script.find("window.location.host !== 'app'"), std::string::npos) << c.channel;
+    EXPECT_NE(c.script.find(c.channel), std::string::npos) << c.channel;
+    EXPECT_NE(c.script.find("Object.freeze({ invoke: invoke })"), std::string::npos) << c.channel;
+  }
+}
+
+TEST(WebMessage, AnswersTheCallOfItsId) {
+  const std::vector<std::pair<std::string, Json>> ids = {
+      {R"({"key":"k","command":"status","args":{},"id":7})", 7},
+      {R"({"command":"status","id":12.5})", 12.5},
+      {R"({"command":"status"})", nullptr},
+      {R"({"command":"status","id":"7"})", nullptr},
+      {R"({"command":"status","id":{"n":7}})", nullptr},
+      {R"([7])", nullptr},
+      {"not json", nullptr},
+  };
+  for (const auto& [text, id] : ids) EXPECT_EQ(read_bridge_message_id(text), id) << text;
+
+  EXPECT_EQ(web_message_answer(7, Json{{"state", "unpaired"}}), R"({"id":7,"value":{"state":"unpaired"}})");
+  EXPECT_EQ(web_message_answer(8, Json(nullptr)), R"({"id":8,"value":null})");
+  EXPECT_EQ(web_message_answer(nullptr, fail(std::string("He said \"no\"."))),
+            R"({"id":null,"error":"He said \"no\"."})");
 }
 
 TEST(AppOrigin, OnlyTheAppsOwnPages) {
