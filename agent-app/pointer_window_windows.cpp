@@ -130,8 +130,9 @@ class WindowsPointerRing final : public QueuedPointerRing {
 
  private:
   void show_window(std::int32_t left, std::int32_t top) override {
+    const bool was_hidden = ::IsWindowVisible(window_) == 0;
     ::SetWindowPos(window_, HWND_TOPMOST, left, top, kRingSize, kRingSize, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    view_->set_visible(true);
+    if (was_hidden) view_->set_visible(true);
     view_->run_script(kFlashScript);
   }
 
