@@ -20,7 +20,6 @@
 
 #include "app_windows.hpp"
 #include "desktop_screen.hpp"
-#include "main_window.hpp"
 #include "pointer_ring_shape.hpp"
 #include "pointer_window.hpp"
 #include "testing/temp_dir.hpp"
@@ -31,10 +30,6 @@
 #include "webview_host_windows.hpp"
 
 namespace orvanta::shell {
-
-// The main window's appearance, which the web view host's bridge sets: the ring's view has no
-// bridge, so it is never asked for here.
-Status<> set_window_theme(App&, Theme) { return fail("The ring's test has no main window."); }
 
 namespace {
 
