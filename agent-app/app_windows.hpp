@@ -3,6 +3,9 @@
 // web views and tray icon are touched only on the UI thread (the main thread).
 #pragma once
 
+// Winsock before windows.h, which would otherwise bring the old Winsock that Asio refuses.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <memory>

@@ -133,6 +133,29 @@ class ActionSteps {
 
 }  // namespace
 
+// Holds the ring's flashes back from the hiding of the ring until the capture is done, then
+// shows the last one held, if no other capture is still being taken.
+class DesktopScreen::FlashHold {
+ public:
+  explicit FlashHold(DesktopScreen& screen) : screen_(screen) {
+    std::lock_guard lock(screen_.mutex_);
+    ++screen_.captures_;
+  }
+  FlashHold(const FlashHold&) = delete;
+  FlashHold& operator=(const FlashHold&) = delete;
+  ~FlashHold() {
+    std::optional<HeldFlash> held;
+    {
+      std::lock_guard lock(screen_.mutex_);
+      if (--screen_.captures_ == 0) held = std::exchange(screen_.held_flash_, std::nullopt);
+    }
+    if (held) screen_.flash_ring(held->x, held->y, held->origin);
+  }
+
+ private:
+  DesktopScreen& screen_;
+};
+
 DesktopScreen::DesktopScreen(std::unique_ptr<ScreenDevice> device) : device_(std::move(device)) {}
 
 Result<DisplayArea> DesktopScreen::primary_monitor() {
@@ -154,7 +177,9 @@ Result<ScreenSize> DesktopScreen::screen_size() {
 
 Result<ScreenCapture> DesktopScreen::capture_screen() {
   // The ring is never in a picture: the UI thread confirms it is hidden, and what lay beneath a
-  // ring that has just left the screen gets its moment to be drawn again.
+  // ring that has just left the screen gets its moment to be drawn again; a flash asked for
+  // meanwhile waits until the picture is taken.
+  const FlashHold hold(*this);
   if (const std::shared_ptr<PointerRing> ring = pointer_ring()) {
     const std::optional<std::chrono::steady_clock::time_point> left = ring->hide_and_wait(kRingHideLimit);
     if (!left) return fail("The screen could not be captured: the pointer ring could not be hidden in time.");
@@ -201,6 +226,10 @@ void DesktopScreen::flash_ring(std::int32_t x, std::int32_t y, Point origin) {
   std::uint64_t flash = 0;
   {
     std::lock_guard lock(mutex_);
+    if (captures_ > 0) {
+      held_flash_ = HeldFlash{x, y, origin};
+      return;
+    }
     flash = ++flash_count_;
   }
   const auto half = kRingSize / 2;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "pointer_ring.hpp"
@@ -56,10 +57,21 @@ class DesktopScreen : public screen::ScreenBackend, public std::enable_shared_fr
   std::uint64_t flash_count() const;
 
  private:
+  class FlashHold;
+  struct HeldFlash {
+    std::int32_t x;
+    std::int32_t y;
+    screen::Point origin;
+  };
+
   void flash_ring(std::int32_t x, std::int32_t y, screen::Point origin);
-  mutable std::mutex mutex_;  // guards the two members below; held only to read or change them
+  mutable std::mutex mutex_;  // guards the four members below; held only to read or change them
   std::shared_ptr<PointerRing> ring_;
   std::uint64_t flash_count_ = 0;
+  // While captures are being taken, a flash waits for them: the last one asked for is shown
+  // once the last capture is done, so the ring cannot come back between its hiding and the grab.
+  int captures_ = 0;
+  std::optional<HeldFlash> held_flash_;
 
   std::mutex device_mutex_;  // one caller at a time for the device's area, pixels and pointer
   const std::unique_ptr<ScreenDevice> device_;

@@ -1,23 +1,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
-#include <cmath>
-#include <future>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <utility>
 
 #include "app.hpp"
 #include "app_origin.hpp"
 #include "desktop_screen.hpp"
 #include "page_scheme.hpp"
 #include "pointer_ring.hpp"
+#include "pointer_ring_shape.hpp"
 #include "pointer_window.hpp"
-#include "ui_thread.hpp"
+#include "queued_pointer_ring.hpp"
 
 namespace orvanta::shell {
 
@@ -25,24 +19,13 @@ namespace {
 
 constexpr const char* kRingPage = "orvanta://app/pointer.html";
 constexpr const char* kFlashScript = "window.flash && window.flash()";
-// Where the ring is drawn inside the window when the desktop cannot show see-through windows:
-// the red border and its white outline, and the dot.
-constexpr double kRingInner = 20.0;
-constexpr double kRingOuter = 26.0;
-constexpr double kDotRadius = 3.0;
 
 // The ring's outline as a region of whole pixels, for a window that cannot be see-through.
 cairo_region_t* ring_region() {
   cairo_region_t* region = cairo_region_create();
-  const double centre = kRingSize / 2.0;
-  for (int y = 0; y < kRingSize; ++y) {
-    for (int x = 0; x < kRingSize; ++x) {
-      const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
-      if (d <= kDotRadius || (d >= kRingInner && d <= kRingOuter)) {
-        const cairo_rectangle_int_t pixel{x, y, 1, 1};
-        cairo_region_union_rectangle(region, &pixel);
-      }
-    }
+  for (const PixelRun& run : ring_outline_runs()) {
+    const cairo_rectangle_int_t pixels{run.left, run.y, run.right - run.left, 1};
+    cairo_region_union_rectangle(region, &pixels);
   }
   return region;
 }
@@ -74,68 +57,24 @@ gboolean keep_to_ring_page(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
   return TRUE;
 }
 
-// The window, owned on the UI thread; every request from another thread is a queued job that
-// holds the ring itself, so a job that runs late still finds it.
-class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<GtkPointerRing> {
+// The window, owned on the UI thread.
+class GtkPointerRing final : public QueuedPointerRing {
  public:
-  using Clock = std::chrono::steady_clock;
-
   // Holds a reference on `context`, for the view made at the first flash.
   GtkPointerRing(GtkWidget* window, WebKitWebContext* context)
-      : window_(window),
-        context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
-        ui_thread_(std::this_thread::get_id()) {}
+      : window_(window), context_(WEBKIT_WEB_CONTEXT(g_object_ref(context))) {}
 
   ~GtkPointerRing() override {
     GtkWidget* window = window_;
     WebKitWebContext* context = context_;
-    const auto destroy = [window, context] {
+    run_on_ui([window, context] {
       gtk_widget_destroy(window);
       g_object_unref(context);
-    };
-    if (std::this_thread::get_id() == ui_thread_) {
-      destroy();
-    } else {
-      post_to_ui(destroy);
-    }
-  }
-
-  void show(std::int32_t left, std::int32_t top) override {
-    ++shows_asked_;
-    post_to_ui([self = shared_from_this(), left, top] {
-      self->show_now(left, top);
-      ++self->shows_done_;
     });
-  }
-
-  void hide_if(std::function<bool()> still_wanted) override {
-    post_to_ui([self = shared_from_this(), still_wanted = std::move(still_wanted)] {
-      if (still_wanted()) self->hide_now();
-    });
-  }
-
-  std::optional<Clock::time_point> hide_and_wait(std::chrono::milliseconds limit) override {
-    if (std::this_thread::get_id() == ui_thread_) {
-      hide_now();
-      return left_screen();
-    }
-    {
-      // Hidden by then, and no show asked for since: the ring is off the screen already.
-      std::lock_guard lock(mutex_);
-      if (hidden_after_ == shows_asked_.load()) return left_screen_;
-    }
-    auto hidden = std::make_shared<std::promise<void>>();
-    std::future<void> acknowledged = hidden->get_future();
-    post_to_ui([self = shared_from_this(), hidden] {
-      self->hide_now();
-      hidden->set_value();
-    });
-    if (acknowledged.wait_for(limit) != std::future_status::ready) return std::nullopt;
-    return left_screen();
   }
 
  private:
-  void show_now(std::int32_t left, std::int32_t top) {
+  void show_window(std::int32_t left, std::int32_t top) override {
     // GTK places windows in its own units: physical pixels divided by the scale factor.
     const int scale = std::max(1, gtk_widget_get_scale_factor(window_));
     gtk_window_resize(GTK_WINDOW(window_), kRingSize / scale, kRingSize / scale);
@@ -163,30 +102,17 @@ class GtkPointerRing : public PointerRing, public std::enable_shared_from_this<G
     return view;
   }
 
-  void hide_now() {
+  bool hide_window() override {
     const bool showing = gtk_widget_get_visible(window_) != 0;
     gtk_widget_hide(window_);
     // The X server has carried the unmap out once this returns.
     gdk_display_sync(gtk_widget_get_display(window_));
-    std::lock_guard lock(mutex_);
-    if (showing) left_screen_ = Clock::now();
-    hidden_after_ = shows_done_;
-  }
-
-  Clock::time_point left_screen() {
-    std::lock_guard lock(mutex_);
-    return left_screen_;
+    return showing;
   }
 
   GtkWidget* window_;
   WebKitWebContext* context_;
   WebKitWebView* view_ = nullptr;  // UI thread only; made with the first flash
-  const std::thread::id ui_thread_;
-  std::atomic<std::uint64_t> shows_asked_{0};  // shows asked for, from any thread
-  std::uint64_t shows_done_ = 0;               // UI thread only: shows carried out
-  std::mutex mutex_;                           // held only to read or change the two below
-  std::uint64_t hidden_after_ = 0;             // the shows done when the window was last hidden
-  Clock::time_point left_screen_{};            // when a showing ring was last hidden
 };
 
 }  // namespace

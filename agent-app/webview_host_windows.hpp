@@ -5,6 +5,9 @@
 // bridge. UI thread only.
 #pragma once
 
+// Winsock before windows.h, which would otherwise bring the old Winsock that Asio refuses.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <functional>
