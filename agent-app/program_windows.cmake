@@ -22,7 +22,7 @@ enable_language(RC)
 
 # WIN32: the GUI subsystem, so no console window opens; wWinMain with -municode. The main thread
 # is the UI thread, where start-up, set-up and the window's work run: its stack is 8 MiB
-# (-Wl,--stack), as the Linux program's main thread has.
+# (-Wl,--stack; Windows gives 1 MiB by default).
 add_executable(orvanta-agent WIN32 main_windows.cpp orvanta-agent.rc)
 target_link_libraries(orvanta-agent PRIVATE orvanta_options orvanta_app_windows orvanta_shell ole32)
 target_link_options(orvanta-agent PRIVATE -municode -Wl,--stack,8388608)

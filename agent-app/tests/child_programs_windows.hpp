@@ -27,8 +27,8 @@ using platform::UniqueHandle;
 class ChildProgram {
  public:
   // Starts `argv` with pipes for its standard input and output; its standard error goes to a
-  // pipe too, unless `stderr_handle` names an inheritable handle to give it instead. A `desktop`
-  // named ("winsta0\\name", or a desktop's name) is where its windows go instead of this process's.
+  // pipe too, unless `stderr_handle` names an inheritable handle to give it instead. Its windows
+  // go to the desktop named `desktop` (of this window station), when one is named.
   ChildProgram(const std::vector<std::string>& argv, const EnvChanges& changes,
                HANDLE stderr_handle = nullptr, std::wstring desktop = {}) {
     std::wstring command_line;
