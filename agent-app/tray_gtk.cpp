@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "agent/results.hpp"
 #include "agent_shutdown.hpp"
 #include "app.hpp"
 #include "base/async.hpp"
@@ -16,6 +15,7 @@
 #include "tray.hpp"
 #include "tray_indicator.hpp"
 #include "tray_kind.hpp"
+#include "tray_pause.hpp"
 #include "tray_status_icon.hpp"
 #include "tray_view.hpp"
 #include "ui_thread.hpp"
@@ -23,7 +23,6 @@
 namespace orvanta::shell {
 
 using agent::AgentPtr;
-using agent::apply_paused;
 
 // UI thread only.
 struct Tray {
@@ -35,7 +34,7 @@ struct Tray {
   TrayFacts facts;
   std::optional<TrayKind> shown;
   AgentPtr agent;
-  TrayView shown_view;        // what the tooltip and the pause item show
+  TrayView shown_view;  // what the tooltip and the pause item show
   std::string shown_tooltip;
 };
 
@@ -83,11 +82,6 @@ gboolean refresh_tray(gpointer data) {
   tray.shown_view = std::move(now);
   tray.shown_tooltip = std::move(text);
   return G_SOURCE_CONTINUE;
-}
-
-async::Task<void> toggle_pause_from_tray(AgentPtr agent) {
-  const bool paused = tray_view(*agent).paused;
-  co_await apply_paused(agent, !paused);
 }
 
 void on_open(GtkMenuItem*, gpointer data) { show_main_window(*static_cast<App*>(data)); }

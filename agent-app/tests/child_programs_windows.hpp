@@ -27,9 +27,10 @@ using platform::UniqueHandle;
 class ChildProgram {
  public:
   // Starts `argv` with pipes for its standard input and output; its standard error goes to a
-  // pipe too, unless `stderr_handle` names an inheritable handle to give it instead.
+  // pipe too, unless `stderr_handle` names an inheritable handle to give it instead. Its windows
+  // go to the desktop named `desktop` (of this window station), when one is named.
   ChildProgram(const std::vector<std::string>& argv, const EnvChanges& changes,
-               HANDLE stderr_handle = nullptr) {
+               HANDLE stderr_handle = nullptr, std::wstring desktop = {}) {
     std::wstring command_line;
     for (const std::string& arg : argv) {
       if (!command_line.empty()) command_line += L' ';
@@ -57,6 +58,7 @@ class ChildProgram {
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    if (!desktop.empty()) startup.lpDesktop = desktop.data();
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in_read;
     startup.hStdOutput = out_write;

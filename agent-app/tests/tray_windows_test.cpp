@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/eventually.hpp"
 #include "tests/test_window_windows.hpp"
 #include "tray_windows.hpp"
 #include "ui_loop_windows.hpp"
@@ -26,6 +27,7 @@ namespace orvanta::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 
 template <typename Job>
 auto on_ui(Job job) -> decltype(job()) {
@@ -33,16 +35,6 @@ auto on_ui(Job job) -> decltype(job()) {
   auto result = task.get_future();
   post_to_ui([&task] { task(); });
   return result.get();
-}
-
-template <typename Check>
-bool eventually(Check check, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (check()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return check();
 }
 
 bool menu_is_open() {
