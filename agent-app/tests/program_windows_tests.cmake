@@ -4,23 +4,13 @@
 # runtime (or none) and the stand-in cloud. The Windows tests of this folder have already made
 # the two test programs from their file names; here they get what they use and xvfb-run around
 # the emulator that runs them.
-set(program_tests folder_picker_windows_test agent_program_windows_test)
-if(XVFB_RUN)
-  target_link_libraries(folder_picker_windows_test PRIVATE orvanta_folder_picker ole32)
-  target_link_libraries(agent_program_windows_test PRIVATE orvanta_standin_cloud version)
-  target_compile_definitions(agent_program_windows_test PRIVATE
-    ORVANTA_AGENT_PROGRAM="$<TARGET_FILE:orvanta-agent>"
-    WEBVIEW2_STAND_IN_FOLDER="${WEBVIEW2_STAND_IN_FOLDER}")
-  add_dependencies(agent_program_windows_test orvanta-agent webview2_stand_in)
-  foreach(test ${program_tests})
-    set_target_properties(${test} PROPERTIES CROSSCOMPILING_EMULATOR
-      "${XVFB_RUN};-a;-s;-screen 0 1280x800x24 -nolisten tcp;${CMAKE_CROSSCOMPILING_EMULATOR}")
-    set_tests_properties(${test} PROPERTIES LABELS windows-display)
-  endforeach()
-else()
-  # Without an X server their windows cannot be made.
-  foreach(test ${program_tests})
-    set_target_properties(${test} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-    set_tests_properties(${test} PROPERTIES DISABLED TRUE)
-  endforeach()
-endif()
+target_link_libraries(folder_picker_windows_test PRIVATE orvanta_folder_picker ole32)
+target_link_libraries(agent_program_windows_test PRIVATE orvanta_standin_cloud version)
+target_compile_definitions(agent_program_windows_test PRIVATE
+  ORVANTA_AGENT_PROGRAM="$<TARGET_FILE:orvanta-agent>"
+  WEBVIEW2_STAND_IN_FOLDER="${WEBVIEW2_STAND_IN_FOLDER}")
+add_dependencies(agent_program_windows_test orvanta-agent webview2_stand_in)
+run_on_test_display(folder_picker_windows_test)
+run_on_test_display(agent_program_windows_test)
+# Its start without a runtime must not meet the runtime look-up test's registry entry.
+set_tests_properties(agent_program_windows_test PROPERTIES RESOURCE_LOCK webview2_runtime_entry)

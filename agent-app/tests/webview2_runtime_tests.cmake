@@ -14,3 +14,6 @@ target_link_libraries(webview2_runtime_windows_test PRIVATE orvanta_webview2_run
 target_compile_definitions(webview2_runtime_windows_test PRIVATE
   WEBVIEW2_DUMMY_FOLDER="${webview2_dummy_folder}")
 add_dependencies(webview2_runtime_windows_test webview2_dummy_runtime)
+# The test writes the runtime's entry of the account's registry (the Wine prefix is shared): the
+# tests that must find no runtime there do not run meanwhile.
+set_tests_properties(webview2_runtime_windows_test PROPERTIES RESOURCE_LOCK webview2_runtime_entry)

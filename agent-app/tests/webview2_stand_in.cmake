@@ -25,19 +25,9 @@ set_target_properties(webview2_stand_in PROPERTIES
 # The folder to give the program as WEBVIEW2_BROWSER_EXECUTABLE_FOLDER.
 set(WEBVIEW2_STAND_IN_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/webview2-stand-in)
 
-# Its own test draws windows, so it runs on an X server of its own, as the screen's tests do.
-find_program(XVFB_RUN xvfb-run)
-if(XVFB_RUN AND NOT ORVANTA_FUZZ)
-  # The Windows tests of this folder may have made the test already, as a plain Wine program.
-  if(NOT TARGET webview2_stand_in_windows_test)
-    orvanta_test(webview2_stand_in_windows_test SOURCES webview2_stand_in_windows_test.cpp
-      DEPS orvanta_shell orvanta_testing)
-  endif()
-  target_compile_definitions(webview2_stand_in_windows_test PRIVATE
-    WEBVIEW2_STAND_IN_FOLDER="${WEBVIEW2_STAND_IN_FOLDER}")
-  target_link_libraries(webview2_stand_in_windows_test PRIVATE shlwapi ole32)
-  add_dependencies(webview2_stand_in_windows_test webview2_stand_in)
-  set_target_properties(webview2_stand_in_windows_test PROPERTIES CROSSCOMPILING_EMULATOR
-    "${XVFB_RUN};-a;-s;-screen 0 1280x800x24 -nolisten tcp;${CMAKE_CROSSCOMPILING_EMULATOR}")
-  set_tests_properties(webview2_stand_in_windows_test PROPERTIES LABELS windows-display)
-endif()
+# Its own test loads the library and draws its views.
+target_compile_definitions(webview2_stand_in_windows_test PRIVATE
+  WEBVIEW2_STAND_IN_FOLDER="${WEBVIEW2_STAND_IN_FOLDER}")
+target_link_libraries(webview2_stand_in_windows_test PRIVATE shlwapi ole32)
+add_dependencies(webview2_stand_in_windows_test webview2_stand_in)
+run_on_test_display(webview2_stand_in_windows_test)
