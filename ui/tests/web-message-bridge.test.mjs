@@ -107,11 +107,11 @@ test('invoke posts JSON text with the key, the command, the arguments and a fres
   ];
   const posted = await page.evaluate((calls) => {
     for (const { command, args } of calls) {
-      if (args === null) window.orvanta.invoke(command);
+      if (args === undefined) window.orvanta.invoke(command);
       else window.orvanta.invoke(command, args);
     }
     return window.__webview.posted;
-  }, cases.map(({ command, args }) => ({ command, args: args === undefined ? null : args })));
+  }, cases);
   assert.equal(posted.length, cases.length);
   const ids = new Set();
   cases.forEach(({ command, sent }, index) => {
