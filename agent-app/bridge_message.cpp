@@ -9,15 +9,15 @@ namespace {
 // Arguments of a call nest this deep at most; the page sends flat objects.
 constexpr int kMaxCallDepth = 8;
 
-// The start of both scripts: they act only in the app's own page, in its top frame, and word a
-// failure as its text.
-std::string script_start() {
+// The start of both scripts: they act only in the app's own page (scheme://host), in its top
+// frame, and word a failure as its text.
+std::string script_start(std::string_view scheme, std::string_view host) {
   std::string script = R"JS((function () {
   'use strict';
   if (window.top !== window || window.location.protocol !== ')JS";
-  script += kAppScheme;
+  script += scheme;
   script += R"JS(:' || window.location.host !== ')JS";
-  script += kAppHost;
+  script += host;
   script += R"JS(') return;
   const refusalText = (error) => {
     if (typeof error === 'string') return error;
@@ -57,7 +57,7 @@ std::string script_end(std::string_view key) {
 
 std::string bridge_script(std::string_view key) {
   // The handler is taken before any page script runs; its reply is the answer's JSON text.
-  std::string script = script_start();
+  std::string script = script_start(kAppScheme, kAppHost);
   script += R"JS(  const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[')JS";
   script += kBridgeHandlerName;
@@ -73,10 +73,14 @@ std::string bridge_script(std::string_view key) {
 }
 
 std::string web_message_bridge_script(std::string_view key) {
+  return web_message_bridge_script(key, kAppScheme, kAppHost);
+}
+
+std::string web_message_bridge_script(std::string_view key, std::string_view scheme, std::string_view host) {
   // The web view's message channel is taken before any page script runs. Each call gets an id;
   // its answer comes back as a message {"id", "value"} or {"id", "error"}, and a message with an
   // id that no call waits for is dropped.
-  std::string script = script_start();
+  std::string script = script_start(scheme, host);
   script += R"JS(  const webview = window.chrome && window.chrome.webview;
   if (!webview) return;
   const send = webview.postMessage.bind(webview);

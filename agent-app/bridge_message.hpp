@@ -34,6 +34,9 @@ std::string bridge_script(std::string_view key);
 
 // The same over the web view's message channel (`window.chrome.webview`).
 std::string web_message_bridge_script(std::string_view key);
+// The same for a page at scheme://host, as another system's program serves it (the page tests run
+// the Windows program's script in a browser on Linux).
+std::string web_message_bridge_script(std::string_view key, std::string_view scheme, std::string_view host);
 
 // Reads one message. A message that is not the bridge's JSON object is refused with
 // kUnreadableCallText; one without this run's key with kForeignCallerText.

@@ -51,7 +51,8 @@ function chromiumPath() {
   return path;
 }
 
-function launchChromium() {
+// Debian's Chromium, headless, for suites that make their own pages.
+export function launchChromium() {
   const args = [
     '--disable-gpu',
     '--disable-background-networking',
