@@ -90,12 +90,13 @@ void set_proxy_nobody_serves() {
 #endif
 }
 
-Result<Response, Error> send(Client& client, Request request) {
+// Sends on `runtime`, which must outlive `client`: the client's thread may still let go of the
+// runtime's executor just after the answer has arrived.
+Result<Response, Error> send(async::Runtime& runtime, Client& client, Request request) {
   using Sent = std::optional<Result<Response, Error>>;
   auto body = [](Client& by, Request sent) -> async::Task<Sent> {
     co_return co_await by.send(std::move(sent));
   };
-  async::Runtime runtime(1, 1);
   std::future<Sent> sent =
       async::asio::co_spawn(runtime.executor(), body(client, std::move(request)), async::asio::use_future);
   if (sent.wait_for(30s) != std::future_status::ready) return fail(Error{Error::Kind::Timeout, "no answer"});
@@ -105,7 +106,8 @@ Result<Response, Error> send(Client& client, Request request) {
 TEST(HttpClient, AnswersAsOnEverySystem) {
   // A request to this computer must not go to the proxy.
   set_proxy_nobody_serves();
-  Client client;
+  async::Runtime runtime(1, 1);
+  Client client;  // ends its thread before the runtime goes
   struct Case {
     const char* answer;
     std::size_t max_body;
@@ -123,7 +125,7 @@ TEST(HttpClient, AnswersAsOnEverySystem) {
     OneAnswerServer server(c.answer);
     Request request{"GET", server.url("/here"), {}, std::nullopt};
     request.max_body = c.max_body;
-    const Result<Response, Error> answered = send(client, std::move(request));
+    const Result<Response, Error> answered = send(runtime, client, std::move(request));
     if (c.error) {
       ASSERT_FALSE(answered) << c.answer;
       EXPECT_EQ(answered.error().kind, *c.error) << answered.error().detail;
