@@ -1,8 +1,9 @@
 // A stand-in for the pointer ring's window in the screen's tests: it records the shows and hides
-// asked of it, and acknowledges a hide (or not) as told.
+// asked of it, and acknowledges a hide (or not) as told, at once or once the test lets it.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,8 +28,9 @@ class FakeRing : public PointerRing {
     hidden_ += wanted ? 1 : 0;
   }
   std::optional<std::chrono::steady_clock::time_point> hide_and_wait(std::chrono::milliseconds) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     ++waited_;
+    let_go_.wait(lock, [this] { return !holding_; });
     if (!acknowledge_) return std::nullopt;
     return left_screen_;
   }
@@ -36,6 +38,14 @@ class FakeRing : public PointerRing {
   void acknowledge(bool on) {
     std::lock_guard lock(mutex_);
     acknowledge_ = on;
+  }
+  // While held, a hide_and_wait waits until the test lets it go: the test acts meanwhile.
+  void hold_hiding(bool on) {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = on;
+    }
+    let_go_.notify_all();
   }
   void left_screen(std::chrono::steady_clock::time_point at) {
     std::lock_guard lock(mutex_);
@@ -60,6 +70,8 @@ class FakeRing : public PointerRing {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool holding_ = false;
   std::vector<std::pair<std::int32_t, std::int32_t>> shows_;
   int asked_ = 0;
   int hidden_ = 0;

@@ -1,5 +1,6 @@
 // The pointer ring's timing in the desktop's screen, over a stand-in ring window: flashes keep it
-// up until their time after the last, a capture hides it first, and its timers own what they use.
+// up until their time after the last, a capture hides it first and holds flashes back until its
+// picture is taken, and its timers own what they use.
 #include "desktop_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,23 @@ TEST(DesktopScreenRing, ACaptureHidesTheRingFirstAndWaitsForItOnlyWhenItJustLeft
   EXPECT_EQ(capture.error().substr(0, 31), "The screen could not be found: ");
   EXPECT_GE(std::chrono::steady_clock::now() - before, DesktopScreen::kCaptureSettle);
   EXPECT_EQ(ring->waited(), 2);
+}
+
+TEST(DesktopScreenRing, AFlashAskedForDuringACaptureShowsOnlyOnceThePictureIsTaken) {
+  auto screen = std::make_shared<DesktopScreen>(kNoDisplay);
+  auto ring = std::make_shared<FakeRing>();
+  screen->set_pointer_ring(ring);
+  ring->hold_hiding(true);
+  std::thread capture([&] { (void)screen->capture_screen(); });
+  ASSERT_TRUE(eventually([&] { return ring->waited() == 1; }));
+  screen->show_pointer_at(100, 50);
+  screen->show_pointer_at(300, 200);  // of the flashes held back, the last one is shown
+  EXPECT_TRUE(ring->shows().empty());
+  EXPECT_EQ(screen->flash_count(), 0u);
+  ring->hold_hiding(false);
+  capture.join();
+  EXPECT_EQ(ring->shows(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{268, 168}}));
+  EXPECT_EQ(screen->flash_count(), 1u);
 }
 
 TEST(DesktopScreenRing, TheTimerOwnsTheScreenSoItMayBeLetGoWhileTheRingFlashes) {
