@@ -163,7 +163,9 @@ TEST_F(PollAnswersTest, AnUnpairingByTheCloudForgetsEverythingTheLinkBrought) {
   EXPECT_FALSE(link_harness.harness.secrets().secret());
   EXPECT_TRUE(testing::eventually([&] { return call.finished(); }));
   EXPECT_TRUE(testing::eventually([&] { return sleep.ended(); }));
-  EXPECT_EQ(find_job(*agent->jobs, job)->status().state, JobState::Stopped);
+  // The job takes its end state once it has seen its program end.
+  EXPECT_TRUE(
+      testing::eventually([&] { return find_job(*agent->jobs, job)->status().state == JobState::Stopped; }));
   shared([&](AgentShared& s) {
     EXPECT_TRUE(s.calls.empty());
     EXPECT_FALSE(s.cached_secret);
