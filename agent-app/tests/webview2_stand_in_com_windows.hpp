@@ -16,6 +16,14 @@
 
 namespace orvanta::shell::stand_in {
 
+// An out parameter's value, when the caller gave somewhere to put it.
+template <typename T, typename Value>
+HRESULT give(const Value& value, T* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
 // A new reference for an out parameter.
 template <typename T>
 T* share(const ComRef<T>& ref) {

@@ -20,12 +20,6 @@ HRESULT take(Handler* handler, wv::EventRegistrationToken* token) {
   return S_OK;
 }
 
-HRESULT give(BOOL value, BOOL* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
 std::string flag(BOOL value) { return value ? "1" : "0"; }
 
 // The add_ and remove_ members of an event whose handlers the view keeps in `handlers`.
@@ -211,11 +205,7 @@ class Controller final
     view_.log("visible " + n_ + " " + flag(visible));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
-    if (bounds == nullptr) return E_POINTER;
-    *bounds = view_.bounds;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override { return give(view_.bounds, bounds); }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
     view_.bounds = bounds;
     view_.drawing.set_bounds(bounds);
@@ -223,11 +213,7 @@ class Controller final
               std::to_string(bounds.right) + " " + std::to_string(bounds.bottom));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoom) override {
-    if (zoom == nullptr) return E_POINTER;
-    *zoom = view_.zoom;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoom) override { return give(view_.zoom, zoom); }
   HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) override {
     view_.zoom = zoom;
     return S_OK;
@@ -242,11 +228,7 @@ class Controller final
   STAND_IN_UNRAISED_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler)
   STAND_IN_UNRAISED_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler)
   STAND_IN_UNRAISED_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler)
-  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
-    if (parent == nullptr) return E_POINTER;
-    *parent = view_.parent;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override { return give(view_.parent, parent); }
   HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND parent) override {
     view_.parent = parent;
     view_.drawing.set_parent(parent);

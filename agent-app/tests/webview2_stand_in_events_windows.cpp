@@ -3,15 +3,6 @@
 #include "webview2_stand_in_text.hpp"
 
 namespace orvanta::shell::stand_in {
-namespace {
-
-HRESULT give(BOOL value, BOOL* out) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
-}  // namespace
 
 HRESULT hand_out(const std::string& text, LPWSTR* out) {
   if (out == nullptr) return E_POINTER;
@@ -29,11 +20,7 @@ HRESULT NavigationStartingArgs::put_Cancel(BOOL cancel) {
   cancel_ = cancel != FALSE;
   return S_OK;
 }
-HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) {
-  if (id == nullptr) return E_POINTER;
-  *id = id_;
-  return S_OK;
-}
+HRESULT NavigationStartingArgs::get_NavigationId(UINT64* id) { return give(id_, id); }
 
 HRESULT WebMessageArgs::get_WebMessageAsJson(LPWSTR* json) { return hand_out(json_string(text_), json); }
 
@@ -89,11 +76,7 @@ HRESULT Response::put_Content(IStream* content) {
   content_ = ComRef<IStream>(content);
   return S_OK;
 }
-HRESULT Response::get_StatusCode(int* status) {
-  if (status == nullptr) return E_POINTER;
-  *status = status_;
-  return S_OK;
-}
+HRESULT Response::get_StatusCode(int* status) { return give(status_, status); }
 HRESULT Response::put_StatusCode(int status) {
   status_ = status;
   return S_OK;
@@ -122,9 +105,7 @@ HRESULT ResourceRequestedArgs::put_Response(wv::ICoreWebView2WebResourceResponse
   return S_OK;
 }
 HRESULT ResourceRequestedArgs::get_ResourceContext(wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {
-  if (context == nullptr) return E_POINTER;
-  *context = context_;
-  return S_OK;
+  return give(context_, context);
 }
 
 }  // namespace orvanta::shell::stand_in
