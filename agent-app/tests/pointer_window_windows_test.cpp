@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -272,11 +271,7 @@ TEST(RingWindowMade, NeverShownIsHiddenWithoutAskingTheUiThread) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Before any window or input of this thread.
-  if (!orvanta::shell::testing::join_test_desktop()) {
-    std::fprintf(stderr, "the test's desktop could not be made or joined (error %lu)\n", ::GetLastError());
-    return 1;
-  }
+  if (!orvanta::shell::testing::join_test_desktop_from_main()) return 1;
   const orvanta::shell::UiThread ui;
   const std::shared_ptr<orvanta::shell::DesktopScreen> screen = orvanta::shell::screen_with_ring();
   if (screen == nullptr) return 1;

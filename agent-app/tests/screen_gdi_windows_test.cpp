@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -220,10 +219,6 @@ TEST_F(ScreenOnWindows, TypingStopsBetweenCharactersWithTheStopChecksSentence) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Before any window or input of this thread.
-  if (!orvanta::shell::testing::join_test_desktop()) {
-    std::fprintf(stderr, "the test's desktop could not be made or joined (error %lu)\n", ::GetLastError());
-    return 1;
-  }
+  if (!orvanta::shell::testing::join_test_desktop_from_main()) return 1;
   return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,14 @@ inline HDESK test_desktop() {
 
 inline bool join_test_desktop() {
   return test_desktop() != nullptr && ::SetThreadDesktop(test_desktop()) != 0;
+}
+
+// For a test program's main thread, before any window or input of it: joins the desktop, or says
+// on the error stream why it could not.
+inline bool join_test_desktop_from_main() {
+  if (join_test_desktop()) return true;
+  std::fprintf(stderr, "the test's desktop could not be made or joined (error %lu)\n", ::GetLastError());
+  return false;
 }
 
 class TestWindow {

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <mutex>
 #include <string>
@@ -190,11 +189,8 @@ TEST_F(TrayOnWindows, TaskbarCreatedAddsTheIconAgain) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // Before any window of this thread: a desktop of the test's own, with a notification area of its
-  // own, whatever other Wine programs of the prefix show.
-  if (!orvanta::shell::testing::join_test_desktop()) {
-    std::fprintf(stderr, "the test's desktop could not be made or joined (error %lu)\n", ::GetLastError());
-    return 1;
-  }
+  // A desktop of the test's own, with a notification area of its own, whatever other Wine
+  // programs of the prefix show.
+  if (!orvanta::shell::testing::join_test_desktop_from_main()) return 1;
   return RUN_ALL_TESTS();
 }
