@@ -157,7 +157,7 @@ Status<> create_pointer_window(DesktopScreen& screen, App& app) {
   ASSIGN_OR_RETURN(const HWND window, make_window());
   // A page that cannot be shown leaves the window with its region in the ring's own colour.
   Result<std::unique_ptr<WebViewHost>> view = WebViewHost::start(
-      app, window, WebViewSpec{"pointer.html", false, true},
+      app, window, WebViewSpec{"pointer.html", false, true, {}},
       [](std::string error) { log::warn(log::kShell, "pointer_page_failed", {log::shown("error", error)}); });
   if (!view) {
     ::DestroyWindow(window);

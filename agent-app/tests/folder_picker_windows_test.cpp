@@ -40,11 +40,11 @@ HWND find_child(HWND parent, const wchar_t* kind) {
   ::EnumChildWindows(
       parent,
       [](HWND child, LPARAM data) -> BOOL {
-        auto* search = reinterpret_cast<Search*>(data);
+        auto* looking = reinterpret_cast<Search*>(data);
         wchar_t name[64] = {};
         ::GetClassNameW(child, name, 64);
-        if (::lstrcmpiW(name, search->kind) != 0 || !::IsWindowVisible(child)) return TRUE;
-        search->found = child;
+        if (::lstrcmpiW(name, looking->kind) != 0 || !::IsWindowVisible(child)) return TRUE;
+        looking->found = child;
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&search));
@@ -73,8 +73,8 @@ class PickerOnWindows : public ::testing::Test {
     auto answer = std::make_shared<std::promise<FolderChoice>>();
     std::future<FolderChoice> chosen = answer->get_future();
     async::spawn(runtime_.executor(),
-                 [](App& app, std::shared_ptr<std::promise<FolderChoice>> answer) -> async::Task<void> {
-                   answer->set_value(co_await choose_folder_with_picker(app));
+                 [](App& app, std::shared_ptr<std::promise<FolderChoice>> promised) -> async::Task<void> {
+                   promised->set_value(co_await choose_folder_with_picker(app));
                  }(app_, answer));
     return chosen;
   }

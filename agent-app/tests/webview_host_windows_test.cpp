@@ -187,7 +187,7 @@ end
       WebViewHost::start(app, main_parent, {"index.html", true, false, record_theme}, failed);
   ASSERT_TRUE(main_view) << main_view.error();
   Result<std::unique_ptr<WebViewHost>> ring_view =
-      WebViewHost::start(app, ring_parent, {"pointer.html", false, true}, failed);
+      WebViewHost::start(app, ring_parent, {"pointer.html", false, true, {}}, failed);
   ASSERT_TRUE(ring_view) << ring_view.error();
 
   // The loop runs until the stand-in has played its script, or for 30 s at most. Once the main
