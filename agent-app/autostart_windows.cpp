@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "autostart.hpp"
+#include "base/error_text_windows.hpp"
 #include "base/wide_text_windows.hpp"
 #include "platform/host_fs.hpp"
 #include "run_key.hpp"
@@ -128,7 +129,7 @@ Result<std::string> running_program_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return fail(platform::os_error_text(static_cast<int>(::GetLastError())));
+    if (length == 0) return fail(last_error_text());
     if (length < path.size()) {
       path.resize(length);
       return utf8_from_wide(path);

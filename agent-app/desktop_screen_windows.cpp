@@ -8,11 +8,10 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "desktop_screen.hpp"
 #include "key_names.hpp"
 #include "screen/screen_actions.hpp"
@@ -20,10 +19,6 @@
 namespace orvanta::shell {
 
 namespace {
-
-std::string last_error_text() {
-  return error_text(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
-}
 
 // The virtual keys of the named keys, in the order of screen::kKeyNames.
 constexpr WORD kNamedKeys[] = {VK_CONTROL, VK_MENU,   VK_SHIFT,  VK_LWIN,  VK_RETURN, VK_TAB,     VK_ESCAPE,

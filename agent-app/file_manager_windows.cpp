@@ -4,6 +4,7 @@
 // After it:
 #include <windows.h>
 
+#include "base/error_text_windows.hpp"
 #include "base/wide_text_windows.hpp"
 #include "file_manager.hpp"
 #include "platform/host_fs.hpp"
@@ -30,7 +31,7 @@ Status<> open_in_file_manager(const std::string& folder) {
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &started)) {
-    return fail(platform::os_error_text(static_cast<int>(::GetLastError())));
+    return fail(last_error_text());
   }
   // Not waited for.
   ::CloseHandle(started.hThread);

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/error_text_windows.hpp"
 #include "base/wide_text_windows.hpp"
 #include "instance_lock.hpp"
-#include "platform/host_fs.hpp"
 
 namespace orvanta::shell {
 
@@ -29,8 +29,7 @@ LockOutcome lock_file(const std::string& path) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return LockFailure{"The lock file " + path + " could not be opened: " +
-                       platform::os_error_text(static_cast<int>(::GetLastError()))};
+    return LockFailure{"The lock file " + path + " could not be opened: " + last_error_text()};
   }
   auto held = std::make_unique<InstanceLock::Held>(file);
   // The whole file, whatever its size: from offset 0, 2^64 - 1 bytes.
@@ -41,8 +40,7 @@ LockOutcome lock_file(const std::string& path) {
   }
   const DWORD error = ::GetLastError();
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockHeldElsewhere{};
-  return LockFailure{"The lock file " + path +
-                     " could not be locked: " + platform::os_error_text(static_cast<int>(error))};
+  return LockFailure{"The lock file " + path + " could not be locked: " + windows_error_text(error)};
 }
 
 }  // namespace orvanta::shell

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app_windows.hpp"
+#include "base/error_text_windows.hpp"
 #include "main_window.hpp"
-#include "platform/host_fs.hpp"
 #include "start_failure_windows.hpp"
 #include "tray.hpp"
 #include "webview_host_windows.hpp"
@@ -145,8 +145,7 @@ Status<> register_window_class(HINSTANCE instance) {
   kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   kind.lpszClassName = kWindowClass;
   if (::RegisterClassExW(&kind) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    return fail("The main window could not be made: " +
-                platform::os_error_text(static_cast<int>(::GetLastError())));
+    return fail("The main window could not be made: " + last_error_text());
   }
   return done;
 }
@@ -164,7 +163,7 @@ Status<> create_main_window(App& app, bool visible) {
   if (window == nullptr) {
     const DWORD error = ::GetLastError();
     delete state;
-    return fail("The main window could not be made: " + platform::os_error_text(static_cast<int>(error)));
+    return fail("The main window could not be made: " + windows_error_text(error));
   }
   place_centred(window);
   show_theme(window, Theme::System);

@@ -15,12 +15,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app_windows.hpp"
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "base/log.hpp"
 #include "desktop_screen.hpp"
 #include "pointer_ring.hpp"
@@ -37,10 +36,6 @@ constexpr wchar_t kWindowClass[] = L"OrvantaPointerWindow";
 constexpr const char* kFlashScript = "window.flash && window.flash()";
 // The window's own colour under the page, which shows through the region until the page draws.
 constexpr COLORREF kRingRed = RGB(230, 30, 60);
-
-std::string last_error_text() {
-  return error_text(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
-}
 
 LRESULT CALLBACK ring_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {

@@ -1,20 +1,15 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 
 #include "android/pulled_files.hpp"
 #include "android/pulled_files_system.hpp"
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "base/wide_text_windows.hpp"
 #include "platform/file_windows.hpp"
 
 namespace orvanta::android {
 namespace {
-
-std::string system_text(DWORD error) {
-  return error_text(std::error_code(static_cast<int>(error), std::system_category()));
-}
 
 // The file `path` opened for reading without following a link at its end; none when it cannot
 // be opened.
@@ -45,7 +40,7 @@ Result<bool> create_exclusively(const std::string& path) {
   }
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
-  return fail(system_text(error));
+  return fail(windows_error_text(error));
 }
 
 void remove_file(const std::string& path) { DeleteFileW(wide_from_utf8(path).c_str()); }
@@ -59,7 +54,7 @@ bool PulledFile::temporary_is_file() const {
 Status<> PulledFile::keep() {
   if (MoveFileExW(wide_from_utf8(temporary_).c_str(), wide_from_utf8(path_).c_str(),
                   MOVEFILE_REPLACE_EXISTING) == 0) {
-    return fail(system_text(GetLastError()));
+    return fail(windows_error_text(GetLastError()));
   }
   kept_ = true;
   return done;

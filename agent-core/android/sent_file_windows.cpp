@@ -1,11 +1,10 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "android/sent_file.hpp"
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "base/wide_text_windows.hpp"
 #include "platform/file_windows.hpp"
 #include "platform/windows_paths.hpp"
@@ -14,8 +13,7 @@ namespace orvanta::android {
 namespace {
 
 std::string could_not_open(DWORD error) {
-  return "The file could not be opened for adb: " +
-         error_text(std::error_code(static_cast<int>(error), std::system_category()));
+  return "The file could not be opened for adb: " + windows_error_text(error);
 }
 
 HANDLE as_handle(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }

@@ -3,10 +3,9 @@
 // file opened; the PDF opened once more by its own path for the reader's standard input. The
 // child process's job object holds the reader to its memory and processor time.
 #include <cstdio>
-#include <system_error>
 #include <utility>
 
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "documents/document_text.hpp"
 #include "documents/pdf_text_backend.hpp"
 #include "platform/path_text.hpp"
@@ -15,10 +14,6 @@
 
 namespace orvanta::documents {
 namespace {
-
-std::string last_error_text() {
-  return orvanta::error_text(std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
-}
 
 // NOLINTNEXTLINE(performance-no-int-to-ptr): the handle, carried as a number
 HANDLE handle_of(std::intptr_t number) { return reinterpret_cast<HANDLE>(number); }

@@ -24,7 +24,7 @@
 #include <boost/asio/windows/object_handle.hpp>
 #include <boost/asio/windows/stream_handle.hpp>
 
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "base/wide_text_windows.hpp"
 #include "platform/child_spec_checks.hpp"
 #include "platform/command_line.hpp"
@@ -43,16 +43,9 @@ constexpr UINT kKilledExitCode = 1;
 constexpr std::chrono::milliseconds kTreeLook{20};
 constexpr DWORD kPipeBuffer = 64 * 1024;
 
-// The system's text of a Windows error code.
-std::string system_error_text(DWORD code) {
-  return orvanta::error_text(std::error_code(static_cast<int>(code), std::system_category()));
-}
-
-std::string last_error_text() { return system_error_text(::GetLastError()); }
-
 std::string error_text(const boost::system::error_code& error) {
   if (error.category() == boost::system::system_category()) {
-    return system_error_text(static_cast<DWORD>(error.value()));
+    return windows_error_text(static_cast<DWORD>(error.value()));
   }
   return error.message();
 }
@@ -287,7 +280,7 @@ Result<ChildProcess> ChildProcess::start(const async::Executor& executor, const 
 void OutputPipe::NativeDeleter::operator()(Native* native) const noexcept { delete native; }
 
 async::Task<Result<std::size_t>> OutputPipe::read_some(std::span<char> buffer) {
-  if (!native_) co_return fail(system_error_text(ERROR_INVALID_HANDLE));
+  if (!native_) co_return fail(windows_error_text(ERROR_INVALID_HANDLE));
   boost::system::error_code error;
   const std::size_t got = co_await native_->pipe.async_read_some(
       asio::buffer(buffer.data(), buffer.size()), asio::redirect_error(asio::use_awaitable, error));
@@ -314,7 +307,7 @@ int ChildProcess::pid() const { return state_ ? state_->pid : -1; }
 async::Executor ChildProcess::executor() const { return state_->executor; }
 
 async::Task<Result<std::int32_t>> ChildProcess::wait() {
-  if (!state_) co_return fail(system_error_text(ERROR_INVALID_HANDLE));
+  if (!state_) co_return fail(windows_error_text(ERROR_INVALID_HANDLE));
   while (!state_->exit_status) {
     CO_ASSIGN_OR_RETURN(state_->exit_status, ended(*state_));
     if (state_->exit_status) break;
@@ -338,7 +331,7 @@ async::Task<Result<std::int32_t>> ChildProcess::wait_for_tree() {
 }
 
 Status<> ChildProcess::kill() {
-  if (!state_) return fail(system_error_text(ERROR_INVALID_HANDLE));
+  if (!state_) return fail(windows_error_text(ERROR_INVALID_HANDLE));
   if (state_->whole_tree) {
     if (!::TerminateJobObject(state_->job.get(), kKilledExitCode)) return fail(last_error_text());
     return done;

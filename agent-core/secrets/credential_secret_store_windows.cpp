@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "base/error_text.hpp"
+#include "base/error_text_windows.hpp"
 #include "base/version.hpp"
 #include "base/wide_text_windows.hpp"
 #include "secrets/credential_parts.hpp"
@@ -38,7 +38,7 @@ const std::wstring& credential_comment() {
 
 // The layer's description of a failed Credential Manager call.
 std::string layer_description(DWORD error) {
-  const std::string text = error_text(std::error_code(static_cast<int>(error), std::system_category()));
+  const std::string text = windows_error_text(error);
   if (error == ERROR_NO_SUCH_LOGON_SESSION) return "Couldn't access platform secure storage: " + text;
   return "Platform secure storage failure: " + text;
 }
